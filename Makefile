@@ -1,0 +1,45 @@
+# Orlisk: `make run` and `make test` do all set-up on a fresh Debian 12 machine.
+BUILD_TYPE ?= Release
+BUILD_DIR ?= build
+JOBS ?= $(shell nproc)
+GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
+
+.PHONY: all deps configure build run test debug bench fuzz clean
+
+all: build
+
+deps:
+	@scripts/install-deps
+
+configure: deps
+	@if [ ! -f $(BUILD_DIR)/CMakeCache.txt ]; then \
+	  cmake -S . -B $(BUILD_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE); \
+	fi
+
+build: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS)
+
+run: build
+	@scripts/run-orlisk $(BUILD_DIR)
+
+test: build
+	@scripts/run-tests $(BUILD_DIR)
+
+debug:
+	@$(MAKE) --no-print-directory build BUILD_TYPE=Debug BUILD_DIR=build-debug
+
+bench: build
+	@scripts/run-benches $(BUILD_DIR)
+
+fuzz:
+	@scripts/install-deps scripts/packages-fuzz.txt
+	@if [ ! -f build-fuzz/CMakeCache.txt ]; then \
+	  CC=clang CXX=clang++ cmake -S . -B build-fuzz $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	    -DORLISK_FUZZ=ON -DORLISK_BENCH=OFF \
+	    -DCMAKE_CXX_FLAGS="-fsanitize=address,fuzzer-no-link" -DCMAKE_C_FLAGS="-fsanitize=address,fuzzer-no-link"; \
+	fi
+	@cmake --build build-fuzz -j $(JOBS) --target fuzz_all
+	@echo "fuzz targets are in build-fuzz/fuzz/; run one as build-fuzz/fuzz/<name> -max_total_time=300"
+
+clean:
+	rm -rf build build-debug build-fuzz
