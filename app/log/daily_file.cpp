@@ -1,0 +1,69 @@
+#include "app/log/daily_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace orlisk::log {
+
+std::string daily_file_name(std::chrono::system_clock::time_point when) {
+  std::chrono::year_month_day ymd{std::chrono::floor<std::chrono::days>(when)};
+  char buf[48];
+  std::snprintf(buf, sizeof buf, "orlisk.log.%04d-%02u-%02u", static_cast<int>(ymd.year()),
+                static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()));
+  return buf;
+}
+
+DailyFileSink::DailyFileSink(std::filesystem::path dir, Clock clock)
+    : dir_(std::move(dir)),
+      clock_(clock ? std::move(clock) : Clock([] { return std::chrono::system_clock::now(); })) {}
+
+DailyFileSink::~DailyFileSink() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+Result<std::shared_ptr<DailyFileSink>> DailyFileSink::open(std::filesystem::path dir,
+                                                           Clock clock) {
+  std::shared_ptr<DailyFileSink> sink(new DailyFileSink(std::move(dir), std::move(clock)));
+  std::lock_guard lock(sink->mu_);
+  auto st = sink->open_for(daily_file_name(sink->clock_()));
+  if (!st) return fail(st.error());
+  return sink;
+}
+
+Status DailyFileSink::open_for(const std::string& name) {
+  std::filesystem::path path = dir_ / name;
+  int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) return fail(path.string() + ": " + std::strerror(errno));
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = fd;
+  name_ = name;
+  return {};
+}
+
+void DailyFileSink::write_line(std::string_view line) {
+  std::string name = daily_file_name(clock_());
+  std::lock_guard lock(mu_);
+  // A new day's file that cannot be opened keeps the lines in the old one.
+  if (name != name_) (void)open_for(name);
+  if (fd_ < 0) return;
+  const char* p = line.data();
+  std::size_t left = line.size();
+  while (left > 0) {
+    ssize_t n = ::write(fd_, p, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    p += n;
+    left -= static_cast<std::size_t>(n);
+  }
+}
+
+std::filesystem::path DailyFileSink::current_path() const {
+  std::lock_guard lock(mu_);
+  return dir_ / name_;
+}
+
+}  // namespace orlisk::log
