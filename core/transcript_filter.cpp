@@ -1,0 +1,121 @@
+#include "core/transcript_filter.h"
+
+#include "core/lowered_text.h"
+#include "core/unicode.h"
+
+#include <algorithm>
+#include <unordered_set>
+#include <vector>
+
+namespace orlisk {
+namespace {
+
+using unicode::decode_at;
+
+// Repetition runs: with at least this many pieces, fewer than a quarter
+// distinct means the recogniser looped over silence or noise.
+constexpr std::size_t kMinRepetitionPieces = 10;
+constexpr double kMinDistinctRatio = 0.25;
+
+template <std::size_t N>
+bool contains_any(std::string_view haystack, const std::array<std::string_view, N>& needles) {
+  return std::any_of(needles.begin(), needles.end(),
+                     [&](std::string_view n) { return haystack.find(n) != std::string_view::npos; });
+}
+
+// Drops every "[...]" span (an unclosed one runs to the end) that holds a tag.
+std::string drop_tag_spans(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  std::size_t i = 0;
+  while (i < text.size()) {
+    std::size_t open = text.find('[', i);
+    if (open == std::string_view::npos) {
+      out.append(text.substr(i));
+      break;
+    }
+    out.append(text.substr(i, open - i));
+    std::size_t close = text.find(']', open);
+    std::size_t end = close == std::string_view::npos ? text.size() : close + 1;
+    std::string_view span = text.substr(open, end - open);
+    if (!contains_any(lower_text(span), kTranscriptTags)) out.append(span);
+    i = end;
+  }
+  return out;
+}
+
+// The word without the non-word characters at both of its ends.
+std::string_view word_core(std::string_view word) {
+  std::size_t begin = 0;
+  std::size_t end = 0;
+  bool found = false;
+  for (std::size_t i = 0; i < word.size();) {
+    auto d = decode_at(word, i);
+    if (unicode::is_word_char(d.cp)) {
+      if (!found) begin = i, found = true;
+      end = i + d.len;
+    }
+    i += d.len;
+  }
+  return found ? word.substr(begin, end - begin) : std::string_view();
+}
+
+std::string drop_tag_words(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::string_view word : unicode::split_whitespace(text)) {
+    std::string core = lower_text(word_core(word));
+    if (std::find(kTranscriptTagWords.begin(), kTranscriptTagWords.end(), core) !=
+        kTranscriptTagWords.end()) {
+      continue;
+    }
+    if (!out.empty()) out.push_back(' ');
+    out.append(word);
+  }
+  return out;
+}
+
+bool is_repetition_run(std::string_view text) {
+  std::vector<std::string> pieces;
+  std::size_t start = 0;
+  auto cut = [&](std::size_t end) {
+    if (end > start) pieces.push_back(lower_text(text.substr(start, end - start)));
+  };
+  for (std::size_t i = 0; i < text.size();) {
+    auto d = decode_at(text, i);
+    if (unicode::is_white_space(d.cp) || d.cp == U'-' || d.cp == U'\u2014') {
+      cut(i);
+      start = i + d.len;
+    }
+    i += d.len;
+  }
+  cut(text.size());
+  if (pieces.size() < kMinRepetitionPieces) return false;
+  std::unordered_set<std::string> distinct(pieces.begin(), pieces.end());
+  return static_cast<double>(distinct.size()) / static_cast<double>(pieces.size()) <
+         kMinDistinctRatio;
+}
+
+bool is_closing_phrase(std::string_view lowered) {
+  // Only non-word characters at the very ends go: "просмотр, друзья" stays.
+  std::string normalised;
+  for (std::string_view word : unicode::split_whitespace(word_core(lowered))) {
+    if (!normalised.empty()) normalised.push_back(' ');
+    normalised.append(word);
+  }
+  return std::find(kClosingPhrases.begin(), kClosingPhrases.end(), normalised) !=
+         kClosingPhrases.end();
+}
+
+}  // namespace
+
+std::string filter_transcript(std::string_view text) {
+  std::string cleaned = drop_tag_words(drop_tag_spans(text));
+  if (is_repetition_run(cleaned)) return {};
+  std::string lowered = lower_text(unicode::trim(cleaned));
+  if (contains_any(lowered, kCreditPhrases)) return {};
+  if (is_closing_phrase(lowered)) return {};
+  return std::string(unicode::trim(cleaned));
+}
+
+}  // namespace orlisk

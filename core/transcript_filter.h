@@ -1,0 +1,42 @@
+// The recognition artefact filter.
+//
+// Recognisers trained on subtitled video write text nobody said: bracketed
+// sound tags ("[music]"), runs of one word repeated over silence, subtitle
+// credits and the closing lines of video channels. Every recognised text
+// passes filter_transcript before it leaves a recogniser. Tags and tag words
+// are cut out; a repetition run, a credit or a text that is nothing but a
+// closing phrase empties the whole text (nothing usable was said).
+//
+//   filter_transcript("[Music] Привет")           == "Привет"
+//   filter_transcript("Спасибо за просмотр!")      == ""
+//
+// Thread rule: pure function, safe from any thread.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+namespace orlisk {
+
+// All lists are lower case.
+inline constexpr std::array<std::string_view, 10> kTranscriptTags = {
+    "[sounds of a game]", "[music]", "[applause]", "[laughter]", "[silence]",
+    "[noise]", "[blank_audio]", "[музыка]", "[шум]", "[тишина]"};
+inline constexpr std::array<std::string_view, 6> kTranscriptTagWords = {
+    "music", "noise", "silence", "applause", "laughter", "blank_audio"};
+// The first entry is the nickname that fills the credit lines such
+// recognisers hallucinate most often.
+inline constexpr std::array<std::string_view, 8> kCreditPhrases = {
+    "dimatorzok",          "субтитры сделал",     "субтитры делал",
+    "субтитры создавал",   "субтитры добавил",    "субтитры подготовил",
+    "субтитры предоставлены", "редактор субтитров"};
+inline constexpr std::array<std::string_view, 5> kClosingPhrases = {
+    "спасибо за просмотр", "продолжение следует", "подписывайтесь на канал",
+    "не забудьте подписаться", "ставьте лайки и подписывайтесь"};
+
+// The text without recognition artefacts, trimmed; empty when nothing
+// usable was said. Never fails and never makes a text longer.
+std::string filter_transcript(std::string_view text);
+
+}  // namespace orlisk

@@ -1,0 +1,77 @@
+#include "core/transcript_filter.h"
+
+#include "core/unicode.h"
+
+#include <gtest/gtest.h>
+
+namespace orlisk {
+namespace {
+
+std::string repeat(std::string_view word, int n, std::string_view sep = " ") {
+  std::string out;
+  for (int i = 0; i < n; ++i) {
+    if (i) out.append(sep);
+    out.append(word);
+  }
+  return out;
+}
+
+TEST(FilterTranscript, RemovesArtefacts) {
+  struct Case {
+    std::string in;
+    std::string out;
+  };
+  const Case cases[] = {
+      {"", ""},
+      {"[Music] Привет", "Привет"},
+      {"[музыка]", ""},
+      {"[Music playing] Привет", "playing] Привет"},
+      {"Привет [", "Привет ["},
+      {"[[music]]", "]"},
+      {"Привет [шум", "Привет [шум"},  // an unclosed span holds no whole tag
+      {"Привет [тихий шум]", "Привет [тихий шум]"},
+      {"а ] б", "а ] б"},
+      {"I love music.", "I love"},
+      {"(music) и Music. и [MUSIC]", "и и"},
+      {"[BLANK_AUDIO]", ""},
+      {repeat("да", 10), ""},
+      {repeat("да", 9), repeat("да", 9)},
+      {"a a a a b b b b c c c c", "a a a a b b b b c c c c"},  // 3 of 12: exactly 0.25
+      {"a a a a b b b b c c c c c", ""},                        // 3 of 13
+      {repeat("да", 10, "-"), ""},
+      {repeat("Да", 10, " — "), ""},
+      {"Субтитры сделал кто-то", ""},
+      {"Ну вот. Субтитры сделал кто-то. Ещё текст", ""},
+      {"РЕДАКТОР СУБТИТРОВ А.Синецкая", ""},
+      {"Субтитры DimaTorzok", ""},
+      {"Спасибо за просмотр!", ""},
+      {"Спасибо за просмотр, друзья", "Спасибо за просмотр, друзья"},
+      {"Спасибо   за просмотр", ""},
+      {"«Продолжение следует...»", ""},
+      {" \t Привет   мир \n", "Привет мир"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.in);
+    EXPECT_EQ(filter_transcript(c.in), c.out);
+  }
+}
+
+// Cheap properties over awkward inputs: valid UTF-8 stays valid and the
+// text never grows.
+TEST(FilterTranscript, NeverGrowsAndKeepsUtf8Valid) {
+  const std::string inputs[] = {
+      "İ[İ]İ music İ",   "[ẞ] ẞ ß", "\u2028[\u3000music\u3000]\u2028", "ΣΣΣ [шум] ΣΣ",
+      "[", "]", "[]", "-—-—", "\u00A0word\u00A0", "ёлка [тишина] ёж", "\xF0\x9F\x98\x80 [music",
+  };
+  for (const std::string& in : inputs) {
+    SCOPED_TRACE(in);
+    std::string out = filter_transcript(in);
+    EXPECT_LE(out.size(), in.size());
+    EXPECT_TRUE(unicode::is_valid_utf8(out));
+  }
+  std::string bad = "\xFF[music]\xC3";  // invalid bytes are passed through, not expanded
+  EXPECT_LE(filter_transcript(bad).size(), bad.size());
+}
+
+}  // namespace
+}  // namespace orlisk
