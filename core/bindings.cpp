@@ -1,0 +1,133 @@
+#include "core/bindings.h"
+
+#include <algorithm>
+#include <initializer_list>
+
+#include "core/unicode.h"
+
+namespace orlisk {
+namespace {
+
+struct ReservedRow {
+  std::initializer_list<HotkeyModifier> modifiers;
+  std::string_view key;
+  std::string_view display_name;
+};
+
+// Searched in this order; the first match names the refusal.
+const ReservedRow kReserved[] = {
+    {{HotkeyModifier::Ctrl, HotkeyModifier::Alt}, "DELETE", "Ctrl+Alt+Delete"},
+    {{HotkeyModifier::Meta}, "L", "Win+L (блокировка экрана)"},
+    {{HotkeyModifier::Meta}, "D", "Win+D (свернуть всё)"},
+    {{HotkeyModifier::Alt}, "TAB", "Alt+Tab"},
+    {{HotkeyModifier::Alt}, "F4", "Alt+F4"},
+    {{HotkeyModifier::Ctrl, HotkeyModifier::Shift}, "ESC", "Ctrl+Shift+Esc"},
+};
+
+constexpr std::string_view kReservedBefore = "Сочетание «";
+constexpr std::string_view kReservedAfter = "» зарезервировано системой — выберите другое.";
+
+// Bit i set when modifier i occurs: the list taken as a set.
+template <class List>
+unsigned modifier_set(const List& list) {
+  unsigned bits = 0;
+  for (HotkeyModifier m : list) bits |= 1u << static_cast<unsigned>(m);
+  return bits;
+}
+
+unsigned bit(HotkeyModifier m) { return 1u << static_cast<unsigned>(m); }
+
+// Key names are ASCII in practice; skip ICU for them since the hook calls
+// binding_matches on every key event.
+std::string upper(std::string_view s) {
+  if (std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    std::string out(s);
+    for (char& c : out) {
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    return out;
+  }
+  return unicode::to_upper(s);
+}
+
+}  // namespace
+
+std::string_view wire_name(HotkeyModifier m) {
+  return kHotkeyModifierNames[static_cast<std::size_t>(m)];
+}
+
+std::string_view wire_name(KeySide s) { return kKeySideNames[static_cast<std::size_t>(s)]; }
+
+std::optional<HotkeyModifier> hotkey_modifier_from_wire(std::string_view name) {
+  for (std::size_t i = 0; i < kHotkeyModifierNames.size(); ++i) {
+    if (kHotkeyModifierNames[i] == name) return static_cast<HotkeyModifier>(i);
+  }
+  return std::nullopt;
+}
+
+std::optional<KeySide> key_side_from_wire(std::string_view name) {
+  for (std::size_t i = 0; i < kKeySideNames.size(); ++i) {
+    if (kKeySideNames[i] == name) return static_cast<KeySide>(i);
+  }
+  return std::nullopt;
+}
+
+std::string binding_label(const HotkeyBinding& binding) {
+  std::string out;
+  auto add = [&out](std::string_view part) {
+    if (!out.empty()) out += '+';
+    out += part;
+  };
+  for (HotkeyModifier m : binding.modifiers) {
+    switch (m) {
+      case HotkeyModifier::Ctrl: add("Ctrl"); break;
+      case HotkeyModifier::Alt:
+        add(binding.side == KeySide::Right ? "Right Alt" : "Alt");
+        break;
+      case HotkeyModifier::Shift: add("Shift"); break;
+      case HotkeyModifier::Meta: add("Win"); break;
+    }
+  }
+  if (binding.key) add(upper(*binding.key));
+  return out;
+}
+
+bool binding_matches(const HeldKeys& held, const HotkeyBinding& binding) {
+  unsigned held_set = (held.ctrl ? bit(HotkeyModifier::Ctrl) : 0) |
+                      (held.alt ? bit(HotkeyModifier::Alt) : 0) |
+                      (held.shift ? bit(HotkeyModifier::Shift) : 0) |
+                      (held.meta ? bit(HotkeyModifier::Meta) : 0);
+  if (modifier_set(binding.modifiers) != held_set) return false;
+
+  if (binding.modifiers.size() == 1 && binding.modifiers[0] == HotkeyModifier::Alt &&
+      binding.side) {
+    AltSide want = *binding.side == KeySide::Right ? AltSide::Right : AltSide::Left;
+    if (held.alt_side != want) return false;
+  }
+
+  if (!binding.key) return !held.key;
+  return held.key && upper(*held.key) == upper(*binding.key);
+}
+
+std::optional<std::string_view> reserved_combination(const HotkeyBinding& binding) {
+  if (!binding.key) return std::nullopt;
+  const std::string key = upper(*binding.key);
+  const unsigned set = modifier_set(binding.modifiers);
+  for (const ReservedRow& row : kReserved) {
+    if (modifier_set(row.modifiers) == set && row.key == key) return row.display_name;
+  }
+  return std::nullopt;
+}
+
+std::string reserved_combination_message(std::string_view display_name) {
+  std::string out;
+  out.reserve(kReservedBefore.size() + display_name.size() + kReservedAfter.size());
+  out += kReservedBefore;
+  out += display_name;
+  out += kReservedAfter;
+  return out;
+}
+
+HotkeyConfig default_hotkey_config() { return HotkeyConfig{}; }
+
+}  // namespace orlisk
