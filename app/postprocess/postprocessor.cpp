@@ -1,0 +1,188 @@
+#include "app/postprocess/postprocessor.h"
+
+#include <libstemmer.h>
+
+#include "core/unicode.h"
+
+namespace orlisk {
+
+namespace {
+
+struct StemmerDeleter {
+  void operator()(sb_stemmer* s) const { sb_stemmer_delete(s); }
+};
+using StemmerPtr = std::unique_ptr<sb_stemmer, StemmerDeleter>;
+
+std::string stem_with(sb_stemmer* stemmer, const std::string& word) {
+  if (stemmer == nullptr) return word;
+  const sb_symbol* out = sb_stemmer_stem(
+      stemmer, reinterpret_cast<const sb_symbol*>(word.data()), static_cast<int>(word.size()));
+  if (out == nullptr) return word;  // out of memory inside the stemmer
+  return std::string(reinterpret_cast<const char*>(out),
+                     static_cast<std::size_t>(sb_stemmer_length(stemmer)));
+}
+
+bool has_russian_letter(std::string_view lower) {
+  for (std::size_t i = 0; i < lower.size();) {
+    unicode::Decoded d = unicode::decode_at(lower, i);
+    if ((d.cp >= U'а' && d.cp <= U'я') || d.cp == U'ё') return true;
+    i += d.len;
+  }
+  return false;
+}
+
+// Byte spans of a word: [0, core_begin) leading, [core_begin, core_end) core,
+// [core_end, size) trailing. core_begin == core_end when it has no word char.
+struct WordSplit {
+  std::size_t core_begin = 0;
+  std::size_t core_end = 0;
+};
+
+WordSplit split_word(std::string_view word) {
+  WordSplit s{word.size(), word.size()};
+  bool seen = false;
+  for (std::size_t i = 0; i < word.size();) {
+    unicode::Decoded d = unicode::decode_at(word, i);
+    if (unicode::is_word_char(d.cp)) {
+      if (!seen) s.core_begin = i;
+      seen = true;
+      s.core_end = i + d.len;
+    }
+    i += d.len;
+  }
+  if (!seen) s.core_begin = s.core_end = word.size();
+  return s;
+}
+
+// Where the rest of `core` begins once a prefix whose lower-cased form is
+// `lower_prefix_len` bytes long has been taken. Walks whole characters, so a
+// character whose lower case changes byte length never splits a character.
+std::size_t core_offset_after_lower_prefix(std::string_view core, std::size_t lower_prefix_len) {
+  std::size_t lowered = 0;
+  std::size_t i = 0;
+  while (i < core.size() && lowered < lower_prefix_len) {
+    unicode::Decoded d = unicode::decode_at(core, i);
+    lowered += unicode::char_to_lower(d.cp).size();
+    i += d.len;
+  }
+  return i;
+}
+
+std::string join(const std::vector<std::string>& parts, std::string_view sep) {
+  std::string out;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (i > 0) out += sep;
+    out += parts[i];
+  }
+  return out;
+}
+
+// Splits at line feeds; the pieces keep their other characters (a carriage
+// return before a line feed is white space and goes with the word joining).
+std::vector<std::string_view> split_lines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  std::size_t start = 0;
+  for (;;) {
+    std::size_t nl = text.find('\n', start);
+    if (nl == std::string_view::npos) {
+      lines.push_back(text.substr(start));
+      return lines;
+    }
+    lines.push_back(text.substr(start, nl - start));
+    start = nl + 1;
+  }
+}
+
+// PENDING: the core clean-up rules.
+std::string remove_fillers_rule(std::string_view t) { return std::string(t); }
+std::string restore_yo_rule(std::string_view t) { return std::string(t); }
+std::string auto_capitalize_rule(std::string_view t) { return std::string(t); }
+
+}  // namespace
+
+struct Postprocessor::Stemmers {
+  StemmerPtr russian{sb_stemmer_new("russian", "UTF_8")};
+  StemmerPtr english{sb_stemmer_new("english", "UTF_8")};
+};
+
+Postprocessor::Postprocessor() : stemmers_(std::make_unique<Stemmers>()) {}
+Postprocessor::~Postprocessor() = default;
+
+std::string Postprocessor::stem_key(std::string_view word) {
+  std::string lower = unicode::to_lower(word);
+  sb_stemmer* s = has_russian_letter(lower) ? stemmers_->russian.get() : stemmers_->english.get();
+  return stem_with(s, lower);
+}
+
+void Postprocessor::load_replacements(std::vector<ReplacementPair> pairs) {
+  pairs_ = std::move(pairs);
+  entries_.clear();
+  for (const auto& [heard, replacement] : pairs_) {
+    if (unicode::is_blank(heard)) continue;
+    entries_.push_back({unicode::to_lower(heard), stem_key(heard), replacement});
+  }
+}
+
+std::string match_leading_case(std::string_view core, std::string_view replacement) {
+  if (core.empty() || replacement.empty()) return std::string(replacement);
+  char32_t first = unicode::decode_at(core, 0).cp;
+  bool upper = (first >= U'A' && first <= U'Z') || (first >= 0xC0 && unicode::is_uppercase(first));
+  if (!upper) return std::string(replacement);
+  unicode::Decoded r = unicode::decode_at(replacement, 0);
+  return unicode::char_to_upper(r.cp) + std::string(replacement.substr(r.len));
+}
+
+std::string Postprocessor::replace_token(std::string_view word) {
+  WordSplit split = split_word(word);
+  if (split.core_begin == split.core_end) return std::string(word);
+  std::string_view leading = word.substr(0, split.core_begin);
+  std::string_view core = word.substr(split.core_begin, split.core_end - split.core_begin);
+  std::string_view trailing = word.substr(split.core_end);
+  std::string lower = unicode::to_lower(core);
+
+  std::string core_stem;
+  bool core_stem_ready = false;
+  for (const ReplacementEntry& e : entries_) {
+    if (lower.starts_with(e.heard_lower)) {
+      std::size_t rest = core_offset_after_lower_prefix(core, e.heard_lower.size());
+      return std::string(leading) + match_leading_case(core, e.replacement) +
+             std::string(core.substr(rest)) + std::string(trailing);
+    }
+    if (!core_stem_ready) {
+      core_stem = stem_key(lower);
+      core_stem_ready = true;
+    }
+    if (core_stem == e.stem) {
+      return std::string(leading) + match_leading_case(core, e.replacement) + std::string(trailing);
+    }
+  }
+  return std::string(word);
+}
+
+std::string Postprocessor::replace_words_of_line(std::string_view line) {
+  std::vector<std::string> words;
+  for (std::string_view w : unicode::split_whitespace(line)) words.push_back(replace_token(w));
+  return join(words, " ");
+}
+
+std::string Postprocessor::postprocess_text(std::string_view text) {
+  std::string_view trimmed = unicode::trim(text);
+  if (trimmed.empty()) return {};
+
+  std::string out(trimmed);
+  if (switches_.remove_fillers || !entries_.empty() || switches_.restore_yo) {
+    std::vector<std::string> lines;
+    for (std::string_view line : split_lines(out)) {
+      std::string l(line);
+      if (switches_.remove_fillers) l = remove_fillers_rule(l);
+      if (!entries_.empty()) l = replace_words_of_line(l);
+      if (switches_.restore_yo) l = restore_yo_rule(l);
+      lines.push_back(std::move(l));
+    }
+    out = join(lines, "\n");
+  }
+  if (switches_.auto_capitalize) out = auto_capitalize_rule(out);
+  return std::string(unicode::trim(out));
+}
+
+}  // namespace orlisk

@@ -1,0 +1,97 @@
+// The post-processor: the user's clean-up switches and replacement dictionary
+// applied to one dictated text, after the spoken commands.
+//
+//   Postprocessor pp;
+//   pp.set_switches({.remove_fillers = true, .auto_capitalize = true});
+//   pp.load_replacements({{"гитхаб", "GitHub"}});
+//   std::string out = pp.postprocess_text("ну гитхабе лежит");  // "GitHubе лежит"
+//
+// Order: trim, filler removal, the replacement dictionary, ё restoration,
+// capitals, trim. Filler removal, the dictionary and ё restoration re-join the
+// words of each line with single spaces and keep the line breaks, so a spoken
+// line break or paragraph survives the clean-up.
+//
+// Dictionary matching is by word beginning (the lower-cased word starts with
+// the heard text) or by Snowball stem (Russian when the word holds a Cyrillic
+// letter, English otherwise); the earlier pair wins.
+//
+// Thread rule: one owner at a time. The stemmers are not thread-safe, so the
+// dictation pipeline keeps the post-processor behind a mutex of its own and
+// holds it from setting the switches to the end of postprocess_text.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace orlisk {
+
+// An ordered (heard, replacement) pair of the replacement dictionary.
+using ReplacementPair = std::pair<std::string, std::string>;
+
+// The filler list handed to the filler-removal rule, in this order.
+inline constexpr std::string_view kFillerWords[] = {
+    "ээ", "мм", "ммм", "ну", "типа", "короче", "как бы", "в общем",
+    "um", "uh", "uhh", "like", "you know", "kinda", "sort of"};
+
+// The switches of the current dictation.
+struct PostprocessSwitches {
+  bool remove_fillers = false;
+  bool auto_capitalize = false;
+  bool restore_yo = false;
+};
+
+// One dictionary entry derived from a pair.
+struct ReplacementEntry {
+  std::string heard_lower;  // heard text lower-cased, surrounding spaces kept
+  std::string stem;         // stem_key of the heard text
+  std::string replacement;  // as stored
+};
+
+class Postprocessor {
+ public:
+  // Creates both stemmers. Never fails: a stemmer that cannot be created
+  // (out of memory) makes stem_key return the lower-cased word itself.
+  Postprocessor();
+  ~Postprocessor();
+  Postprocessor(const Postprocessor&) = delete;
+  Postprocessor& operator=(const Postprocessor&) = delete;
+
+  void set_switches(PostprocessSwitches s) { switches_ = s; }
+  const PostprocessSwitches& switches() const { return switches_; }
+
+  // Replaces the pairs and rebuilds the entries; pairs whose heard text is
+  // blank get no entry.
+  void load_replacements(std::vector<ReplacementPair> pairs);
+  const std::vector<ReplacementEntry>& entries() const { return entries_; }
+
+  // The cleaned text; a blank text gives the empty text. Never fails.
+  std::string postprocess_text(std::string_view text);
+
+  // One word through the dictionary: the first matching entry replaces its
+  // core, leading and trailing punctuation stay. Unmatched words come back
+  // unchanged.
+  std::string replace_token(std::string_view word);
+
+  // Lower-cases the word and stems it (Russian stemmer when it holds а..я or
+  // ё, English otherwise).
+  std::string stem_key(std::string_view word);
+
+ private:
+  struct Stemmers;
+  std::string replace_words_of_line(std::string_view line);
+
+  std::vector<ReplacementPair> pairs_;
+  std::vector<ReplacementEntry> entries_;
+  std::unique_ptr<Stemmers> stemmers_;
+  PostprocessSwitches switches_;
+};
+
+// The replacement with its first character upper-cased when the core begins
+// with an upper-case letter (A..Z, or U+00C0 and above with the Uppercase
+// property); otherwise unchanged.
+std::string match_leading_case(std::string_view core, std::string_view replacement);
+
+}  // namespace orlisk
