@@ -1,0 +1,146 @@
+#include "app/overlay/overlay_controller.h"
+
+#include "app/log/log.h"
+#include "app/platform/threads.h"
+
+namespace orlisk {
+
+namespace {
+constexpr std::string_view kTarget = "orlisk_lib::overlay";
+}
+
+std::shared_ptr<OverlayController> OverlayController::create(
+    std::unique_ptr<OverlayWindowHost> host) {
+  return std::shared_ptr<OverlayController>(new OverlayController(std::move(host)));
+}
+
+OverlayController::OverlayController(std::unique_ptr<OverlayWindowHost> host)
+    : host_(std::move(host)) {}
+
+OverlayController::~OverlayController() {
+  std::thread t;
+  {
+    std::lock_guard lock(hover_mu_);
+    hover_stop_ = true;
+    t = std::move(hover_thread_);
+  }
+  hover_cv_.notify_all();
+  if (t.joinable()) t.join();
+}
+
+Status OverlayController::ensure_overlay_window() {
+  if (host_->window_exists()) return {};
+  Status built = host_->create_window();
+  if (!built) return built;
+  start_hover_tracker();
+  return {};
+}
+
+void OverlayController::set_overlay_state(OverlayState state, float level) {
+  set_state_counted(state, level);
+}
+
+std::uint64_t OverlayController::set_state_counted(OverlayState state, float level) {
+  std::uint64_t gen = generation_.fetch_add(1) + 1;
+  apply_state(state, level);
+  return gen;
+}
+
+void OverlayController::apply_state(OverlayState state, float level) {
+  if (Status s = ensure_overlay_window(); !s) {
+    log::warn(kTarget, "failed to create overlay window", {log::display("error", s.error().outermost())});
+    return;
+  }
+  if (!host_->window_exists()) return;
+  (void)host_->set_logical_size(overlay_logical_size(state));
+  Result<std::optional<MonitorGeometry>> monitor = host_->current_monitor();
+  if (monitor && !*monitor) {
+    log::warn(kTarget, "overlay window has no current monitor; not positioned");
+  } else if (monitor) {
+    if (Result<PhysicalSize> outer = host_->outer_size(); outer) {
+      (void)host_->set_position(overlay_position(**monitor, *outer));
+    }
+  }
+  (void)host_->show_on_top();
+  (void)host_->emit("overlay-update", serialize_overlay_update(state, level));
+}
+
+void OverlayController::emit_overlay_level(float level) {
+  if (!host_->window_exists()) return;
+  (void)host_->emit("overlay-level", serialize_level(level));
+}
+
+void OverlayController::refresh_overlay(std::string_view hotkey_label) {
+  if (Status s = ensure_overlay_window(); !s) {
+    log::warn(kTarget, "failed to create overlay window", {log::display("error", s.error().outermost())});
+    return;
+  }
+  if (!host_->window_exists()) return;
+  std::string payload = "\"";
+  for (char c : hotkey_label) {  // labels are plain ASCII words and "+"
+    if (c == '"' || c == '\\') payload.push_back('\\');
+    if (static_cast<unsigned char>(c) >= 0x20) payload.push_back(c);
+  }
+  payload.push_back('"');
+  (void)host_->emit("overlay-hotkey", std::move(payload));
+}
+
+void OverlayController::flash_error() {
+  std::uint64_t gen = set_state_counted(OverlayState::Error, 0.0f);
+  std::shared_ptr<OverlayController> self = shared_from_this();
+  // The engine has no recovery when this thread cannot start: the overlay
+  // then shows "error" until the next state change.
+  (void)spawn_detached("", [self, gen] {
+    std::this_thread::sleep_for(self->error_delay_.load());
+    self->reset_after_error(gen);
+  });
+}
+
+void OverlayController::reset_after_error(std::uint64_t generation) {
+  std::uint64_t expected = generation;
+  // Claim the next generation only when nothing newer was set since the
+  // error; a recording that started meanwhile keeps its state.
+  if (!generation_.compare_exchange_strong(expected, generation + 1)) return;
+  apply_state(OverlayState::Active, 0.0f);
+}
+
+void OverlayController::start_hover_tracker() {
+  std::lock_guard lock(hover_mu_);
+  if (hover_thread_.joinable() || hover_stop_) return;
+  Result<std::thread> t = spawn_joinable("", [this] { hover_loop(); });
+  // Without the tracker the page is never told about hovering; the overlay
+  // itself still works.
+  if (t) hover_thread_ = std::move(*t);
+}
+
+void OverlayController::hover_loop() {
+  for (;;) {
+    {
+      std::unique_lock lock(hover_mu_);
+      if (hover_cv_.wait_for(lock, hover_interval_.load(), [this] { return hover_stop_; })) return;
+    }
+    hover_step();
+  }
+}
+
+void OverlayController::hover_step() {
+  if (!host_->window_exists()) return;
+  OverlayHoverSnapshot snap = host_->hover_snapshot();
+  if (!snap.visible.value_or(false)) {
+    if (hovered_) {
+      (void)host_->emit("overlay-hover", "false");
+      hovered_ = false;
+    }
+    return;
+  }
+  if (!snap.position || !snap.size) return;
+  double scale = snap.scale.value_or(1.0);
+  std::optional<PhysicalPoint> cursor = host_->cursor_position();
+  bool inside = cursor && overlay_hover_contains(*snap.position, *snap.size, scale, *cursor);
+  if (inside != hovered_) {
+    (void)host_->emit("overlay-hover", inside ? "true" : "false");
+    hovered_ = inside;
+  }
+}
+
+}  // namespace orlisk

@@ -1,0 +1,130 @@
+// The overlay controller: the native side of the small always-on-top window
+// (label "overlay") that shows what dictation is doing. It creates the window
+// on demand, sizes and places it for each state, sends its page the state, the
+// input level and the hotkey label, and polls the cursor every 120 ms to tell
+// the page when the pointer is over the pill (the window itself lets every
+// mouse event through).
+//
+//   auto overlay = OverlayController::create(make_gtk_overlay_host(app));
+//   overlay->set_overlay_state(OverlayState::Recording, 0.0f);
+//   overlay->emit_overlay_level(0.4f);
+//   overlay->flash_error();  // "error" now, "active" 2 s later
+//
+// Events (to every open page; the overlay page listens): "overlay-update"
+// {"state","level"} on every state change, "overlay-level" (number),
+// "overlay-hotkey" (label string), "overlay-hover" (boolean, on change).
+//
+// The 2 s reset after an error applies only when no newer state was set in
+// between (a generation counter), so it never hides a recording that started
+// meanwhile.
+//
+// Thread rule: every operation may be called from any thread; the host
+// carries window operations to the UI thread. No lock of its own: concurrent
+// calls apply in the order the host receives them. The hover tracker is one
+// thread owned by the controller, stopped and joined by its destructor.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "app/overlay/overlay_layout.h"
+#include "core/error.h"
+
+namespace orlisk {
+
+// What the hover tracker reads of the window in one go.
+struct OverlayHoverSnapshot {
+  std::optional<bool> visible;  // none when the query failed
+  std::optional<double> scale;  // none when the query failed
+  std::optional<PhysicalPoint> position;
+  std::optional<PhysicalSize> size;
+};
+
+// The window operations the controller needs, all on the window labelled
+// "overlay". Implementations run them on the UI thread and wait for answers;
+// each may be called from any thread.
+class OverlayWindowHost {
+ public:
+  virtual ~OverlayWindowHost() = default;
+  // Whether the window exists.
+  virtual bool window_exists() = 0;
+  // Builds the window hidden, transparent, undecorated, always on top, not
+  // focused, then sets it to ignore the cursor and always on top again.
+  // Returns the framework's error when it cannot be built.
+  virtual Status create_window() = 0;
+  // Each fails when the window is missing or the operation fails.
+  virtual Status set_logical_size(LogicalSize size) = 0;
+  // None when the window has no current monitor.
+  virtual Result<std::optional<MonitorGeometry>> current_monitor() = 0;
+  virtual Result<PhysicalSize> outer_size() = 0;
+  virtual Status set_position(PhysicalPoint pos) = 0;
+  // Shows the window and sets it always on top.
+  virtual Status show_on_top() = 0;
+  virtual OverlayHoverSnapshot hover_snapshot() = 0;
+  // The cursor in physical screen coordinates; none when it cannot be read.
+  virtual std::optional<PhysicalPoint> cursor_position() = 0;
+  // Sends an event with a JSON payload to every open page.
+  virtual Status emit(std::string_view event, std::string json_payload) = 0;
+};
+
+class OverlayController : public std::enable_shared_from_this<OverlayController> {
+ public:
+  // Takes ownership of the host. Never fails.
+  static std::shared_ptr<OverlayController> create(std::unique_ptr<OverlayWindowHost> host);
+  ~OverlayController();
+  OverlayController(const OverlayController&) = delete;
+  OverlayController& operator=(const OverlayController&) = delete;
+
+  // Creates the window when missing, sizes, places and shows it, and sends
+  // overlay-update. Failures are logged or skipped, never returned.
+  void set_overlay_state(OverlayState state, float level);
+  // Sends overlay-level when the window exists; never creates it.
+  void emit_overlay_level(float level);
+  // Creates the window when missing and sends overlay-hotkey.
+  void refresh_overlay(std::string_view hotkey_label);
+  // Creates the window when missing and starts the hover tracker; returns the
+  // framework's error when the window cannot be built.
+  Status ensure_overlay_window();
+  // Shows "error" and, 2 s later on a detached thread, "active" again unless
+  // another state was set in between.
+  void flash_error();
+
+  // Implementation details follow.
+  // Sets the state and returns its generation (one more per call).
+  std::uint64_t set_state_counted(OverlayState state, float level);
+  // Sets "active" only when the last state set is still `generation`.
+  void reset_after_error(std::uint64_t generation);
+  void test_set_error_delay(std::chrono::milliseconds d) { error_delay_ = d; }
+  void test_set_hover_interval(std::chrono::milliseconds d) { hover_interval_ = d; }
+
+ private:
+  explicit OverlayController(std::unique_ptr<OverlayWindowHost> host);
+  void apply_state(OverlayState state, float level);
+  void start_hover_tracker();
+  void hover_loop();
+  void hover_step();
+
+  // Constant after construction.
+  const std::unique_ptr<OverlayWindowHost> host_;
+
+  std::atomic<std::uint64_t> generation_{0};
+  std::atomic<std::chrono::milliseconds> error_delay_{std::chrono::milliseconds(2000)};
+  std::atomic<std::chrono::milliseconds> hover_interval_{std::chrono::milliseconds(120)};
+
+  // Hover tracker; guarded by hover_mu_ (the thread handle and stop flag).
+  std::mutex hover_mu_;
+  std::condition_variable hover_cv_;
+  bool hover_stop_ = false;
+  std::thread hover_thread_;
+  // Owned by the hover thread alone.
+  bool hovered_ = false;
+};
+
+}  // namespace orlisk

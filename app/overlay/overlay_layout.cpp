@@ -1,0 +1,71 @@
+#include "app/overlay/overlay_layout.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace orlisk {
+
+std::string_view overlay_state_wire_name(OverlayState s) {
+  switch (s) {
+    case OverlayState::Active: return "active";
+    case OverlayState::Recording: return "recording";
+    case OverlayState::Processing: return "processing";
+    case OverlayState::Inserting: return "inserting";
+    case OverlayState::Busy: return "busy";
+    case OverlayState::Error: return "error";
+  }
+  return "active";
+}
+
+LogicalSize overlay_logical_size(OverlayState s) {
+  switch (s) {
+    case OverlayState::Active: return {220, 78};
+    case OverlayState::Busy: return {250, 56};
+    default: return {200, 56};
+  }
+}
+
+PhysicalPoint overlay_position(const MonitorGeometry& monitor, PhysicalSize outer) {
+  // Signed 32-bit difference, divided with truncation toward zero.
+  std::int32_t dx = static_cast<std::int32_t>(monitor.size.width) - outer.width;
+  int x = monitor.position.x + dx / 2;
+  int margin = static_cast<int>(std::trunc(kOverlayBottomMargin * monitor.scale));
+  int y = monitor.position.y + monitor.size.height - (margin + outer.height);
+  return {x, y};
+}
+
+bool overlay_hover_contains(PhysicalPoint window_pos, PhysicalSize window_size, double scale,
+                            PhysicalPoint cursor) {
+  int cx = window_pos.x + window_size.width / 2;
+  int hx = static_cast<int>(std::trunc(kOverlayHoverHalfWidth * scale));
+  int hy = static_cast<int>(std::trunc(kOverlayHoverHeight * scale));
+  int bottom = window_pos.y + window_size.height;
+  return cx - hx <= cursor.x && cursor.x <= cx + hx && bottom - hy <= cursor.y &&
+         cursor.y <= bottom;
+}
+
+std::string serialize_level(float level) {
+  if (!std::isfinite(level)) return "null";  // JSON has no NaN or infinity
+  char buf[32];
+  auto r = std::to_chars(buf, buf + sizeof buf, level);
+  std::string out(buf, r.ptr);
+  return out;
+}
+
+std::string serialize_overlay_state(OverlayState s) {
+  std::string out = "\"";
+  out.append(overlay_state_wire_name(s));
+  out.push_back('"');
+  return out;
+}
+
+std::string serialize_overlay_update(OverlayState s, float level) {
+  std::string out = "{\"state\":";
+  out.append(serialize_overlay_state(s));
+  out.append(",\"level\":");
+  out.append(serialize_level(level));
+  out.push_back('}');
+  return out;
+}
+
+}  // namespace orlisk

@@ -1,0 +1,76 @@
+// The overlay's states, their window sizes, the window's placement at the
+// bottom centre of its monitor, the hover zone over the page's pill, and the
+// JSON forms of the overlay events.
+//
+// Sizes are logical pixels; placement and hover work in physical pixels with
+// the monitor's scale factor. Thread rule: pure functions.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace orlisk {
+
+// The overlay's states; the value is the wire code.
+enum class OverlayState : std::uint8_t {
+  Active = 0,      // resting, ready for the hotkey
+  Recording = 1,   // recording, level shown
+  Processing = 2,  // recognising and cleaning the text
+  Inserting = 3,   // pasting the text
+  Busy = 4,        // a recording was dropped while another is processed
+  Error = 5,       // the dictation failed
+};
+
+struct LogicalSize {
+  int width = 0;
+  int height = 0;
+};
+
+struct PhysicalPoint {
+  int x = 0;
+  int y = 0;
+  bool operator==(const PhysicalPoint&) const = default;
+};
+
+struct PhysicalSize {
+  int width = 0;
+  int height = 0;
+  bool operator==(const PhysicalSize&) const = default;
+};
+
+// A monitor in physical pixels, with its scale factor.
+struct MonitorGeometry {
+  PhysicalPoint position;
+  PhysicalSize size;
+  double scale = 1.0;
+};
+
+inline constexpr int kOverlayBottomMargin = 43;   // logical px above the monitor's bottom
+inline constexpr int kOverlayHoverHalfWidth = 95; // logical px each side of the centre line
+inline constexpr int kOverlayHoverHeight = 46;    // logical px up from the window's bottom
+
+// "active", "recording", ... ("active" for a value out of range).
+std::string_view overlay_state_wire_name(OverlayState s);
+// 220x78 resting, 250x56 busy, 200x56 otherwise.
+LogicalSize overlay_logical_size(OverlayState s);
+
+// Top-left corner of a window of outer size `outer` centred horizontally on
+// the monitor and standing floor(43 * scale) px above its bottom edge (the
+// full height, not the work area).
+PhysicalPoint overlay_position(const MonitorGeometry& monitor, PhysicalSize outer);
+
+// Whether the cursor is over the pill: within floor(95 * scale) px of the
+// window's centre line and floor(46 * scale) px of its bottom, bounds
+// inclusive.
+bool overlay_hover_contains(PhysicalPoint window_pos, PhysicalSize window_size, double scale,
+                            PhysicalPoint cursor);
+
+// {"state":"<wire name>","level":<float>}, the payload of overlay-update.
+std::string serialize_overlay_update(OverlayState s, float level);
+// "<wire name>" as a JSON string.
+std::string serialize_overlay_state(OverlayState s);
+// A float as a JSON number (shortest form that reads back as the float).
+std::string serialize_level(float level);
+
+}  // namespace orlisk

@@ -1,0 +1,177 @@
+#include "app/overlay/overlay_controller.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace orlisk {
+namespace {
+
+using namespace std::chrono_literals;
+
+// An in-memory window with a 1920x1080 monitor at scale 1.0; records what the
+// controller asked of it.
+struct FakeWindow {
+  std::mutex mu;
+  bool exists = false;
+  int creations = 0;
+  bool visible = false;
+  PhysicalPoint pos;
+  PhysicalSize size;
+  PhysicalPoint cursor{0, 0};
+  std::vector<std::pair<std::string, std::string>> events;
+
+  std::vector<std::pair<std::string, std::string>> events_copy() {
+    std::lock_guard l(mu);
+    return events;
+  }
+};
+
+class FakeHost : public OverlayWindowHost {
+ public:
+  explicit FakeHost(std::shared_ptr<FakeWindow> w) : w_(std::move(w)) {}
+  bool window_exists() override {
+    std::lock_guard l(w_->mu);
+    return w_->exists;
+  }
+  Status create_window() override {
+    std::lock_guard l(w_->mu);
+    w_->exists = true;
+    w_->creations++;
+    w_->size = {220, 78};
+    return {};
+  }
+  Status set_logical_size(LogicalSize s) override {
+    std::lock_guard l(w_->mu);
+    w_->size = {s.width, s.height};
+    return {};
+  }
+  Result<std::optional<MonitorGeometry>> current_monitor() override {
+    return MonitorGeometry{{0, 0}, {1920, 1080}, 1.0};
+  }
+  Result<PhysicalSize> outer_size() override {
+    std::lock_guard l(w_->mu);
+    return w_->size;
+  }
+  Status set_position(PhysicalPoint p) override {
+    std::lock_guard l(w_->mu);
+    w_->pos = p;
+    return {};
+  }
+  Status show_on_top() override {
+    std::lock_guard l(w_->mu);
+    w_->visible = true;
+    return {};
+  }
+  OverlayHoverSnapshot hover_snapshot() override {
+    std::lock_guard l(w_->mu);
+    return {w_->visible, 1.0, w_->pos, w_->size};
+  }
+  std::optional<PhysicalPoint> cursor_position() override {
+    std::lock_guard l(w_->mu);
+    return w_->cursor;
+  }
+  Status emit(std::string_view event, std::string json) override {
+    std::lock_guard l(w_->mu);
+    w_->events.emplace_back(std::string(event), std::move(json));
+    return {};
+  }
+
+ private:
+  std::shared_ptr<FakeWindow> w_;
+};
+
+template <class Pred>
+bool wait_until(Pred pred) {
+  for (auto deadline = std::chrono::steady_clock::now() + 5s;
+       std::chrono::steady_clock::now() < deadline; std::this_thread::sleep_for(5ms)) {
+    if (pred()) return true;
+  }
+  return pred();
+}
+
+TEST(OverlayControllerTest, LevelBeforeTheWindowExistsDoesNothing) {
+  auto w = std::make_shared<FakeWindow>();
+  auto overlay = OverlayController::create(std::make_unique<FakeHost>(w));
+  overlay->emit_overlay_level(0.5f);
+  EXPECT_FALSE(w->exists);
+  EXPECT_TRUE(w->events_copy().empty());
+}
+
+TEST(OverlayControllerTest, EachStateChangeResizesPlacesAndReports) {
+  auto w = std::make_shared<FakeWindow>();
+  auto overlay = OverlayController::create(std::make_unique<FakeHost>(w));
+  overlay->set_overlay_state(OverlayState::Busy, 0.0f);
+  EXPECT_EQ(w->size, (PhysicalSize{250, 56}));
+  EXPECT_EQ(w->pos, (PhysicalPoint{835, 981}));
+  overlay->set_overlay_state(OverlayState::Recording, 0.0f);
+  overlay->emit_overlay_level(0.25f);
+  overlay->refresh_overlay("Ctrl+Win");
+  EXPECT_EQ(w->pos, (PhysicalPoint{860, 981}));
+  EXPECT_EQ(w->creations, 1);
+  EXPECT_TRUE(w->visible);
+  const std::vector<std::pair<std::string, std::string>> want = {
+      {"overlay-update", R"({"state":"busy","level":0})"},
+      {"overlay-update", R"({"state":"recording","level":0})"},
+      {"overlay-level", "0.25"},
+      {"overlay-hotkey", "\"Ctrl+Win\""},
+  };
+  EXPECT_EQ(w->events_copy(), want);
+}
+
+TEST(OverlayControllerTest, ErrorResetReturnsToActive) {
+  auto w = std::make_shared<FakeWindow>();
+  auto overlay = OverlayController::create(std::make_unique<FakeHost>(w));
+  overlay->test_set_error_delay(20ms);
+  overlay->flash_error();
+  ASSERT_TRUE(wait_until([&] { return w->events_copy().size() == 2; }));
+  EXPECT_EQ(w->events_copy()[0].second, R"({"state":"error","level":0})");
+  EXPECT_EQ(w->events_copy()[1].second, R"({"state":"active","level":0})");
+}
+
+// The reset after an error used to set "active" whatever had happened in the
+// meantime, hiding a recording that started within the 2 s.
+TEST(OverlayControllerTest, ErrorResetNeverHidesANewerState) {
+  auto w = std::make_shared<FakeWindow>();
+  auto overlay = OverlayController::create(std::make_unique<FakeHost>(w));
+  overlay->test_set_error_delay(50ms);
+  overlay->flash_error();
+  std::uint64_t later = overlay->set_state_counted(OverlayState::Recording, 0.0f);
+  overlay->reset_after_error(later - 1);  // an older generation: ignored
+  std::this_thread::sleep_for(200ms);     // let the real reset thread run
+  auto events = w->events_copy();
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events.back().second, R"({"state":"recording","level":0})");
+}
+
+TEST(OverlayControllerTest, HoverIsReportedOnChangesOnly) {
+  auto w = std::make_shared<FakeWindow>();
+  auto overlay = OverlayController::create(std::make_unique<FakeHost>(w));
+  overlay->test_set_hover_interval(2ms);
+  {
+    std::lock_guard l(w->mu);
+    w->cursor = {960, 1000};  // inside the pill of the active window
+  }
+  overlay->set_overlay_state(OverlayState::Active, 0.0f);
+  auto hovers = [&] {
+    std::vector<std::string> out;
+    for (auto& [e, p] : w->events_copy())
+      if (e == "overlay-hover") out.push_back(p);
+    return out;
+  };
+  ASSERT_TRUE(wait_until([&] { return hovers().size() == 1; }));
+  std::this_thread::sleep_for(30ms);  // many more polls with the cursor resting inside
+  EXPECT_EQ(hovers(), std::vector<std::string>{"true"});
+  {
+    std::lock_guard l(w->mu);
+    w->cursor = {864, 1000};  // one pixel left of the zone
+  }
+  ASSERT_TRUE(wait_until([&] { return hovers().size() == 2; }));
+  EXPECT_EQ(hovers(), (std::vector<std::string>{"true", "false"}));
+}
+
+}  // namespace
+}  // namespace orlisk
