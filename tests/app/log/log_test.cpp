@@ -11,6 +11,7 @@
 #include "app/log/daily_file.h"
 #include "app/log/log_filter.h"
 #include "app/log/log_format.h"
+#include "support/log_capture.h"
 #include "support/temp_dir.h"
 
 namespace orlisk::log {
@@ -131,25 +132,10 @@ TEST(DailyFile, NamesByUtcDateAndRollsAtMidnight) {
   EXPECT_NE(bad.error().message.find("missing"), std::string::npos);
 }
 
-class CaptureSink : public Sink {
- public:
-  void write_line(std::string_view line) override {
-    std::lock_guard lock(mu_);
-    lines_.emplace_back(line);
-  }
-  std::vector<std::string> lines() {
-    std::lock_guard lock(mu_);
-    return lines_;
-  }
-
- private:
-  std::mutex mu_;
-  std::vector<std::string> lines_;
-};
-
 TEST(Logger, InstalledFilterAndWholeLinesFromManyThreads) {
-  auto sink = std::make_shared<CaptureSink>();
-  install_logger(sink, *Filter::parse("orlisk_lib=info"), false);
+  std::vector<std::string> lines;
+  {
+  test::LogCapture capture("orlisk_lib=info");
   std::vector<std::thread> threads;
   for (int t = 0; t < 8; ++t) {
     threads.emplace_back([t] {
@@ -160,9 +146,9 @@ TEST(Logger, InstalledFilterAndWholeLinesFromManyThreads) {
     });
   }
   for (auto& th : threads) th.join();
-  uninstall_logger();
-  info("orlisk_lib", "after uninstall");
-  auto lines = sink->lines();
+  lines = capture.lines();
+  }
+  info("orlisk_lib", "after uninstall");  // no logger: dropped, no crash
   ASSERT_EQ(lines.size(), 800u);
   for (const auto& l : lines) {
     ASSERT_NE(l.find(" INFO orlisk_lib: heartbeat tick="), std::string::npos) << l;
