@@ -1,0 +1,61 @@
+// Application profiles: per-application switches for the clean-up of a
+// dictation and the tone of the optional rewrite.
+//
+// Each profile names a fragment of an executable file name (`app_match`);
+// match_profile picks, for the foreground application, the profile with the
+// longest fragment found in its lower-cased executable name, else the
+// profile "default". The store seeds builtin_profiles() and then
+// default_profile() into a new database and keeps every profile.
+//
+//   AppProfile p = match_profile("Telegram.exe", live_profiles);  // "telegram"
+//
+// Thread rule: pure functions and plain values, safe from any thread.
+#pragma once
+
+#include "core/error.h"
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orlisk {
+
+// The tone that the rewrite is asked to use; codes are stored as such.
+enum class RewriteStyle : std::uint8_t { Casual = 0, Business = 1, Verbatim = 2 };
+
+// "casual", "business" or "verbatim".
+std::string_view rewrite_style_name(RewriteStyle style);
+// The style of an exact (lower-case) wire name; nothing for any other text.
+std::optional<RewriteStyle> rewrite_style_from_name(std::string_view name);
+
+struct AppProfile {
+  std::string id;         // "default", a built-in word, or a UUID v7 for user profiles
+  std::string name;       // display name
+  std::string app_match;  // executable-name fragment, any case; empty never matches
+  bool auto_punctuation = true;     // capitals and the trailing period at all
+  bool trailing_period = false;     // append "." when auto_punctuation is on
+  bool manual_punctuation = false;  // spoken punctuation on for this application
+  RewriteStyle rewrite_style = RewriteStyle::Casual;
+  std::optional<bool> rewrite_enabled;  // absent: follow the global setting
+  bool is_builtin = false;              // never deleted, imported or edited
+
+  bool operator==(const AppProfile&) const = default;
+};
+
+inline constexpr std::string_view kDefaultProfileId = "default";
+
+// The fallback profile "default" ("По умолчанию").
+AppProfile default_profile();
+// The five profiles that ship with the program, in seeding order.
+std::vector<AppProfile> builtin_profiles();
+
+// The profile for the foreground executable `exe_name` (absent when unknown)
+// among `profiles` in store order; the values of default_profile() when the
+// list is empty. Never fails.
+AppProfile match_profile(std::optional<std::string_view> exe_name,
+                         std::span<const AppProfile> profiles);
+
+}  // namespace orlisk
