@@ -1,0 +1,145 @@
+#include "app/stt/cloud/cloud_stt.h"
+
+#include <nlohmann/json.hpp>
+
+#include <thread>
+#include <vector>
+
+#include "app/log/log.h"
+#include "app/stt/cloud/cloud_error.h"
+#include "app/stt/cloud/cloud_form.h"
+#include "core/api_error.h"
+#include "core/transcript_filter.h"
+#include "core/unicode.h"
+
+namespace orlisk {
+namespace {
+
+constexpr std::string_view kTarget = "orlisk_lib::stt::cloud";
+constexpr std::string_view kPath = "/v1/audio/transcriptions";
+constexpr int kAttempts = 3;
+
+// User-visible texts of this module.
+constexpr std::string_view kFormFailed = "failed to build multipart audio part";
+constexpr std::string_view kHttpFailed = "cloud STT HTTP request failed";
+constexpr std::string_view kParseFailed = "failed to parse cloud STT response";
+
+Result<std::string> parse_text(const std::string& body) {
+  auto j = nlohmann::json::parse(body, nullptr, false);
+  if (j.is_discarded()) return fail("invalid JSON");
+  if (!j.is_object()) return fail("expected an object");
+  auto it = j.find("text");
+  if (it == j.end()) return fail("missing field `text`");
+  if (!it->is_string()) return fail("`text` is not a string");
+  return it->get<std::string>();
+}
+
+}  // namespace
+
+CloudStt::CloudStt(LanguageHint language, std::optional<std::string> api_base_url,
+                   std::string cloud_model, CloudOptions options)
+    : language_(language),
+      options_(std::move(options)),
+      http_(options_.timeout),
+      base_url_(std::move(api_base_url)),
+      model_(std::move(cloud_model)) {}
+
+void CloudStt::set_cloud_endpoint(std::optional<std::string> api_base_url) {
+  std::lock_guard lock(base_mu_);
+  base_url_ = std::move(api_base_url);
+}
+
+void CloudStt::set_model(std::string cloud_model) {
+  std::lock_guard lock(model_mu_);
+  model_ = std::move(cloud_model);
+}
+
+void CloudStt::set_cloud_prompt(std::string prompt) {
+  std::lock_guard lock(prompt_mu_);
+  prompt_ = std::move(prompt);
+}
+
+std::optional<std::string> CloudStt::base_url() const {
+  std::lock_guard lock(base_mu_);
+  return base_url_;
+}
+
+bool CloudStt::has_personal_credentials() const {
+  return orlisk::has_personal_credentials(base_url(), options_.token);
+}
+
+void CloudStt::sleep(std::chrono::milliseconds d) const {
+  if (options_.test_sleep) {
+    options_.test_sleep(d);
+  } else {
+    std::this_thread::sleep_for(d);
+  }
+}
+
+Result<Transcript> CloudStt::transcribe_cloud(std::span<const std::int16_t> samples) const {
+  if (samples.empty()) return Transcript{{}, std::nullopt, TranscriptSource::Cloud};
+  auto wav = encode_wav(samples);
+  if (!wav) return fail(std::move(wav).error());
+  std::string model;
+  {
+    std::lock_guard lock(model_mu_);
+    model = model_;
+  }
+  std::optional<std::string> lang = cloud_language(language_);
+  std::string vocabulary;
+  {
+    std::lock_guard lock(prompt_mu_);
+    vocabulary = prompt_;
+  }
+  std::optional<std::string> prompt = cloud_prompt(language_, vocabulary);
+  auto creds = request_credentials(base_url(), options_.token);
+  if (!creds) return fail(std::move(creds).error());
+
+  for (int attempt_no = 0;; ++attempt_no) {
+    auto r = attempt(*creds, *wav, model, lang, prompt);
+    if (r) return r;
+    auto kind = cloud_error_kind(r.error());
+    const bool more = attempt_no + 1 < kAttempts;
+    if (more && kind == CloudError::UploadRejected) {
+      log::warn(kTarget, "cloud rejected audio upload; retrying", {log::num("attempt", attempt_no)});
+      sleep(std::chrono::milliseconds(200 * (attempt_no + 1)));
+      continue;
+    }
+    if (more && kind == CloudError::TooManyConcurrent) {
+      sleep(std::chrono::milliseconds(150 * (attempt_no + 1)));
+      continue;
+    }
+    log::warn(kTarget, "cloud STT request failed",
+              {log::num("attempt", attempt_no), log::display("error", r.error().outermost())});
+    return r;
+  }
+}
+
+Result<Transcript> CloudStt::attempt(const Credentials& creds, const std::string& wav,
+                                     const std::string& model,
+                                     const std::optional<std::string>& lang,
+                                     const std::optional<std::string>& prompt) const {
+  const std::string url = creds.base + std::string(kPath);
+  std::vector<net::FormField> fields;
+  fields.push_back({"file", wav, "audio.wav", "audio/wav"});
+  fields.push_back({"model", model, std::nullopt, std::nullopt});
+  if (lang) fields.push_back({"language", *lang, std::nullopt, std::nullopt});
+  if (prompt) fields.push_back({"prompt", *prompt, std::nullopt, std::nullopt});
+  log::debug(kTarget, "sending cloud STT request", {log::display("url", url)});
+  const std::string auth[] = {"Authorization: Bearer " + creds.token};
+  auto answer = http_.post_form(url, fields, auth);
+  if (!answer) {
+    Error e = std::move(answer).error();
+    if (e.kind == net::kHttpFormPart) return fail(with_context(std::move(e), std::string(kFormFailed)));
+    return fail(with_context(std::move(e), std::string(kHttpFailed)));
+  }
+  if (answer->status < 200 || answer->status > 299) {
+    std::string code = api_error_code(answer->body).value_or("");
+    return fail(classify_cloud_error(static_cast<std::uint16_t>(answer->status), code, answer->body));
+  }
+  auto text = parse_text(answer->body);
+  if (!text) return fail(with_context(std::move(text).error(), std::string(kParseFailed)));
+  return Transcript{filter_transcript(unicode::trim(*text)), lang, TranscriptSource::Cloud};
+}
+
+}  // namespace orlisk

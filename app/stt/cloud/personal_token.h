@@ -1,0 +1,58 @@
+// The user's personal token for the cloud services, and the credentials of
+// one request (base address + token).
+//
+// The token comes from the environment variable STT_PROXY_TOKEN first, then
+// from the desktop's credential store (service "com.orlisk.app", user
+// "stt_proxy_token"). It is never cached, never logged, never put into an
+// error text and never written to a file by this program. It is trimmed of
+// white space; one that still holds a control character (a pasted line
+// break) is refused, since it would otherwise be sent as a broken header.
+//
+// TokenSource names where to look; the defaults are the program's own, and
+// tests pass another entry so that they never touch the user's.
+// Thread rule: no state of its own; any thread.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "core/error.h"
+
+namespace orlisk {
+
+struct TokenSource {
+  std::string env_var = "STT_PROXY_TOKEN";
+  std::string service = "com.orlisk.app";
+  std::string user = "stt_proxy_token";
+};
+
+// What one request needs: the base address without trailing "/" and the token.
+struct Credentials {
+  std::string base;
+  std::string token;
+};
+
+// The token, trimmed, or nothing. A store that cannot be reached counts as
+// no token and is logged as a warning.
+std::optional<std::string> load_personal_token(const TokenSource& source = {});
+// Stores the trimmed token. Fails with "failed to store STT token in
+// keyring" (cause: the store's reason), or when the token is empty or holds
+// a control character.
+Status store_personal_token(std::string_view token, const TokenSource& source = {});
+// Deletes the stored token; a missing one and a failed deletion are no
+// error. Fails only when the entry cannot be named.
+Status delete_personal_token(const TokenSource& source = {});
+
+// The base address trimmed of white space and of every trailing "/".
+std::string normalized_base(const std::optional<std::string>& base);
+// Whether a request could be made: the normalized base is not empty and a
+// token is found.
+bool has_personal_credentials(const std::optional<std::string>& base,
+                              const TokenSource& source = {});
+// The credentials of a request. Fails with "override base" (no usable
+// base), "personal token missing", or "personal token contains a control
+// character".
+Result<Credentials> request_credentials(const std::optional<std::string>& base,
+                                        const TokenSource& source = {});
+
+}  // namespace orlisk
