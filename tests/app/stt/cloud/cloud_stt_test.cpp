@@ -1,0 +1,258 @@
+#include "app/stt/cloud/cloud_stt.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "app/stt/cloud/cloud_error.h"
+#include "app/stt/cloud/cloud_form.h"
+#include "support/log_capture.h"
+#include "support/script_http_server.h"
+
+namespace orlisk {
+namespace {
+
+using std::chrono::milliseconds;
+using test::ScriptedReply;
+using test::ScriptHttpServer;
+
+constexpr const char* kTokenVar = "ORLISK_TEST_CLOUD_TOKEN";
+constexpr const char* kToken = "sk-test-7f3a9c";
+
+// A token source of its own: a private variable and a keyring entry no
+// other test uses.
+TokenSource private_source() {
+  std::random_device rd;
+  return {kTokenVar, "com.orlisk.test.cloud." + std::to_string(rd()), "stt_proxy_token"};
+}
+
+struct Fixture {
+  explicit Fixture(LanguageHint hint = LanguageHint::Ru, std::optional<std::string> base = {},
+                   std::string token = kToken) {
+    setenv(kTokenVar, token.c_str(), 1);
+    CloudOptions opts;
+    opts.token = private_source();
+    opts.test_sleep = [this](milliseconds d) { sleeps.push_back(d.count()); };
+    cloud = std::make_unique<CloudStt>(hint, base ? base : server.base_url(), "whisper-1", opts);
+  }
+  ScriptHttpServer server;
+  std::vector<long> sleeps;
+  std::unique_ptr<CloudStt> cloud;
+};
+
+const std::vector<std::int16_t> kSamples{1, -2, 300, -4000, 32767};
+
+TEST(CloudStt, SendsFormWithWavModelLanguagePromptAndBearer) {
+  Fixture f(LanguageHint::Ru);
+  f.cloud->set_cloud_prompt("Kubernetes, gRPC");
+  f.server.push({200, R"({"text":"  [Music] Привет мир ","duration":1.2})"});
+  auto t = f.cloud->transcribe_cloud(kSamples);
+  ASSERT_TRUE(t) << t.error().chain();
+  EXPECT_EQ(*t, (Transcript{"Привет мир", "ru", TranscriptSource::Cloud}));
+
+  auto reqs = f.server.requests();
+  ASSERT_EQ(reqs.size(), 1u);
+  EXPECT_EQ(reqs[0].method, "POST");
+  EXPECT_EQ(reqs[0].target, "/v1/audio/transcriptions");
+  EXPECT_EQ(reqs[0].header("authorization"), std::string("Bearer ") + kToken);
+  auto parts = test::parse_multipart(reqs[0]);
+  ASSERT_EQ(parts.size(), 4u);
+  EXPECT_EQ(parts[0].name, "file");
+  EXPECT_EQ(parts[0].filename, "audio.wav");
+  EXPECT_EQ(parts[0].content_type, "audio/wav");
+  EXPECT_EQ(parts[0].data, *encode_wav(kSamples));
+  EXPECT_EQ(parts[1].name, "model");
+  EXPECT_EQ(parts[1].data, "whisper-1");
+  EXPECT_EQ(parts[2].name, "language");
+  EXPECT_EQ(parts[2].data, "ru");
+  EXPECT_EQ(parts[3].name, "prompt");
+  EXPECT_EQ(parts[3].data, "Голосовое сообщение на русском языке. Kubernetes, gRPC");
+}
+
+TEST(CloudStt, OptionalPartsFollowTheHint) {
+  struct Case {
+    LanguageHint hint;
+    std::vector<std::string> names;
+    std::optional<std::string> language;
+  };
+  const Case cases[] = {
+      {LanguageHint::En, {"file", "model", "language"}, "en"},
+      {LanguageHint::Auto, {"file", "model"}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.hint));
+    Fixture f(c.hint);
+    f.server.push({200, R"({"text":"hello"})"});
+    auto t = f.cloud->transcribe_cloud(kSamples);
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->language, c.language);
+    std::vector<std::string> names;
+    for (const auto& p : test::parse_multipart(f.server.requests().at(0))) names.push_back(p.name);
+    EXPECT_EQ(names, c.names);
+  }
+}
+
+TEST(CloudStt, ModelAndEndpointChangesReachLaterRequests) {
+  Fixture f;
+  ScriptHttpServer other;
+  f.cloud->set_model("large-v3");
+  f.cloud->set_cloud_endpoint(other.base_url() + "///");
+  other.push({200, R"({"text":"ok"})"});
+  ASSERT_TRUE(f.cloud->transcribe_cloud(kSamples));
+  EXPECT_TRUE(f.server.requests().empty());
+  auto reqs = other.requests();
+  ASSERT_EQ(reqs.size(), 1u);
+  EXPECT_EQ(reqs[0].target, "/v1/audio/transcriptions");
+  EXPECT_EQ(test::parse_multipart(reqs[0]).at(1).data, "large-v3");
+}
+
+TEST(CloudStt, TrailingSlashesAndBlanksGiveTheSameUrl) {
+  for (std::string suffix : {"", "/", "///", "/  "}) {
+    SCOPED_TRACE(suffix);
+    ScriptHttpServer server;
+    Fixture f(LanguageHint::Ru, "  " + server.base_url() + suffix);
+    server.push({200, R"({"text":"ok"})"});
+    ASSERT_TRUE(f.cloud->transcribe_cloud(kSamples));
+    ASSERT_EQ(server.requests().size(), 1u);
+    EXPECT_EQ(server.requests()[0].target, "/v1/audio/transcriptions");
+  }
+}
+
+TEST(CloudStt, EmptyRecordingSendsNothing) {
+  Fixture f;
+  auto t = f.cloud->transcribe_cloud({});
+  ASSERT_TRUE(t);
+  EXPECT_EQ(*t, (Transcript{"", std::nullopt, TranscriptSource::Cloud}));
+  EXPECT_TRUE(f.server.requests().empty());
+}
+
+TEST(CloudStt, SizeCapRefusesBeforeSending) {
+  Fixture f;
+  std::vector<std::int16_t> samples(13107179, 7);
+  auto too_big = f.cloud->transcribe_cloud(samples);
+  ASSERT_FALSE(too_big);
+  EXPECT_EQ(too_big.error().message, "audio chunk 26214402 B exceeds 26214400 B limit");
+  EXPECT_TRUE(f.server.requests().empty());
+
+  samples.pop_back();
+  f.server.push({200, R"({"text":"long"})"});
+  auto ok = f.cloud->transcribe_cloud(samples);
+  ASSERT_TRUE(ok) << ok.error().chain();
+  auto parts = test::parse_multipart(f.server.requests().at(0));
+  EXPECT_EQ(parts.at(0).data.size(), 26214400u);
+}
+
+TEST(CloudStt, RefusalsRetriesAndWaits) {
+  const std::string quota = R"({"error":{"code":"quota_exceeded"}})";
+  const std::string busy = R"({"error":{"code":"too_many_concurrent_requests"}})";
+  const std::string rejected = R"({"error":{"code":"audio_rejected"}})";
+  const std::string upstream = R"({"error":{"code":"upstream_error"}})";
+  struct Case {
+    const char* name;
+    std::vector<ScriptedReply> replies;
+    std::string error;                  // outermost message; "" = success
+    std::optional<CloudError> kind;
+    std::size_t requests;
+    std::vector<long> sleeps;
+    std::size_t retry_warnings;
+  };
+  const Case cases[] = {
+      {"quota", {{429, quota}}, "cloud monthly quota exceeded", CloudError::QuotaExceeded, 1, {}, 0},
+      {"429 without code", {{429, "slow down", "text/plain"}}, "cloud HTTP 429: slow down", {}, 1, {}, 0},
+      {"429 upstream", {{429, upstream}}, "cloud upstream error", CloudError::Upstream, 1, {}, 0},
+      {"500 upstream", {{500, upstream}}, "cloud upstream error", CloudError::Upstream, 1, {}, 0},
+      {"502", {{502, "<html>bad gateway</html>", "text/html"}}, "cloud upstream error", CloudError::Upstream, 1, {}, 0},
+      {"401", {{401, R"({"reason":"bad token"})"}}, "cloud auth token rejected", CloudError::AuthRejected, 1, {}, 0},
+      {"404 reason", {{404, R"({"reason":"nope"})"}}, R"(cloud HTTP 404: {"reason":"nope"})", {}, 1, {}, 0},
+      {"400 other code", {{400, R"({"error":{"code":"bad_model"}})"}}, R"(cloud HTTP 400: {"error":{"code":"bad_model"}})", {}, 1, {}, 0},
+      {"upload rejected thrice", {{400, rejected}, {400, rejected}, {400, rejected}},
+       "cloud rejected the audio upload", CloudError::UploadRejected, 3, {200, 400}, 2},
+      {"too many thrice", {{429, busy}, {429, busy}, {429, busy}},
+       "too many concurrent cloud requests", CloudError::TooManyConcurrent, 3, {150, 300}, 0},
+      {"upload rejected then ok", {{400, rejected}, {200, R"({"text":"ok"})"}}, "", {}, 2, {200}, 1},
+      {"busy then quota", {{429, busy}, {429, quota}}, "cloud monthly quota exceeded", CloudError::QuotaExceeded, 2, {150}, 0},
+      {"answer is not JSON", {{200, "<html>", "text/html"}}, "failed to parse cloud STT response", {}, 1, {}, 0},
+      {"answer without text", {{200, R"({"txt":"x"})"}}, "failed to parse cloud STT response", {}, 1, {}, 0},
+      {"no answer", {{.drop = true}}, "cloud STT HTTP request failed", {}, 1, {}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::LogCapture logs;
+    Fixture f;
+    for (const auto& r : c.replies) f.server.push(r);
+    auto t = f.cloud->transcribe_cloud(kSamples);
+    if (c.error.empty()) {
+      ASSERT_TRUE(t) << t.error().chain();
+    } else {
+      ASSERT_FALSE(t);
+      EXPECT_EQ(t.error().outermost(), c.error);
+      EXPECT_EQ(cloud_error_kind(t.error()), c.kind);
+      EXPECT_EQ(logs.matching("cloud STT request failed").size(), 1u);
+      EXPECT_EQ(t.error().chain().find(kToken), std::string::npos);
+    }
+    EXPECT_EQ(f.server.requests().size(), c.requests);
+    EXPECT_EQ(f.sleeps, c.sleeps);
+    EXPECT_EQ(logs.matching("cloud rejected audio upload; retrying").size(), c.retry_warnings);
+    for (const auto& line : logs.lines()) EXPECT_EQ(line.find(kToken), std::string::npos) << line;
+  }
+}
+
+TEST(CloudStt, CredentialFailuresSendNothing) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> base;  // nullopt: none configured
+    std::string token;                // "" : unset
+    std::string error;
+  };
+  const Case cases[] = {
+      {"no base", std::nullopt, kToken, "override base"},
+      {"blank base", "   ", kToken, "override base"},
+      {"slash only", "/", kToken, "override base"},
+      {"slashes only", " /// ", kToken, "override base"},
+      {"no token", "SERVER", "", "personal token missing"},
+      {"blank token", "SERVER", " \t ", "personal token missing"},
+      {"pasted line break", "SERVER", "sk-abc\ndef", "personal token contains a control character"},
+      {"tab inside", "SERVER", "sk-abc\tdef", "personal token contains a control character"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptHttpServer server;
+    CloudOptions opts;
+    opts.token = private_source();
+    if (c.token.empty()) {
+      unsetenv(kTokenVar);
+    } else {
+      setenv(kTokenVar, c.token.c_str(), 1);
+    }
+    std::optional<std::string> base = c.base;
+    if (base == "SERVER") base = server.base_url();
+    CloudStt cloud(LanguageHint::Ru, base, "whisper-1", opts);
+    auto t = cloud.transcribe_cloud(kSamples);
+    ASSERT_FALSE(t);
+    EXPECT_EQ(t.error().message, c.error);
+    EXPECT_TRUE(server.requests().empty());
+    if (c.error == "override base" || c.error == "personal token missing") {
+      EXPECT_FALSE(cloud.has_personal_credentials());
+    }
+  }
+}
+
+TEST(CloudStt, TokenIsTrimmedBeforeSending) {
+  Fixture f(LanguageHint::Ru, std::nullopt, std::string("  ") + kToken + " \n");
+  f.server.push({200, R"({"text":"ok"})"});
+  ASSERT_TRUE(f.cloud->transcribe_cloud(kSamples));
+  EXPECT_EQ(f.server.requests().at(0).header("authorization"), std::string("Bearer ") + kToken);
+}
+
+TEST(CloudStt, OnlyHttpAndHttpsAreSpoken) {
+  Fixture f(LanguageHint::Ru, "file:///etc");
+  auto t = f.cloud->transcribe_cloud(kSamples);
+  ASSERT_FALSE(t);
+  EXPECT_EQ(t.error().outermost(), "cloud STT HTTP request failed");
+}
+
+}  // namespace
+}  // namespace orlisk
