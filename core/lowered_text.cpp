@@ -1,5 +1,6 @@
 #include "core/lowered_text.h"
 
+#include "core/text_words.h"
 #include "core/unicode.h"
 
 #include <unicode/uchar.h>
@@ -17,14 +18,9 @@ bool cased(char32_t c) { return u_hasBinaryProperty(c, UCHAR_CASED); }
 bool is_final_sigma(std::string_view s, std::size_t at, std::size_t len) {
   bool before = false;
   for (std::size_t i = at; i > 0;) {
-    // Step back one character; a byte that does not end a well-formed
-    // sequence counts alone, as decode_at reads it going forwards.
-    std::size_t j = i - 1;
-    while (j > 0 && i - j < 4 && (static_cast<unsigned char>(s[j]) & 0xC0) == 0x80) --j;
-    auto d = decode_at(s, j);
-    char32_t c = d.cp;
-    if (j + d.len != i) c = U'\uFFFD', j = i - 1;
-    i = j;
+    unicode::Decoded prev = *decode_before(s, i);
+    char32_t c = prev.cp;
+    i -= prev.len;
     if (case_ignorable(c)) continue;
     before = cased(c);
     break;

@@ -1,6 +1,7 @@
 #include "core/transcript_filter.h"
 
 #include "core/lowered_text.h"
+#include "core/text_words.h"
 #include "core/unicode.h"
 
 #include <algorithm>
@@ -44,22 +45,6 @@ std::string drop_tag_spans(std::string_view text) {
   return out;
 }
 
-// The word without the non-word characters at both of its ends.
-std::string_view word_core(std::string_view word) {
-  std::size_t begin = 0;
-  std::size_t end = 0;
-  bool found = false;
-  for (std::size_t i = 0; i < word.size();) {
-    auto d = decode_at(word, i);
-    if (unicode::is_word_char(d.cp)) {
-      if (!found) begin = i, found = true;
-      end = i + d.len;
-    }
-    i += d.len;
-  }
-  return found ? word.substr(begin, end - begin) : std::string_view();
-}
-
 std::string drop_tag_words(std::string_view text) {
   std::string out;
   out.reserve(text.size());
@@ -98,11 +83,7 @@ bool is_repetition_run(std::string_view text) {
 
 bool is_closing_phrase(std::string_view lowered) {
   // Only non-word characters at the very ends go: "просмотр, друзья" stays.
-  std::string normalised;
-  for (std::string_view word : unicode::split_whitespace(word_core(lowered))) {
-    if (!normalised.empty()) normalised.push_back(' ');
-    normalised.append(word);
-  }
+  std::string normalised = join_words(word_core(lowered));
   return std::find(kClosingPhrases.begin(), kClosingPhrases.end(), normalised) !=
          kClosingPhrases.end();
 }

@@ -1,0 +1,50 @@
+// Word-level helpers shared by the text rules (spoken commands, clean-up,
+// artefact filter).
+//
+// A word is a maximal run of non-white-space characters; a word character
+// is Alphabetic or numeric (unicode::is_word_char); a word's core is the
+// word without the non-word characters at its two ends. Positions are byte
+// offsets on character boundaries.
+// Thread rule: pure functions, safe from any thread.
+#pragma once
+
+#include "core/unicode.h"
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace orlisk {
+
+// The character that ends just before byte `pos`, with its length; nothing
+// at the start. A byte that ends no well-formed character reads as U+FFFD
+// of length 1.
+std::optional<unicode::Decoded> decode_before(std::string_view s, std::size_t pos);
+inline std::optional<char32_t> char_before(std::string_view s, std::size_t pos) {
+  auto d = decode_before(s, pos);
+  return d ? std::optional<char32_t>(d->cp) : std::nullopt;
+}
+// The character that starts at byte `pos`; nothing at the end.
+std::optional<char32_t> char_at(std::string_view s, std::size_t pos);
+
+// Whether the span [begin, end) stands alone: no word character touches it
+// on either side (the ends of the text count as boundaries).
+bool stands_alone(std::string_view s, std::size_t begin, std::size_t end);
+
+struct CoreSpan {
+  std::size_t begin = 0;  // first word character
+  std::size_t end = 0;    // after the last word character; begin == end when none
+};
+// Where the core of `word` lies inside it.
+CoreSpan word_core_span(std::string_view word);
+inline std::string_view word_core(std::string_view word) {
+  CoreSpan c = word_core_span(word);
+  return word.substr(c.begin, c.end - c.begin);
+}
+
+// The words of s joined with single spaces: no white space at the ends and
+// every run of it (line feeds included) turned into one space.
+std::string join_words(std::string_view s);
+
+}  // namespace orlisk

@@ -1,0 +1,130 @@
+#include "core/commands.h"
+
+#include "core/unicode.h"
+
+#include <gtest/gtest.h>
+
+namespace orlisk {
+namespace {
+
+struct Case {
+  std::string in;
+  bool manual_punctuation;
+  std::string text;
+  std::optional<std::string> snippet = std::nullopt;
+};
+
+void check(const std::vector<Case>& cases) {
+  const auto table = voice_command_table();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.in + (c.manual_punctuation ? " [manual]" : ""));
+    VoiceCommandResult r = apply_voice_commands(c.in, table, c.manual_punctuation);
+    EXPECT_EQ(r.text, c.text);
+    EXPECT_EQ(r.snippet, c.snippet);
+  }
+}
+
+TEST(VoiceCommands, SpokenPunctuationAttachesToTheWordBefore) {
+  check({
+      {"", true, ""},
+      {"привет запятая как дела", true, "привет, как дела"},
+      {"привет запятая как дела", false, "привет запятая как дела"},
+      // Every occurrence is replaced, not only the first.
+      {"раз запятая два запятая три", true, "раз, два, три"},
+      {"Запятая", true, ","},
+      {"раз точка два точка", true, "раз. два."},
+      {"что это вопросительный знак", true, "что это?"},
+      {"итак двоеточие план", true, "итак: план"},
+      {"привет   запятая\tкак", true, "привет, как"},
+      {"what question mark yes colon no", true, "what? yes: no"},
+      {"раз тире два", true, "раз — два"},  // the dash keeps its spaces
+      {"раз тире два тире три", true, "раз — два — три"},
+      {"с точками и new lines", true, "с точками и new lines"},
+      {"dashboard точками", true, "dashboard точками"},
+  });
+}
+
+TEST(VoiceCommands, LineBreaks) {
+  check({
+      {"первая строка с новой строки вторая", false, "первая строка\nвторая"},
+      {"раз абзац два", false, "раз\n\nдва"},
+      {"a new line b New Line c", false, "a\nb\nc"},
+      {"new paragraph текст", false, "текст"},  // a blank first line is trimmed away
+      {"  раз   два  ", false, "раз два"},
+  });
+}
+
+TEST(VoiceCommands, AllCapsAndSnippets) {
+  check({
+      {"Заголовок всё заглавными: важное сообщение", false, "Заголовок : ВАЖНОЕ СООБЩЕНИЕ"},
+      {"всё заглавными привет", false, "всё заглавными привет"},
+      {"все заглавными: привет", false, "все заглавными: привет"},
+      {"всё заглавными:   ", false, "всё заглавными:"},
+      {"x all caps note: straße", false, "x note: STRASSE"},
+      {"вставь сниппет подпись", false, "", "подпись"},
+      {"Добрый день. Вставь сниппет адрес.", false, "Добрый день.", "адрес."},
+      {"вставь сниппет", false, "вставь сниппет"},
+      {"insert snippet a insert snippet b", false, "insert snippet a", "b"},
+  });
+}
+
+TEST(VoiceCommands, DeleteLastSentence) {
+  check({
+      {"Первое. Второе, зачеркни последнее предложение.", false, "Первое."},
+      {"Первое. Второе. Зачеркни последнее предложение.", false, "Первое. Второе."},
+      // An unterminated last sentence goes alone, not the whole dictation.
+      {"Первое. Второе зачеркни последнее предложение", false, "Первое."},
+      {"Раз! Два? Три… четыре scratch that", false, "Раз! Два? Три…"},
+      {"Один. «Два.» scratch that", false, "Один."},
+      {"scratch that", false, ""},
+      {"Первое точка второе точка зачеркни последнее предложение", true, ""},
+      {"Только одно. scratch that", false, ""},
+  });
+}
+
+// Lower-casing changes the byte length of İ (2 -> 3 bytes); positions found
+// in the lower-cased copy must still cut the original on whole characters.
+TEST(VoiceCommands, PositionsSurviveLengthChangingCase) {
+  check({
+      {"İİ запятая İ", true, "İİ, İ"},
+      {"İSTANBUL тире ẞ запятая ß", true, "İSTANBUL — ẞ, ß"},
+      {"İ всё заглавными: i̇ ẞ", false, "İ : I\xCC\x87 ẞ"},
+      {"ẞİ. İİ scratch that", false, "ẞİ."},
+      {"İ вставь сниппет İmza", false, "İ", "İmza"},
+  });
+  EXPECT_EQ(find_phrase_matches("aİb", "i"), std::vector<PhraseMatch>{});
+  EXPECT_EQ(find_phrase_matches("aİb", "İ"), (std::vector<PhraseMatch>{{1, 3}}));
+  EXPECT_EQ(find_phrase_matches("aİb", "i\xCC\x87"), (std::vector<PhraseMatch>{{1, 3}}));
+}
+
+TEST(FindPhraseMatches, OverlappingAndWithoutBoundaries) {
+  EXPECT_EQ(find_phrase_matches("аааа", "аа"),
+            (std::vector<PhraseMatch>{{0, 4}, {2, 6}, {4, 8}}));
+  EXPECT_EQ(find_phrase_matches("My Dashboard", "DASH"), (std::vector<PhraseMatch>{{3, 7}}));
+  EXPECT_TRUE(find_phrase_matches("text", "").empty());
+}
+
+TEST(ReplacePhrase, ReplacesEveryStandaloneOccurrence) {
+  EXPECT_EQ(replace_phrase("dash dashboard Dash", "dash", "-"), "- dashboard -");
+  EXPECT_EQ(replace_phrase("none here", "dash", "-"), "none here");
+}
+
+TEST(VoiceCommandTable, OrderAndPhrases) {
+  auto t = voice_command_table();
+  ASSERT_EQ(t.size(), 10u);
+  EXPECT_EQ(t[6].insert, "\u2014");
+  EXPECT_EQ(t[8].phrases.front(), "всё заглавными");
+}
+
+TEST(VoiceCommands, OutputStaysValidUtf8) {
+  const auto table = voice_command_table();
+  const char* inputs[] = {"ẞ запятая İ точка", "\u2028запятая\u2029", "İ\u0307 тире",
+                          "всё заглавными: ΣΑΣ", "\u00A0точка\u00A0"};
+  for (const char* in : inputs) {
+    SCOPED_TRACE(in);
+    EXPECT_TRUE(unicode::is_valid_utf8(apply_voice_commands(in, table, true).text));
+  }
+}
+
+}  // namespace
+}  // namespace orlisk
