@@ -1,0 +1,52 @@
+// A streamed HTTP GET on libcurl, for large downloads.
+//
+// The body is handed over one read at a time and never held whole. Time
+// limits guard the two places a download can hang, not its length: making
+// the connection, and a transfer that moves no byte for `stall_timeout`
+// (before the answer's head as well as inside the body). Redirects are
+// followed only to https addresses, at most 10 of them.
+//
+//   HttpGetHandlers h;
+//   h.on_head = [](long status, std::uint64_t length) -> Status { ... };
+//   h.on_body = [](std::string_view bytes) -> Status { ... };
+//   Status s = http_get(url, {}, h);
+//
+// Thread rule: blocking; runs on the calling thread and calls the handlers
+// there. Any number of calls may run at once on different threads.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "core/error.h"
+
+namespace orlisk {
+
+struct HttpGetOptions {
+  std::chrono::seconds connect_timeout{600};
+  std::chrono::seconds stall_timeout{600};
+  std::size_t buffer_size = 65536;  // the largest read handed to on_body
+};
+
+struct HttpGetHandlers {
+  // Called once with the final answer's status and its announced
+  // Content-Length (0 when none), before any body byte (or at the end when
+  // the body is empty). An error stops the transfer and is returned as is.
+  std::function<Status(long status, std::uint64_t announced_length)> on_head;
+  // Called once per read with the bytes read (never empty). An error stops
+  // the transfer and is returned as is.
+  std::function<Status(std::string_view bytes)> on_body;
+};
+
+// Kind of the errors http_get makes itself (connection, TLS, time limits,
+// refused redirects, broken bodies); the message is libcurl's description.
+inline constexpr int kHttpTransportError = 100;
+
+// Runs the request to its end. Errors: a handler's error unchanged, or a
+// kHttpTransportError.
+Status http_get(std::string_view url, const HttpGetOptions& options, HttpGetHandlers& handlers);
+
+}  // namespace orlisk

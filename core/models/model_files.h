@@ -1,0 +1,114 @@
+// The model files on disk: whether one is present and intact, and fetching
+// a missing or damaged one over HTTPS with a SHA-256 check.
+//
+// A fetch first verifies a file already in place (one Verifying report, no
+// network access when it is intact); otherwise it deletes it, streams the
+// catalogue address into `<file>.part`, syncs it, renames it into place and
+// verifies it. A body whose digest fails stays in place (so is_model_ready
+// answers false) and the next fetch deletes it and downloads again.
+//
+//   ModelFiles& files = default_model_files();
+//   auto path = files.download_model_with_progress(SttModelSize::Tiny,
+//       [](const DownloadProgress& p) { emit(to_json(p)); });
+//
+// Two fetches of one size never run at once: the second waits for the first
+// and then finds its file in place. A file that verified once is not hashed
+// again while its path, size, modification time and inode stay the same
+// (the readiness memo); a download or a failed verification forgets it.
+//
+// Process-wide cell: default_model_files() (the program's catalogue and
+// data directory; created on first use, never destroyed). Tests build their
+// own ModelFiles with a catalogue and directory of their choosing.
+//
+// Thread rule: every member may be called from any thread; each call blocks
+// and makes its progress reports on the calling thread.
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <optional>
+
+#include "core/config.h"
+#include "core/error.h"
+#include "core/models/model_catalog.h"
+
+namespace orlisk {
+
+using DownloadReport = std::function<void(const DownloadProgress&)>;
+
+struct ModelFetchOptions {
+  std::chrono::seconds connect_timeout{600};
+  std::chrono::seconds stall_timeout{600};  // no byte for this long fails it
+};
+
+class ModelFiles {
+ public:
+  // `dir` is asked anew on every call (the data directory follows the
+  // environment).
+  explicit ModelFiles(ModelCatalog catalog = model_catalog(),
+                      std::function<std::filesystem::path()> dir = models_dir,
+                      ModelFetchOptions options = {});
+  ModelFiles(const ModelFiles&) = delete;
+  ModelFiles& operator=(const ModelFiles&) = delete;
+
+  // Where the model file of `size` lives (whether or not it exists).
+  std::filesystem::path model_path(SttModelSize size) const;
+
+  // True only when the file exists and its digest matches the catalogue.
+  // Never creates anything.
+  bool is_model_ready(SttModelSize size);
+
+  // The path of an intact model file, fetched first when needed; no reports.
+  // Errors: ModelError (Io, Download, ChecksumMismatch).
+  Result<std::filesystem::path> ensure_model_file(SttModelSize size);
+
+  // As ensure_model_file, reporting progress through `report`.
+  Result<std::filesystem::path> download_model_with_progress(SttModelSize size,
+                                                             const DownloadReport& report);
+
+  // Implementation details follow.
+ private:
+  struct FileStamp {
+    std::filesystem::path path;
+    std::uintmax_t size = 0;
+    std::int64_t mtime_ns = 0;
+    std::uint64_t inode = 0;
+    std::uint64_t device = 0;
+    bool operator==(const FileStamp&) const = default;
+  };
+  static std::optional<FileStamp> stamp_of(const std::filesystem::path& path);
+
+  Result<std::filesystem::path> fetch(SttModelSize size, const DownloadReport* report);
+  Status download(const ModelCatalogEntry& entry, const std::filesystem::path& path,
+                  const DownloadReport* report);
+  // verify_model_sha256 against the catalogue, answered from the memo when
+  // the file is unchanged since its last success.
+  Status verify(SttModelSize size, const std::filesystem::path& path);
+  void forget(SttModelSize size);
+
+  // Constant after construction.
+  const ModelCatalog catalog_;
+  const std::function<std::filesystem::path()> dir_;
+  const ModelFetchOptions options_;
+
+  // State below is protected by mu_.
+  std::mutex mu_;
+  std::condition_variable idle_;     // a size stopped being fetched
+  std::array<bool, 4> fetching_{};   // a fetch of that size runs
+  std::array<std::optional<FileStamp>, 4> verified_{};
+};
+
+// The program's instance: model_catalog() in models_dir().
+ModelFiles& default_model_files();
+
+// Shorthands on default_model_files(), under the catalogue's own names.
+bool is_model_ready(SttModelSize size);
+Result<std::filesystem::path> ensure_model_file(SttModelSize size);
+Result<std::filesystem::path> download_model_with_progress(SttModelSize size,
+                                                           const DownloadReport& report);
+
+}  // namespace orlisk

@@ -1,0 +1,381 @@
+#include "core/models/model_files.h"
+
+#include <gtest/gtest.h>
+#include <sodium.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "support/http_server.h"
+#include "support/temp_dir.h"
+
+namespace orlisk {
+namespace {
+
+namespace fs = std::filesystem;
+using test::HttpConnection;
+using test::HttpRequest;
+using test::TempDir;
+using test::TestHttpServer;
+
+std::string sha256_of(std::string_view bytes) {
+  unsigned char d[crypto_hash_sha256_BYTES];
+  crypto_hash_sha256(d, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+  char hex[sizeof d * 2 + 1];
+  sodium_bin2hex(hex, sizeof hex, d, sizeof d);
+  return hex;
+}
+
+// Deterministic bytes, large enough for several reads of 64 KiB.
+std::string model_bytes(std::size_t n = 300'000, unsigned seed = 7) {
+  std::string s(n, '\0');
+  unsigned x = seed;
+  for (auto& c : s) {
+    x = x * 1103515245u + 12345u;
+    c = static_cast<char>(x >> 16);
+  }
+  return s;
+}
+
+std::string read_file(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+void write_file(const fs::path& p, std::string_view bytes) {
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// How the test server answers a model request.
+enum class Mode {
+  Normal,             // Content-Length and the body
+  NoLength,           // chunked, no Content-Length
+  MoreThanAnnounced,  // announces half the body, then sends it all (chunked)
+  NotFound,           // 404
+  StallHead,          // accepts, never answers
+  StallBody,          // sends the head and part of the body, then nothing
+  RedirectToHttp,     // 302 to a plain-http address
+};
+
+std::string chunk(std::string_view bytes) {
+  std::ostringstream out;
+  out << std::hex << bytes.size() << "\r\n" << bytes << "\r\n";
+  return out.str();
+}
+
+// A model host on 127.0.0.1 and a ModelFiles whose catalogue points at it.
+struct ModelHost {
+  std::string body = model_bytes();
+  std::atomic<Mode> mode{Mode::Normal};
+  TestHttpServer server{[this](const HttpRequest& req, HttpConnection& c) { serve(req, c); }};
+  TempDir tmp;
+  fs::path dir = tmp.path() / "data" / "models";
+
+  ModelCatalog catalog(std::string digest = {}) const {
+    if (digest.empty()) digest = sha256_of(body);
+    ModelCatalog cat;
+    for (auto size : kAllSttModelSizes) {
+      std::string name = "ggml-" + std::string(wire_name(size)) + "-test.bin";
+      cat[static_cast<std::size_t>(size)] = {size, name, server.url("/m/" + name), digest};
+    }
+    return cat;
+  }
+  std::unique_ptr<ModelFiles> files(std::string digest = {},
+                                    std::chrono::seconds stall = std::chrono::seconds(600)) const {
+    ModelFetchOptions options;
+    options.stall_timeout = stall;
+    return std::make_unique<ModelFiles>(catalog(std::move(digest)), [d = dir] { return d; },
+                                        options);
+  }
+  std::size_t model_requests() const {
+    std::size_t n = 0;
+    for (const auto& r : server.requests()) n += r.target.starts_with("/m/");
+    return n;
+  }
+
+  void serve(const HttpRequest& req, HttpConnection& c) {
+    if (!req.target.starts_with("/m/")) {
+      c.respond(200, "elsewhere");
+      return;
+    }
+    switch (mode.load()) {
+      case Mode::Normal:
+        c.respond(200, body, {"Content-Type: application/octet-stream"});
+        break;
+      case Mode::NoLength:
+      case Mode::MoreThanAnnounced: {
+        std::string head = "HTTP/1.1 200 OK\r\nConnection: close\r\nTransfer-Encoding: chunked\r\n";
+        if (mode == Mode::MoreThanAnnounced) {
+          head += "Content-Length: " + std::to_string(body.size() / 2) + "\r\n";
+        }
+        if (!c.write(head + "\r\n")) return;
+        for (std::size_t at = 0; at < body.size(); at += 50'000) {
+          if (!c.write(chunk(std::string_view(body).substr(at, 50'000)))) return;
+        }
+        c.write("0\r\n\r\n");
+        break;
+      }
+      case Mode::NotFound:
+        c.respond(404, "no such file");
+        break;
+      case Mode::StallHead:
+        c.wait_for_stop();
+        break;
+      case Mode::StallBody:
+        c.write("HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Length: " +
+                std::to_string(body.size()) + "\r\n\r\n" + body.substr(0, 1000));
+        c.wait_for_stop();
+        break;
+      case Mode::RedirectToHttp:
+        c.respond(302, "", {"Location: " + server.url("/plain")});
+        break;
+    }
+  }
+};
+
+std::vector<DownloadProgress> collect(ModelFiles& files, SttModelSize size,
+                                      Result<fs::path>* result) {
+  std::vector<DownloadProgress> reports;
+  *result = files.download_model_with_progress(
+      size, [&](const DownloadProgress& p) { reports.push_back(p); });
+  return reports;
+}
+
+// Checks the shape of a download's reports: optional leading Verifying,
+// Downloading at 0, one per read with growing counts, a final Verifying.
+void expect_download_reports(const std::vector<DownloadProgress>& reports, bool leading_verify,
+                             std::uint64_t body_size, std::uint64_t announced) {
+  std::size_t i = 0;
+  if (leading_verify) {
+    ASSERT_GT(reports.size(), i);
+    EXPECT_EQ(reports[i++], verifying_progress());
+  }
+  ASSERT_GT(reports.size(), i + 2);
+  EXPECT_EQ(reports[i++], (DownloadProgress{DownloadPhase::Downloading, 0, announced, 0}));
+  std::uint64_t last = 0;
+  for (; i + 1 < reports.size(); ++i) {
+    const auto& p = reports[i];
+    EXPECT_EQ(p.phase, DownloadPhase::Downloading);
+    EXPECT_GT(p.downloaded_bytes, last);
+    EXPECT_EQ(p.total_bytes, announced);
+    std::uint64_t want = announced == 0 ? 0 : std::min<std::uint64_t>(99, p.downloaded_bytes * 100 / announced);
+    EXPECT_EQ(p.percent, want);
+    last = p.downloaded_bytes;
+  }
+  EXPECT_EQ(last, body_size);
+  EXPECT_EQ(reports.back(), verifying_progress());
+}
+
+TEST(ModelFiles, IntactFileIsVerifiedOnceWithoutNetwork) {
+  ModelHost host;
+  auto files = host.files();
+  fs::create_directories(host.dir);
+  write_file(files->model_path(SttModelSize::Base), host.body);
+
+  Result<fs::path> result;
+  auto reports = collect(*files, SttModelSize::Base, &result);
+  ASSERT_TRUE(result) << result.error().message;
+  EXPECT_EQ(*result, host.dir / "ggml-base-test.bin");
+  EXPECT_EQ(reports, std::vector<DownloadProgress>{verifying_progress()});
+  EXPECT_EQ(host.model_requests(), 0u);
+}
+
+TEST(ModelFiles, DamagedFileIsReplaced) {
+  ModelHost host;
+  auto files = host.files();
+  fs::create_directories(host.dir);
+  const fs::path path = files->model_path(SttModelSize::Small);
+  write_file(path, "not a model");
+  EXPECT_FALSE(files->is_model_ready(SttModelSize::Small));
+
+  Result<fs::path> result;
+  auto reports = collect(*files, SttModelSize::Small, &result);
+  ASSERT_TRUE(result) << result.error().message;
+  expect_download_reports(reports, true, host.body.size(), host.body.size());
+  EXPECT_EQ(read_file(path), host.body);
+  EXPECT_FALSE(fs::exists(host.dir / "ggml-small-test.part"));
+  EXPECT_TRUE(files->is_model_ready(SttModelSize::Small));
+  EXPECT_EQ(host.model_requests(), 1u);
+}
+
+TEST(ModelFiles, MissingFileIsDownloadedIntoMissingDirectories) {
+  ModelHost host;
+  auto files = host.files();
+  Result<fs::path> result;
+  auto reports = collect(*files, SttModelSize::Tiny, &result);
+  ASSERT_TRUE(result) << result.error().message;
+  expect_download_reports(reports, false, host.body.size(), host.body.size());
+  EXPECT_EQ(read_file(*result), host.body);
+}
+
+TEST(ModelFiles, BodyLengthCases) {
+  struct Case {
+    Mode mode;
+    std::uint64_t announced;
+  };
+  ModelHost host;
+  const Case cases[] = {
+      {Mode::NoLength, 0},
+      // The percentage must not pass 99 before verification even when the
+      // server sends more than it announced.
+      {Mode::MoreThanAnnounced, host.body.size() / 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.mode));
+    host.mode = c.mode;
+    auto files = host.files();
+    fs::remove_all(host.dir);
+    Result<fs::path> result;
+    auto reports = collect(*files, SttModelSize::Tiny, &result);
+    ASSERT_TRUE(result) << result.error().message;
+    expect_download_reports(reports, false, host.body.size(), c.announced);
+    EXPECT_EQ(read_file(*result), host.body);
+  }
+}
+
+TEST(ModelFiles, NotFoundLeavesNoFiles) {
+  ModelHost host;
+  host.mode = Mode::NotFound;
+  auto files = host.files();
+  Result<fs::path> result;
+  auto reports = collect(*files, SttModelSize::Medium, &result);
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().message,
+            "download failed: HTTP 404 Not Found for " + host.server.url("/m/ggml-medium-test.bin"));
+  EXPECT_EQ(result.error().kind, static_cast<int>(ModelErrorKind::Download));
+  EXPECT_TRUE(reports.empty());
+  EXPECT_TRUE(fs::is_empty(host.dir));
+}
+
+TEST(ModelFiles, DigestMismatchKeepsFileUntilNextFetch) {
+  ModelHost host;
+  const std::string wrong(64, 'a');
+  auto files = host.files(wrong);
+  auto result = files->ensure_model_file(SttModelSize::Tiny);
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().message,
+            "sha256 mismatch: expected " + wrong + ", got " + sha256_of(host.body));
+  EXPECT_EQ(result.error().kind, static_cast<int>(ModelErrorKind::ChecksumMismatch));
+  const fs::path path = files->model_path(SttModelSize::Tiny);
+  EXPECT_EQ(read_file(path), host.body);
+  EXPECT_FALSE(files->is_model_ready(SttModelSize::Tiny));
+
+  // The next fetch deletes it and downloads again.
+  auto again = files->ensure_model_file(SttModelSize::Tiny);
+  EXPECT_FALSE(again);
+  EXPECT_EQ(host.model_requests(), 2u);
+}
+
+TEST(ModelFiles, UpperCaseCatalogueDigestMatches) {
+  ModelHost host;
+  std::string upper = sha256_of(host.body);
+  for (auto& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  auto files = host.files(upper);
+  auto result = files->ensure_model_file(SttModelSize::Base);
+  ASSERT_TRUE(result) << result.error().message;
+  EXPECT_TRUE(files->is_model_ready(SttModelSize::Base));
+}
+
+TEST(ModelFiles, StalledServerFailsAfterStallTimeout) {
+  const Mode modes[] = {Mode::StallHead, Mode::StallBody};
+  for (Mode mode : modes) {
+    SCOPED_TRACE(static_cast<int>(mode));
+    ModelHost host;
+    host.mode = mode;
+    auto files = host.files({}, std::chrono::seconds(1));
+    auto result = files->ensure_model_file(SttModelSize::Tiny);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().kind, static_cast<int>(ModelErrorKind::Download));
+    EXPECT_TRUE(result.error().message.starts_with("download failed: ")) << result.error().message;
+    EXPECT_FALSE(fs::exists(files->model_path(SttModelSize::Tiny)));
+  }
+}
+
+TEST(ModelFiles, RedirectToPlainHttpIsRefused) {
+  ModelHost host;
+  host.mode = Mode::RedirectToHttp;
+  auto files = host.files();
+  auto result = files->ensure_model_file(SttModelSize::Tiny);
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().kind, static_cast<int>(ModelErrorKind::Download));
+  EXPECT_TRUE(result.error().message.starts_with("download failed: ")) << result.error().message;
+  for (const auto& r : host.server.requests()) EXPECT_NE(r.target, "/plain");
+  EXPECT_FALSE(fs::exists(files->model_path(SttModelSize::Tiny)));
+}
+
+// Regression: two fetches of one size wrote the same part file at once.
+TEST(ModelFiles, ConcurrentFetchesOfOneSizeDownloadOnce) {
+  ModelHost host;
+  auto files = host.files();
+  std::vector<std::thread> threads;
+  std::vector<Result<fs::path>> results(4);
+  for (std::size_t i = 0; i < results.size(); ++i) {
+    threads.emplace_back([&, i] { results[i] = files->ensure_model_file(SttModelSize::Tiny); });
+  }
+  for (auto& t : threads) t.join();
+  for (const auto& r : results) {
+    ASSERT_TRUE(r) << r.error().message;
+    EXPECT_EQ(read_file(*r), host.body);
+  }
+  EXPECT_EQ(host.model_requests(), 1u);
+}
+
+TEST(ModelFiles, ReadinessMemoFollowsTheFileStamp) {
+  ModelHost host;
+  auto files = host.files();
+  const fs::path path = files->model_path(SttModelSize::Tiny);
+  ASSERT_TRUE(files->ensure_model_file(SttModelSize::Tiny));
+
+  // Same size, inode and modification time: the memo answers, no hashing.
+  struct stat before {};
+  ASSERT_EQ(::stat(path.c_str(), &before), 0);
+  {
+    std::fstream f(path, std::ios::binary | std::ios::in | std::ios::out);
+    f.seekp(10);
+    f.put('\x5a');
+  }
+  timespec times[2] = {before.st_atim, before.st_mtim};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+  EXPECT_TRUE(files->is_model_ready(SttModelSize::Tiny));
+
+  // A new modification time: hashed again, and the damage is seen.
+  timespec later[2] = {before.st_atim, before.st_mtim};
+  later[1].tv_sec += 5;
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), later, 0), 0);
+  EXPECT_FALSE(files->is_model_ready(SttModelSize::Tiny));
+  // The failed verification forgot the memo: restoring the old time does not
+  // bring the answer back.
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+  EXPECT_FALSE(files->is_model_ready(SttModelSize::Tiny));
+}
+
+TEST(ModelFiles, ReadinessOfMissingDirectoryCreatesNothing) {
+  ModelHost host;
+  auto files = host.files();
+  EXPECT_FALSE(files->is_model_ready(SttModelSize::Tiny));
+  EXPECT_FALSE(fs::exists(host.dir.parent_path()));
+}
+
+TEST(ModelFiles, DirectoryThatCannotBeMadeIsAnIoError) {
+  ModelHost host;
+  // The data directory's place is taken by a file.
+  fs::create_directories(host.dir.parent_path().parent_path());
+  write_file(host.dir.parent_path(), "a file");
+  auto files = host.files();
+  auto result = files->ensure_model_file(SttModelSize::Tiny);
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().message, "failed to read model file: Not a directory");
+  EXPECT_EQ(result.error().kind, static_cast<int>(ModelErrorKind::Io));
+  EXPECT_EQ(host.model_requests(), 0u);
+}
+
+}  // namespace
+}  // namespace orlisk
