@@ -76,4 +76,74 @@ AppProfile match_profile(std::optional<std::string_view> exe_name,
   return profiles.front();
 }
 
+void write_profile(json::Writer& w, const AppProfile& p) {
+  w.begin_object();
+  w.key("id").string(p.id);
+  w.key("name").string(p.name);
+  w.key("app_match").string(p.app_match);
+  w.key("auto_punctuation").boolean(p.auto_punctuation);
+  w.key("trailing_period").boolean(p.trailing_period);
+  w.key("manual_punctuation").boolean(p.manual_punctuation);
+  w.key("rewrite_style").string(rewrite_style_name(p.rewrite_style));
+  if (p.rewrite_enabled) w.key("rewrite_enabled").boolean(*p.rewrite_enabled);
+  w.key("is_builtin").boolean(p.is_builtin);
+  w.end_object();
+}
+
+std::string profile_to_json(const AppProfile& p) {
+  json::Writer w(json::Style::Compact);
+  write_profile(w, p);
+  return w.take();
+}
+
+std::string profiles_to_json(std::span<const AppProfile> profiles) {
+  json::Writer w(json::Style::Compact);
+  w.begin_array();
+  for (const AppProfile& p : profiles) write_profile(w, p);
+  w.end_array();
+  return w.take();
+}
+
+Status read_profile(const json::Value& v, json::Duplicates dup, AppProfile& out) {
+  // The absent values; note trailing_period false, unlike the default profile.
+  out = AppProfile{};
+  auto flag = [](bool& field) {
+    return [&field](const json::Value& x) { return json::read_bool(x, field); };
+  };
+  return json::read_record(
+      v, dup, "AppProfile",
+      {
+          {"id", json::kRequired, [&](const json::Value& x) { return json::read_string(x, out.id); }},
+          {"name", json::kRequired,
+           [&](const json::Value& x) { return json::read_string(x, out.name); }},
+          {"app_match", json::kRequired,
+           [&](const json::Value& x) { return json::read_string(x, out.app_match); }},
+          {"auto_punctuation", json::kOptional, flag(out.auto_punctuation)},
+          {"trailing_period", json::kOptional, flag(out.trailing_period)},
+          {"manual_punctuation", json::kOptional, flag(out.manual_punctuation)},
+          {"rewrite_style", json::kOptional,
+           [&](const json::Value& x) {
+             return json::read_enum(x, dup, "RewriteStyle", kStyleNames, out.rewrite_style);
+           }},
+          {"rewrite_enabled", json::kOptional,
+           [&](const json::Value& x) {
+             return json::read_optional(x, out.rewrite_enabled, json::read_bool);
+           }},
+          {"is_builtin", json::kOptional, flag(out.is_builtin)},
+      });
+}
+
+Result<AppProfile> profile_from_json(const json::Value& v) {
+  return json::read_value<AppProfile>(v, read_profile);
+}
+
+Result<std::vector<AppProfile>> profiles_from_json(const json::Value& v) {
+  std::vector<AppProfile> out;
+  Status s = json::read_list(v, out, [](const json::Value& item, AppProfile& p) {
+    return read_profile(item, json::Duplicates::KeepLast, p);
+  });
+  if (!s) return fail(std::move(s).error());
+  return out;
+}
+
 }  // namespace orlisk

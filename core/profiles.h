@@ -9,10 +9,19 @@
 //
 //   AppProfile p = match_profile("Telegram.exe", live_profiles);  // "telegram"
 //
+// JSON form: an object with the keys in field order, compact; an absent
+// rewrite_enabled leaves its key out (never null). Reading accepts the object
+// or an array of the values in field order (id, name and app_match
+// required); absent members take auto_punctuation true, trailing_period
+// false, manual_punctuation false, "casual", rewrite_enabled absent (null
+// too) and is_builtin false. Failures carry the JSON reader's message, as
+// "missing field `name`".
+//
 // Thread rule: pure functions and plain values, safe from any thread.
 #pragma once
 
 #include "core/error.h"
+#include "core/json.h"
 
 #include <cstdint>
 #include <optional>
@@ -57,5 +66,19 @@ std::vector<AppProfile> builtin_profiles();
 // list is empty. Never fails.
 AppProfile match_profile(std::optional<std::string_view> exe_name,
                          std::span<const AppProfile> profiles);
+
+// Writes one profile object.
+void write_profile(json::Writer& w, const AppProfile& p);
+// One profile / a list of profiles as compact JSON text.
+std::string profile_to_json(const AppProfile& p);
+std::string profiles_to_json(std::span<const AppProfile> profiles);
+
+// Record reader for json::read_value / read_text and for documents that
+// hold profiles; fails with the reader's message and leaves `out` unusable.
+Status read_profile(const json::Value& v, json::Duplicates dup, AppProfile& out);
+// A profile / a list of profiles from an already-parsed value (a repeated
+// key holds its later value).
+Result<AppProfile> profile_from_json(const json::Value& v);
+Result<std::vector<AppProfile>> profiles_from_json(const json::Value& v);
 
 }  // namespace orlisk
