@@ -1,0 +1,88 @@
+// Dictation history: table history, at most 200 live entries.
+#include "app/db/db.h"
+#include "app/db/store_sql.h"
+
+#include "core/unicode.h"
+
+namespace orlisk {
+
+using db_detail::Statement;
+
+namespace {
+
+constexpr std::int64_t kHistoryKeep = 200;
+
+constexpr const char* kInsertSql =
+    "INSERT INTO history (id, text, char_count, source, app_name, created_at, updated_at, "
+    "deleted) VALUES (?1,?2,?3,?4,?5,?6,?7,0)";
+// Hard-deletes everything outside the newest live entries, soft-deleted rows
+// included.
+constexpr const char* kPruneSql =
+    "DELETE FROM history WHERE id NOT IN ( SELECT id FROM history WHERE deleted = 0 "
+    "ORDER BY created_at DESC LIMIT ?1 )";
+constexpr const char* kListSql =
+    "SELECT id, text, char_count, source, app_name, created_at FROM history "
+    "WHERE deleted = 0 ORDER BY created_at DESC LIMIT ?1";
+constexpr const char* kClearSql = "UPDATE history SET deleted = 1, updated_at = ?1";
+
+Result<HistoryEntry> read_entry(const Statement& row) {
+  auto id = row.text(0);
+  if (!id) return fail(std::move(id).error());
+  auto text = row.text(1);
+  if (!text) return fail(std::move(text).error());
+  auto char_count = row.integer(2);
+  if (!char_count) return fail(std::move(char_count).error());
+  auto source = row.text(3);
+  if (!source) return fail(std::move(source).error());
+  auto app_name = row.opt_text(4);
+  if (!app_name) return fail(std::move(app_name).error());
+  auto created_at = row.integer(5);
+  if (!created_at) return fail(std::move(created_at).error());
+  return HistoryEntry{std::move(*id),     std::move(*text),     *char_count,
+                      std::move(*source), std::move(*app_name), *created_at};
+}
+
+}  // namespace
+
+Status Db::insert_history(std::string_view text, std::string_view source,
+                          const std::optional<std::string>& app_name, bool enabled) {
+  if (!enabled || unicode::is_blank(text)) return {};
+  const std::string id = new_record_id();
+  const std::int64_t now = clock_->now_ms();
+  const auto char_count = static_cast<std::int64_t>(unicode::count_scalars(text));
+  {
+    std::lock_guard lock(mu_);
+    Result<Statement> stmt = Statement::prepare(conn_.get(), kInsertSql);
+    if (!stmt) return fail(std::move(stmt).error());
+    for (Status s : {stmt->bind_text(1, id), stmt->bind_text(2, text),
+                     stmt->bind_int(3, char_count), stmt->bind_text(4, source),
+                     stmt->bind_opt_text(5, app_name), stmt->bind_int(6, now),
+                     stmt->bind_int(7, now)}) {
+      if (!s) return s;
+    }
+    if (Status s = stmt->run(); !s) return s;
+  }
+  std::lock_guard lock(mu_);
+  Result<Statement> prune = Statement::prepare(conn_.get(), kPruneSql);
+  if (!prune) return fail(std::move(prune).error());
+  if (Status s = prune->bind_int(1, kHistoryKeep); !s) return s;
+  return prune->run();
+}
+
+Result<std::vector<HistoryEntry>> Db::list_history(std::int64_t limit) {
+  std::lock_guard lock(mu_);
+  Result<Statement> stmt = Statement::prepare(conn_.get(), kListSql);
+  if (!stmt) return fail(std::move(stmt).error());
+  if (Status s = stmt->bind_int(1, limit); !s) return fail(std::move(s).error());
+  return db_detail::read_rows<HistoryEntry>(*stmt, read_entry, "failed to list history");
+}
+
+Status Db::clear_history() {
+  std::lock_guard lock(mu_);
+  Result<Statement> stmt = Statement::prepare(conn_.get(), kClearSql);
+  if (!stmt) return fail(std::move(stmt).error());
+  if (Status s = stmt->bind_int(1, clock_->now_ms()); !s) return s;
+  return stmt->run();
+}
+
+}  // namespace orlisk

@@ -1,0 +1,5 @@
+#include "app/db/db.h"
+
+namespace orlisk {
+Status Db::seed_profiles_locked() { return {}; }
+}

@@ -1,0 +1,55 @@
+// Statement-level pieces the store's operations share. Every function here
+// expects the caller to hold the Db mutex for conn. Internal to app/db.
+// Thread rule: the thread that holds the Db mutex.
+#pragma once
+
+#include "app/db/records.h"
+#include "app/db/statement.h"
+#include "core/error.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct sqlite3;
+
+namespace orlisk::db_detail {
+
+// Reads every remaining row of a prepared statement with read_row. Fails
+// with row_failure over the cause when a row cannot be stepped to or read;
+// no partial list is returned.
+template <class T, class ReadRow>
+Result<std::vector<T>> read_rows(Statement& stmt, ReadRow read_row, const char* row_failure) {
+  std::vector<T> out;
+  for (;;) {
+    Result<bool> row = stmt.step();
+    if (!row) return fail(with_context(std::move(row).error(), row_failure));
+    if (!*row) return out;
+    Result<T> item = read_row(stmt);
+    if (!item) return fail(with_context(std::move(item).error(), row_failure));
+    out.push_back(std::move(*item));
+  }
+}
+
+// Runs a parameterless listing. Fails with SQLite's error when the
+// statement cannot be prepared, else as read_rows.
+template <class T, class ReadRow>
+Result<std::vector<T>> list_rows(sqlite3* conn, const char* sql, ReadRow read_row,
+                                 const char* row_failure) {
+  Result<Statement> stmt = Statement::prepare(conn, sql);
+  if (!stmt) return fail(std::move(stmt).error());
+  return read_rows<T>(*stmt, read_row, row_failure);
+}
+
+// Runs "UPDATE ... SET deleted = 1, updated_at = ?1 WHERE id = ?2 ...".
+// Fails with SQLite's error.
+Status soft_delete(sqlite3* conn, const char* sql, std::int64_t now, std::string_view id);
+
+// The replacement upsert (revives a deleted row of that id). Returns the
+// stored entry; fails with SQLite's error.
+Result<Replacement> upsert_replacement_sql(sqlite3* conn, std::string id, std::string_view heard,
+                                           std::string_view replacement, bool is_demo,
+                                           std::int64_t now);
+
+}  // namespace orlisk::db_detail
