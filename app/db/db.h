@@ -28,6 +28,7 @@
 #include "app/db/records.h"
 #include "app/db/store_clock.h"
 #include "core/error.h"
+#include "core/profiles.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -49,6 +50,10 @@ struct DbOptions {
   // The clock that stamps every write; null means the process-wide clock.
   std::shared_ptr<StoreClock> clock;
 };
+
+// The style of a stored rewrite_style text: exactly "business" or
+// "verbatim", anything else casual. Never fails.
+RewriteStyle parse_rewrite_style(std::string_view text);
 
 class Db {
  public:
@@ -114,6 +119,21 @@ class Db {
   Result<Snippet> upsert_snippet(std::string_view name, std::string_view body);
   // Soft-deletes a snippet; an unknown id is no error. Fails with SQLite's error.
   Status delete_snippet(std::string_view id);
+
+  // ---- application profiles ----
+
+  // Live profiles in the order each was first stored. Fails with SQLite's
+  // error, or "failed to read profiles" over a row's error.
+  Result<std::vector<AppProfile>> list_profiles();
+  // The live profile with exactly this id. Fails with SQLite's error.
+  Result<std::optional<AppProfile>> get_profile(std::string_view id);
+  // Stores a profile by id; an existing row keeps its is_builtin and place
+  // in the list, and a deleted one becomes live again. Checks no field.
+  // Fails with SQLite's error.
+  Status upsert_profile(const AppProfile& profile);
+  // Soft-deletes a profile that is not built in; a built-in or unknown id is
+  // no error. Fails with SQLite's error.
+  Status delete_profile(std::string_view id);
 
   // The clock that stamps this store's writes.
   StoreClock& clock() { return *clock_; }

@@ -1,5 +1,122 @@
+// Application profiles: table profiles, listed in the order in which each
+// profile was first stored.
 #include "app/db/db.h"
+#include "app/db/store_sql.h"
 
 namespace orlisk {
-Status Db::seed_profiles_locked() { return {}; }
+
+using db_detail::Statement;
+
+namespace {
+
+// rowid is the order of first insertion (an upsert keeps it), the order in
+// which match_profile breaks ties.
+constexpr const char* kListSql =
+    "SELECT id, name, app_match, auto_punctuation, trailing_period, manual_punctuation, "
+    "rewrite_style, rewrite_enabled, is_builtin FROM profiles WHERE deleted = 0 ORDER BY rowid";
+constexpr const char* kGetSql =
+    "SELECT id, name, app_match, auto_punctuation, trailing_period, manual_punctuation, "
+    "rewrite_style, rewrite_enabled, is_builtin FROM profiles WHERE id = ?1 AND deleted = 0";
+// An update keeps is_builtin; storing a deleted profile's id makes it live
+// again rather than reporting success for a profile nobody can see.
+constexpr const char* kUpsertSql =
+    "INSERT INTO profiles (id, name, app_match, auto_punctuation, trailing_period, "
+    "manual_punctuation, rewrite_style, rewrite_enabled, is_builtin, updated_at, deleted) "
+    "VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,0) ON CONFLICT(id) DO UPDATE SET "
+    "name=excluded.name, app_match=excluded.app_match, "
+    "auto_punctuation=excluded.auto_punctuation, trailing_period=excluded.trailing_period, "
+    "manual_punctuation=excluded.manual_punctuation, rewrite_style=excluded.rewrite_style, "
+    "rewrite_enabled=excluded.rewrite_enabled, updated_at=excluded.updated_at, deleted=0";
+constexpr const char* kDeleteSql =
+    "UPDATE profiles SET deleted = 1, updated_at = ?1 WHERE id = ?2 AND is_builtin = 0";
+
+Result<AppProfile> map_profile_row(const Statement& row) {
+  AppProfile p;
+  for (auto [col, out] : {std::pair{0, &p.id}, {1, &p.name}, {2, &p.app_match}}) {
+    auto text = row.text(col);
+    if (!text) return fail(std::move(text).error());
+    *out = std::move(*text);
+  }
+  for (auto [col, out] : {std::pair{3, &p.auto_punctuation}, {4, &p.trailing_period},
+                          {5, &p.manual_punctuation}, {8, &p.is_builtin}}) {
+    auto flag = row.boolean(col);
+    if (!flag) return fail(std::move(flag).error());
+    *out = *flag;
+  }
+  auto style = row.text(6);
+  if (!style) return fail(std::move(style).error());
+  p.rewrite_style = parse_rewrite_style(*style);
+  auto rewrite = row.opt_integer(7);
+  if (!rewrite) return fail(std::move(rewrite).error());
+  if (*rewrite == 0) p.rewrite_enabled = false;
+  if (*rewrite == 1) p.rewrite_enabled = true;
+  return p;
 }
+
+}  // namespace
+
+RewriteStyle parse_rewrite_style(std::string_view text) {
+  if (text == "business") return RewriteStyle::Business;
+  if (text == "verbatim") return RewriteStyle::Verbatim;
+  return RewriteStyle::Casual;
+}
+
+namespace db_detail {
+
+Status upsert_profile_sql(sqlite3* conn, const AppProfile& p, std::int64_t now) {
+  Result<Statement> stmt = Statement::prepare(conn, kUpsertSql);
+  if (!stmt) return fail(std::move(stmt).error());
+  for (Status s : {stmt->bind_text(1, p.id), stmt->bind_text(2, p.name),
+                   stmt->bind_text(3, p.app_match), stmt->bind_bool(4, p.auto_punctuation),
+                   stmt->bind_bool(5, p.trailing_period),
+                   stmt->bind_bool(6, p.manual_punctuation),
+                   stmt->bind_text(7, rewrite_style_name(p.rewrite_style)),
+                   stmt->bind_opt_bool(8, p.rewrite_enabled), stmt->bind_bool(9, p.is_builtin),
+                   stmt->bind_int(10, now)}) {
+    if (!s) return s;
+  }
+  return stmt->run();
+}
+
+}  // namespace db_detail
+
+Result<std::vector<AppProfile>> Db::list_profiles() {
+  std::lock_guard lock(mu_);
+  return db_detail::list_rows<AppProfile>(conn_.get(), kListSql, map_profile_row,
+                                          "failed to read profiles");
+}
+
+Result<std::optional<AppProfile>> Db::get_profile(std::string_view id) {
+  std::lock_guard lock(mu_);
+  Result<Statement> stmt = Statement::prepare(conn_.get(), kGetSql);
+  if (!stmt) return fail(std::move(stmt).error());
+  if (Status s = stmt->bind_text(1, id); !s) return fail(std::move(s).error());
+  Result<bool> row = stmt->step();
+  if (!row) return fail(std::move(row).error());
+  if (!*row) return std::nullopt;
+  Result<AppProfile> profile = map_profile_row(*stmt);
+  if (!profile) return fail(std::move(profile).error());
+  return std::move(*profile);
+}
+
+Status Db::upsert_profile(const AppProfile& profile) {
+  const std::int64_t now = clock_->now_ms();
+  std::lock_guard lock(mu_);
+  return db_detail::upsert_profile_sql(conn_.get(), profile, now);
+}
+
+Status Db::delete_profile(std::string_view id) {
+  std::lock_guard lock(mu_);
+  return db_detail::soft_delete(conn_.get(), kDeleteSql, clock_->now_ms(), id);
+}
+
+Status Db::seed_profiles_locked() {
+  std::vector<AppProfile> seeds = builtin_profiles();
+  seeds.push_back(default_profile());
+  for (const AppProfile& p : seeds) {
+    if (Status s = db_detail::upsert_profile_sql(conn_.get(), p, clock_->now_ms()); !s) return s;
+  }
+  return {};
+}
+
+}  // namespace orlisk

@@ -6,6 +6,7 @@
 #include "app/db/records.h"
 #include "app/db/statement.h"
 #include "core/error.h"
+#include "core/profiles.h"
 
 #include <cstdint>
 #include <string>
@@ -51,5 +52,8 @@ Status soft_delete(sqlite3* conn, const char* sql, std::int64_t now, std::string
 Result<Replacement> upsert_replacement_sql(sqlite3* conn, std::string id, std::string_view heard,
                                            std::string_view replacement, bool is_demo,
                                            std::int64_t now);
+
+// The profile upsert. Fails with SQLite's error.
+Status upsert_profile_sql(sqlite3* conn, const AppProfile& profile, std::int64_t now);
 
 }  // namespace orlisk::db_detail
