@@ -1,0 +1,143 @@
+#include "app/rewrite/rewrite_client.h"
+
+#include <nlohmann/json.hpp>
+
+#include <thread>
+
+#include "app/log/log.h"
+#include "app/rewrite/rewrite_prompts.h"
+#include "app/stt/cloud/cloud_error.h"
+#include "core/api_error.h"
+#include "core/unicode.h"
+
+namespace orlisk {
+namespace {
+
+constexpr std::string_view kTarget = "orlisk_lib::rewrite";
+constexpr std::string_view kPath = "/v1/chat/completions";
+constexpr int kAttempts = 3;
+
+// User-visible texts of this module.
+constexpr std::string_view kHttpFailed = "LLM HTTP request failed";
+constexpr std::string_view kParseFailed = "failed to parse LLM response";
+constexpr std::string_view kEmpty = "empty LLM response";
+constexpr std::string_view kTooLong = "LLM response too long";
+
+// The first choice's content; "" when there is no choice. Every member on
+// the way is required.
+Result<std::string> parse_answer(const std::string& body) {
+  auto j = nlohmann::json::parse(body, nullptr, false);
+  if (j.is_discarded()) return fail("invalid JSON");
+  if (!j.is_object()) return fail("expected an object");
+  auto choices = j.find("choices");
+  if (choices == j.end()) return fail("missing field `choices`");
+  if (!choices->is_array()) return fail("`choices` is not an array");
+  std::string first;
+  for (std::size_t i = 0; i < choices->size(); ++i) {
+    const auto& choice = (*choices)[i];
+    if (!choice.is_object()) return fail("a choice is not an object");
+    auto msg = choice.find("message");
+    if (msg == choice.end()) return fail("missing field `message`");
+    if (!msg->is_object()) return fail("`message` is not an object");
+    auto role = msg->find("role");
+    if (role == msg->end()) return fail("missing field `role`");
+    if (!role->is_string()) return fail("`role` is not a string");
+    auto content = msg->find("content");
+    if (content == msg->end()) return fail("missing field `content`");
+    if (!content->is_string()) return fail("`content` is not a string");
+    if (i == 0) first = content->get<std::string>();
+  }
+  return std::string(unicode::trim(first));
+}
+
+}  // namespace
+
+std::string chat_request_body(std::string_view model, std::string_view system_prompt,
+                              std::string_view text) {
+  nlohmann::ordered_json body;
+  body["model"] = model;
+  body["messages"] = nlohmann::ordered_json::array(
+      {nlohmann::ordered_json{{"role", "system"}, {"content", system_prompt}},
+       nlohmann::ordered_json{{"role", "user"}, {"content", text}}});
+  if (!model.starts_with("gpt-5")) body["temperature"] = 0.2;
+  return body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+Status validate_rewrite(std::string_view dictated, std::string_view answer) {
+  if (unicode::trim(answer).empty()) return fail(std::string(kEmpty));
+  if (unicode::count_scalars(answer) > 2 * unicode::count_scalars(dictated)) {
+    return fail(std::string(kTooLong));
+  }
+  return {};
+}
+
+RewriteClient::RewriteClient(std::optional<std::string> api_base_url, RewriteOptions options)
+    : base_url_(std::move(api_base_url)), options_(std::move(options)), http_(options_.timeout) {}
+
+void RewriteClient::sleep(std::chrono::milliseconds d) const {
+  if (options_.test_sleep) {
+    options_.test_sleep(d);
+  } else {
+    std::this_thread::sleep_for(d);
+  }
+}
+
+std::string RewriteClient::maybe_rewrite(std::string_view text, RewriteStyle style, bool enabled,
+                                         bool strict_offline, std::uint16_t min_words,
+                                         std::string_view model) const {
+  if (!enabled || strict_offline || style == RewriteStyle::Verbatim) return std::string(text);
+  if (unicode::split_whitespace(text).size() < min_words) return std::string(text);
+  if (!has_personal_credentials(base_url_, options_.token)) return std::string(text);
+  auto r = request_rewrite(text, style, model);
+  if (r) return std::move(*r);
+  log::warn(kTarget, "LLM rewrite failed; using original text",
+            {log::display("error", r.error().outermost())});
+  return std::string(text);
+}
+
+Result<std::string> RewriteClient::request_rewrite(std::string_view text, RewriteStyle style,
+                                                   std::string_view model) const {
+  if (style == RewriteStyle::Verbatim) return std::string(text);
+  const std::string_view prompt =
+      style == RewriteStyle::Business ? kBusinessRewritePrompt : kCasualRewritePrompt;
+  auto creds = request_credentials(base_url_, options_.token);
+  if (!creds) return fail(std::move(creds).error());
+  const std::string url = creds->base + std::string(kPath);
+  const std::string body = chat_request_body(model, prompt, text);
+
+  for (int attempt_no = 0;; ++attempt_no) {
+    auto answer = attempt(url, body, creds->token);
+    if (!answer) {
+      if (attempt_no + 1 < kAttempts &&
+          cloud_error_kind(answer.error()) == CloudError::TooManyConcurrent) {
+        sleep(std::chrono::milliseconds(150 * (attempt_no + 1)));
+        continue;
+      }
+      log::warn(kTarget, "LLM rewrite failed",
+                {log::display("error", answer.error().outermost()), log::num("attempt", attempt_no)});
+      return answer;
+    }
+    if (auto ok = validate_rewrite(text, *answer); !ok) {
+      log::warn(kTarget, "LLM response rejected",
+                {log::display("error", ok.error().outermost()), log::num("attempt", attempt_no)});
+      return fail(std::move(ok).error());
+    }
+    return answer;
+  }
+}
+
+Result<std::string> RewriteClient::attempt(const std::string& url, const std::string& body,
+                                           const std::string& token) const {
+  const std::string auth[] = {"Authorization: Bearer " + token};
+  auto answer = http_.post_json(url, body, auth);
+  if (!answer) return fail(with_context(std::move(answer).error(), std::string(kHttpFailed)));
+  if (answer->status < 200 || answer->status > 299) {
+    std::string code = api_error_code(answer->body).value_or("");
+    return fail(classify_cloud_error(static_cast<std::uint16_t>(answer->status), code, answer->body));
+  }
+  auto content = parse_answer(answer->body);
+  if (!content) return fail(with_context(std::move(content).error(), std::string(kParseFailed)));
+  return content;
+}
+
+}  // namespace orlisk

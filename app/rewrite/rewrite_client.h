@@ -1,0 +1,83 @@
+// The rewrite client: asks a large language model to clean a dictated
+// text with minimal edits, in the style of the foreground application's
+// profile. Every failure falls back to the dictated text.
+//
+// Protocol: POST <base>/v1/chat/completions, JSON body (compact, keys in
+// this order) {"model":M,"messages":[{"role":"system","content":PROMPT},
+// {"role":"user","content":TEXT}],"temperature":0.2}, with "temperature"
+// left out for models whose name begins with "gpt-5"; header
+// "Authorization: Bearer <token>". The answer is
+// {"choices":[{"message":{"role":..,"content":..}}]}; the first choice's
+// content, trimmed, is accepted when it is not empty and has at most twice
+// as many characters as the dictated text. A concurrency refusal is retried
+// after 150 and 300 ms; every other failure ends the request.
+//
+//   RewriteClient rw(config.api_base_url);
+//   std::string out = rw.maybe_rewrite(text, profile.rewrite_style, enabled,
+//                                      strict_offline, min_words, model);
+//
+// Thread rule: immutable after construction; any thread. A request blocks
+// the caller for up to three attempts of 15 s each plus the waits.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "app/net/http_post.h"
+#include "app/stt/cloud/personal_token.h"
+#include "core/error.h"
+#include "core/profiles.h"
+
+namespace orlisk {
+
+struct RewriteOptions {
+  TokenSource token;                         // where the personal token is looked up
+  std::chrono::milliseconds timeout{15000};  // per request, the whole exchange
+  // Waits between attempts; tests record them instead of sleeping.
+  std::function<void(std::chrono::milliseconds)> test_sleep;
+};
+
+class RewriteClient {
+ public:
+  // `api_base_url` is kept for the client's life. Never fails.
+  explicit RewriteClient(std::optional<std::string> api_base_url, RewriteOptions options = {});
+
+  // The text to insert: the rewrite when one was asked for and accepted,
+  // else `text` unchanged. Asks nothing when `enabled` is false, in strict
+  // offline mode, for style verbatim, for fewer than `min_words` words, or
+  // without a base address and token. Never fails.
+  std::string maybe_rewrite(std::string_view text, RewriteStyle style, bool enabled,
+                            bool strict_offline, std::uint16_t min_words,
+                            std::string_view model) const;
+
+  // One rewrite request (with its retries). Verbatim returns `text` without
+  // a request. Fails with the credential errors, "LLM HTTP request failed"
+  // (cause: the transport's reason), a CloudError or "cloud HTTP ...",
+  // "failed to parse LLM response", or a validate_rewrite error.
+  Result<std::string> request_rewrite(std::string_view text, RewriteStyle style,
+                                      std::string_view model) const;
+
+ private:
+  Result<std::string> attempt(const std::string& url, const std::string& body,
+                              const std::string& token) const;
+  void sleep(std::chrono::milliseconds d) const;
+
+  const std::optional<std::string> base_url_;
+  const RewriteOptions options_;
+  const net::HttpPoster http_;
+};
+
+// Accepts an answer: fails with "empty LLM response" when it is blank and
+// "LLM response too long" when it has more than twice as many characters
+// (Unicode scalar values) as the dictated text.
+Status validate_rewrite(std::string_view dictated, std::string_view answer);
+
+// The request body for a model, system prompt and dictated text.
+std::string chat_request_body(std::string_view model, std::string_view system_prompt,
+                              std::string_view text);
+
+}  // namespace orlisk
