@@ -62,12 +62,12 @@ void OverlayController::apply_state(OverlayState state, float level) {
     }
   }
   (void)host_->show_on_top();
-  (void)host_->emit("overlay-update", serialize_overlay_update(state, level));
+  (void)host_->emit("overlay-update", overlay_update_payload(state, level));
 }
 
 void OverlayController::emit_overlay_level(float level) {
   if (!host_->window_exists()) return;
-  (void)host_->emit("overlay-level", serialize_level(level));
+  (void)host_->emit("overlay-level", level_payload(level));
 }
 
 void OverlayController::refresh_overlay(std::string_view hotkey_label) {
@@ -76,13 +76,7 @@ void OverlayController::refresh_overlay(std::string_view hotkey_label) {
     return;
   }
   if (!host_->window_exists()) return;
-  std::string payload = "\"";
-  for (char c : hotkey_label) {  // labels are plain ASCII words and "+"
-    if (c == '"' || c == '\\') payload.push_back('\\');
-    if (static_cast<unsigned char>(c) >= 0x20) payload.push_back(c);
-  }
-  payload.push_back('"');
-  (void)host_->emit("overlay-hotkey", std::move(payload));
+  (void)host_->emit("overlay-hotkey", nlohmann::json(std::string(hotkey_label)));
 }
 
 void OverlayController::flash_error() {
@@ -128,7 +122,7 @@ void OverlayController::hover_step() {
   OverlayHoverSnapshot snap = host_->hover_snapshot();
   if (!snap.visible.value_or(false)) {
     if (hovered_) {
-      (void)host_->emit("overlay-hover", "false");
+      (void)host_->emit("overlay-hover", false);
       hovered_ = false;
     }
     return;
@@ -138,7 +132,7 @@ void OverlayController::hover_step() {
   std::optional<PhysicalPoint> cursor = host_->cursor_position();
   bool inside = cursor && overlay_hover_contains(*snap.position, *snap.size, scale, *cursor);
   if (inside != hovered_) {
-    (void)host_->emit("overlay-hover", inside ? "true" : "false");
+    (void)host_->emit("overlay-hover", inside);
     hovered_ = inside;
   }
 }

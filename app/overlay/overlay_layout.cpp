@@ -44,26 +44,29 @@ bool overlay_hover_contains(PhysicalPoint window_pos, PhysicalSize window_size, 
          cursor.y <= bottom;
 }
 
-std::string serialize_level(float level) {
-  if (!std::isfinite(level)) return "null";  // JSON has no NaN or infinity
+nlohmann::json level_payload(float level) {
+  if (!std::isfinite(level)) return nullptr;  // JSON has no NaN or infinity
   char buf[32];
   auto r = std::to_chars(buf, buf + sizeof buf, level);
-  std::string out(buf, r.ptr);
-  return out;
+  double shortest = 0;
+  std::from_chars(buf, r.ptr, shortest);
+  return shortest;
 }
 
 std::string serialize_overlay_state(OverlayState s) {
-  std::string out = "\"";
-  out.append(overlay_state_wire_name(s));
-  out.push_back('"');
-  return out;
+  return nlohmann::json(overlay_state_wire_name(s)).dump();
+}
+
+nlohmann::json overlay_update_payload(OverlayState s, float level) {
+  return nlohmann::json{{"state", overlay_state_wire_name(s)}, {"level", level_payload(level)}};
 }
 
 std::string serialize_overlay_update(OverlayState s, float level) {
+  // Keys in record order ("state" first), which nlohmann::json would sort.
   std::string out = "{\"state\":";
   out.append(serialize_overlay_state(s));
   out.append(",\"level\":");
-  out.append(serialize_level(level));
+  out.append(level_payload(level).dump());
   out.push_back('}');
   return out;
 }

@@ -2,6 +2,8 @@
 
 #include <libstemmer.h>
 
+#include "core/postprocess.h"
+#include "core/text_words.h"
 #include "core/unicode.h"
 
 namespace orlisk {
@@ -29,29 +31,6 @@ bool has_russian_letter(std::string_view lower) {
     i += d.len;
   }
   return false;
-}
-
-// Byte spans of a word: [0, core_begin) leading, [core_begin, core_end) core,
-// [core_end, size) trailing. core_begin == core_end when it has no word char.
-struct WordSplit {
-  std::size_t core_begin = 0;
-  std::size_t core_end = 0;
-};
-
-WordSplit split_word(std::string_view word) {
-  WordSplit s{word.size(), word.size()};
-  bool seen = false;
-  for (std::size_t i = 0; i < word.size();) {
-    unicode::Decoded d = unicode::decode_at(word, i);
-    if (unicode::is_word_char(d.cp)) {
-      if (!seen) s.core_begin = i;
-      seen = true;
-      s.core_end = i + d.len;
-    }
-    i += d.len;
-  }
-  if (!seen) s.core_begin = s.core_end = word.size();
-  return s;
 }
 
 // Where the rest of `core` begins once a prefix whose lower-cased form is
@@ -93,11 +72,6 @@ std::vector<std::string_view> split_lines(std::string_view text) {
   }
 }
 
-// PENDING: the core clean-up rules.
-std::string remove_fillers_rule(std::string_view t) { return std::string(t); }
-std::string restore_yo_rule(std::string_view t) { return std::string(t); }
-std::string auto_capitalize_rule(std::string_view t) { return std::string(t); }
-
 }  // namespace
 
 struct Postprocessor::Stemmers {
@@ -133,11 +107,11 @@ std::string match_leading_case(std::string_view core, std::string_view replaceme
 }
 
 std::string Postprocessor::replace_token(std::string_view word) {
-  WordSplit split = split_word(word);
-  if (split.core_begin == split.core_end) return std::string(word);
-  std::string_view leading = word.substr(0, split.core_begin);
-  std::string_view core = word.substr(split.core_begin, split.core_end - split.core_begin);
-  std::string_view trailing = word.substr(split.core_end);
+  CoreSpan span = word_core_span(word);
+  if (span.begin == span.end) return std::string(word);
+  std::string_view leading = word.substr(0, span.begin);
+  std::string_view core = word.substr(span.begin, span.end - span.begin);
+  std::string_view trailing = word.substr(span.end);
   std::string lower = unicode::to_lower(core);
 
   std::string core_stem;
@@ -174,14 +148,14 @@ std::string Postprocessor::postprocess_text(std::string_view text) {
     std::vector<std::string> lines;
     for (std::string_view line : split_lines(out)) {
       std::string l(line);
-      if (switches_.remove_fillers) l = remove_fillers_rule(l);
+      if (switches_.remove_fillers) l = remove_fillers(l, kFillerWords);
       if (!entries_.empty()) l = replace_words_of_line(l);
-      if (switches_.restore_yo) l = restore_yo_rule(l);
+      if (switches_.restore_yo) l = restore_yo(l);
       lines.push_back(std::move(l));
     }
     out = join(lines, "\n");
   }
-  if (switches_.auto_capitalize) out = auto_capitalize_rule(out);
+  if (switches_.auto_capitalize) out = auto_capitalize(out);
   return std::string(unicode::trim(out));
 }
 

@@ -52,12 +52,12 @@ TEST(OverlayLayoutTest, HoverZoneBoundsAreInclusive) {
 
 TEST(OverlayLayoutTest, UpdatePayload) {
   const std::vector<std::tuple<OverlayState, float, std::string>> cases = {
-      {OverlayState::Active, 0.0f, R"({"state":"active","level":0})"},
+      {OverlayState::Active, 0.0f, R"({"state":"active","level":0.0})"},
       {OverlayState::Recording, 0.1f, R"({"state":"recording","level":0.1})"},
-      {OverlayState::Processing, 1.0f, R"({"state":"processing","level":1})"},
+      {OverlayState::Processing, 1.0f, R"({"state":"processing","level":1.0})"},
       {OverlayState::Inserting, 0.5f, R"({"state":"inserting","level":0.5})"},
-      {OverlayState::Busy, 0.0f, R"({"state":"busy","level":0})"},
-      {OverlayState::Error, 0.0f, R"({"state":"error","level":0})"},
+      {OverlayState::Busy, 0.0f, R"({"state":"busy","level":0.0})"},
+      {OverlayState::Error, 0.0f, R"({"state":"error","level":0.0})"},
   };
   for (const auto& [state, level, want] : cases) {
     SCOPED_TRACE(want);

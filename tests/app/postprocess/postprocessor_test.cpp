@@ -74,5 +74,65 @@ TEST(PostprocessorTest, BlankTextGivesEmptyText) {
   EXPECT_EQ(pp.postprocess_text(""), "");
 }
 
+TEST(PostprocessorTest, PostprocessTextRunsTheRulesInOrder) {
+  struct Case {
+    const char* name;
+    PostprocessSwitches switches;
+    std::vector<ReplacementPair> pairs;
+    std::string text;
+    std::string want;
+  };
+  const PostprocessSwitches all{true, true, true};
+  const PostprocessSwitches none{};
+  const std::vector<Case> cases = {
+      {"nothing on", none, {}, "  раз\nдва  ", "раз\nдва"},
+      {"fillers", {.remove_fillers = true}, {}, "Ну, это, типа, нормально.", "это, нормально."},
+      {"all", all, {}, "ну, в общем, да", ", Да"},
+      {"yo and capitals", all, {}, "все пришел. еще раз", "Всё пришёл. Ещё раз"},
+      {"dictionary then capitals", all, {{"гитхаб", "GitHub"}}, "гитхаба нет. гитхаб есть",
+       "GitHubа нет. GitHub есть"},
+      {"capitals only where the profile allows", {.remove_fillers = true, .restore_yo = true},
+       {}, "все. да", "всё. да"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Postprocessor pp;
+    pp.set_switches(c.switches);
+    pp.load_replacements(c.pairs);
+    EXPECT_EQ(pp.postprocess_text(c.text), c.want);
+  }
+}
+
+// Filler removal, the dictionary and ё restoration used to join the whole
+// text with single spaces, so the spoken line break and paragraph never
+// survived the default settings. They now work line by line.
+TEST(PostprocessorTest, LineBreaksSurviveEveryRule) {
+  struct Case {
+    const char* name;
+    PostprocessSwitches switches;
+    std::vector<ReplacementPair> pairs;
+    std::string text;
+    std::string want;
+  };
+  const PostprocessSwitches all{true, true, true};
+  const std::vector<Case> cases = {
+      {"fillers", {.remove_fillers = true}, {}, "раз\nдва", "раз\nдва"},
+      {"yo", {.restore_yo = true}, {}, "раз\nдва", "раз\nдва"},
+      {"dictionary", {}, {{"x", "y"}}, "раз\nдва", "раз\nдва"},
+      {"paragraph", all, {{"гитхаб", "GitHub"}}, "гитхаб это тест\n\nвторой",
+       "GitHub это тест\n\nвторой"},
+      {"filler alone on a line", all, {}, "первое\nну\nтретье", "Первое\n\nтретье"},
+      {"snippet body", all, {}, "Иван  Петров\n  ул. Ленина, 1", "Иван Петров\nул. Ленина, 1"},
+      {"sentence across a line", all, {}, "конец.\nначало", "Конец.\nНачало"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Postprocessor pp;
+    pp.set_switches(c.switches);
+    pp.load_replacements(c.pairs);
+    EXPECT_EQ(pp.postprocess_text(c.text), c.want);
+  }
+}
+
 }  // namespace
 }  // namespace orlisk
