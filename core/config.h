@@ -5,6 +5,9 @@
 //
 // Member initialisers hold the defaults of default_config(), except that
 // device_id is empty here (default_config makes a new one on each call).
+// The default schema_version is the current one: a record made from the
+// defaults needs no migration, so saving it can never make the next start
+// run the old-version steps over what the user chose meanwhile.
 // The reader's values for absent keys differ in three places: an absent
 // `rewrite_enabled` is false, an absent `streaming_enabled` is true, and an
 // `stt` object without `language_hint` gives auto.
@@ -78,7 +81,7 @@ struct PerfRtf {
 };
 
 struct AppConfig {
-  std::uint32_t schema_version = 1;
+  std::uint32_t schema_version = kCurrentSchemaVersion;
   std::string device_id;  // UUID v7 text; validation refuses a blank one
   UiLanguage ui_language = UiLanguage::Ru;
   bool paused = false;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/config_printers.h"
+
 namespace orlisk {
 namespace {
 

@@ -1,0 +1,211 @@
+#include "core/settings_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+
+#include "core/config_json.h"
+#include "core/data_dir.h"
+#include "core/unicode.h"
+
+namespace orlisk {
+namespace {
+
+constexpr std::string_view kIoPrefix = "failed to read config: ";
+constexpr std::string_view kParsePrefix = "failed to parse config: ";
+constexpr std::string_view kInvalidPrefix = "invalid config: ";
+constexpr std::string_view kNotUtf8 = "stream did not contain valid UTF-8";
+constexpr std::string_view kEmptyDeviceId = "device_id must not be empty";
+constexpr std::string_view kMinWordsRange = "rewrite_min_words must be within 5..=100";
+constexpr std::string_view kNoModifier = "hotkey must include at least one modifier";
+
+constexpr std::uint16_t kMinWordsLow = 5;
+constexpr std::uint16_t kMinWordsHigh = 100;
+
+std::unexpected<Error> config_error(ConfigErrorKind kind, std::string_view prefix,
+                                    std::string_view cause) {
+  std::string text(prefix);
+  text += cause;
+  return fail(kind, std::move(text));
+}
+
+std::unexpected<Error> io_error(int err) {
+  return config_error(kConfigIo, kIoPrefix, std::strerror(err));
+}
+
+// Closes the descriptor when it goes out of scope.
+class Fd {
+ public:
+  explicit Fd(int fd) : fd_(fd) {}
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return fd_; }
+  // Closes now and reports close's own error (a deferred write error).
+  int close() {
+    int rc = ::close(fd_);
+    fd_ = -1;
+    return rc;
+  }
+
+ private:
+  int fd_;
+};
+
+Result<std::string> read_file(const std::filesystem::path& path) {
+  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) return io_error(errno);
+  std::string text;
+  char buf[16384];
+  for (;;) {
+    ssize_t n = ::read(fd.get(), buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return io_error(errno);
+    }
+    if (n == 0) break;
+    text.append(buf, static_cast<std::size_t>(n));
+  }
+  return text;
+}
+
+Status write_all(int fd, std::string_view data) {
+  while (!data.empty()) {
+    ssize_t n = ::write(fd, data.data(), data.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return io_error(errno);
+    }
+    data.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return {};
+}
+
+// Writes, flushes and closes the temporary file.
+Status write_temp(const std::filesystem::path& tmp, std::string_view text) {
+  Fd fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+  if (fd.get() < 0) return io_error(errno);
+  if (auto s = write_all(fd.get(), text); !s) return s;
+  if (::fsync(fd.get()) != 0) return io_error(errno);
+  if (fd.close() != 0) return io_error(errno);
+  return {};
+}
+
+// Makes the rename durable. Best effort: the new text is already in place,
+// and reporting a failure here would make callers keep the old settings in
+// memory while the file holds the new ones.
+void sync_directory(const std::filesystem::path& dir) {
+  Fd fd(::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (fd.get() >= 0) ::fsync(fd.get());
+}
+
+}  // namespace
+
+const std::string& config_error_text(const Error& e) { return e.message; }
+
+std::filesystem::path config_path() { return data_dir() / "config.json"; }
+
+Result<AppConfig> load_config_from(const std::filesystem::path& path) {
+  auto text = read_file(path);
+  if (!text) return fail(std::move(text).error());
+  if (!unicode::is_valid_utf8(*text)) return config_error(kConfigIo, kIoPrefix, kNotUtf8);
+  auto config = deserialize_app_config(*text);
+  if (!config) return config_error(kConfigParse, kParsePrefix, config.error().message);
+  if (auto valid = validate_config(*config); !valid) {
+    return config_error(kConfigInvalid, kInvalidPrefix, valid.error().message);
+  }
+  return config;
+}
+
+Result<AppConfig> load_or_create_config_at(const std::filesystem::path& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) {
+    if (errno != ENOENT) return io_error(errno);
+    AppConfig config = default_config();
+    if (auto saved = save_config_to(path, config); !saved) return fail(std::move(saved).error());
+    return config;
+  }
+  auto config = load_config_from(path);
+  if (!config) return config;
+  if (migrate_config(*config)) {
+    if (auto saved = save_config_to(path, *config); !saved) return fail(std::move(saved).error());
+  }
+  return config;
+}
+
+Result<AppConfig> load_or_create_config() { return load_or_create_config_at(config_path()); }
+
+bool migrate_config(AppConfig& c) {
+  bool changed = false;
+  if (c.stt.language_hint == LanguageHint::Auto && c.ui_language == UiLanguage::Ru) {
+    c.stt.language_hint = LanguageHint::Ru;
+    changed = true;
+  }
+  if (c.hotkey.label) {
+    c.hotkey.label.reset();
+    changed = true;
+  }
+  // Each older layout gets the steps of its own version and all later ones.
+  const std::uint32_t v = c.schema_version;
+  if (v <= 1 && c.rewrite_min_words == 15) c.rewrite_min_words = 12;
+  if (v <= 2 && c.rewrite_min_words == 12) c.rewrite_min_words = 8;
+  if (v <= 3) c.streaming_enabled = false;
+  if (v <= 4) c.rewrite_enabled = true;
+  if (v <= 5) c.autostart = true;
+  if (v < kCurrentSchemaVersion) {
+    c.schema_version = kCurrentSchemaVersion;
+    changed = true;
+  }
+  return changed;
+}
+
+Status validate_config(const AppConfig& c) {
+  if (unicode::trim(c.device_id).empty()) return fail(std::string(kEmptyDeviceId));
+  if (c.rewrite_min_words < kMinWordsLow || c.rewrite_min_words > kMinWordsHigh) {
+    return fail(std::string(kMinWordsRange));
+  }
+  if (c.hotkey.binding.modifiers.empty()) return fail(std::string(kNoModifier));
+  return {};
+}
+
+Status save_config(const AppConfig& config) { return save_config_to(config_path(), config); }
+
+Status save_config_to(const std::filesystem::path& path, const AppConfig& config) {
+  if (auto valid = validate_config(config); !valid) {
+    return config_error(kConfigInvalid, kInvalidPrefix, valid.error().message);
+  }
+  const std::filesystem::path dir = path.parent_path();
+  if (!dir.empty()) {
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    if (ec) return io_error(ec.value());
+  }
+  const std::string text = serialize_app_config_file(config);
+  std::filesystem::path tmp = path;
+  tmp.replace_extension("json.tmp");
+  if (auto written = write_temp(tmp, text); !written) {
+    ::unlink(tmp.c_str());
+    return written;
+  }
+  if (::rename(tmp.c_str(), path.c_str()) != 0) {
+    int err = errno;
+    ::unlink(tmp.c_str());
+    return io_error(err);
+  }
+  sync_directory(dir);
+  return {};
+}
+
+void merge_perf_rtf(PerfRtf& target, const PerfRtf& source) {
+  for (SttModelSize size : kAllSttModelSizes) {
+    if (source.at(size)) target.at(size) = source.at(size);
+  }
+}
+
+}  // namespace orlisk
