@@ -1,0 +1,28 @@
+// What the speech router needs of the local engine. The whisper engine
+// stands behind it in the program; tests pass their own engine.
+// Thread rule: implementations accept calls from any thread at once.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "app/stt/transcript.h"
+#include "core/config.h"
+#include "core/error.h"
+
+namespace orlisk {
+
+class LocalEngine {
+ public:
+  virtual ~LocalEngine() = default;
+  // Queues a configuration for the next use; never waits for a recognition.
+  virtual void set_config(const SttConfig& config) = 0;
+  // Loads the configured model (downloading it when missing). Fails with the
+  // engine's reason.
+  virtual Status ensure_model() = 0;
+  // Recognises 16 kHz mono samples; a Transcript with source Local, or the
+  // engine's error.
+  virtual Result<Transcript> transcribe_local(std::span<const std::int16_t> samples) = 0;
+};
+
+}  // namespace orlisk
