@@ -3,6 +3,8 @@
 #include <array>
 #include <chrono>
 
+#include "app/db/db.h"
+
 namespace orlisk {
 
 namespace {
@@ -28,6 +30,12 @@ std::string replace_all(std::string_view text, std::string_view from, std::strin
 }
 
 }  // namespace
+
+std::optional<std::string> expand_snippet_by_name(Db& db, std::string_view name) {
+  Result<std::optional<Snippet>> found = db.find_snippet_by_name(name);
+  if (!found || !*found) return std::nullopt;
+  return expand_placeholders((*found)->body);
+}
 
 std::string expand_placeholders_at(std::string_view tmpl, const std::tm& local) {
   std::string with_date = replace_all(tmpl, "{date}", format_tm(local, "%d.%m.%Y"));

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/db/db.h"
+
 namespace orlisk {
 namespace {
 
@@ -23,6 +25,18 @@ TEST(SnippetExpansionTest, PlaceholdersAreFilledExactly) {
     SCOPED_TRACE(tmpl);
     EXPECT_EQ(expand_placeholders_at(tmpl, t), want);
   }
+}
+
+TEST(SnippetExpansionTest, ExpandsTheLiveSnippetOfThatName) {
+  auto db = *Db::open_in_memory();
+  ASSERT_TRUE(db->upsert_snippet("подпись", "С уважением,\nИван"));
+  ASSERT_TRUE(db->upsert_snippet("сегодня", "{date}"));
+  EXPECT_EQ(expand_snippet_by_name(*db, "подпись"), "С уважением,\nИван");
+  EXPECT_EQ(expand_snippet_by_name(*db, "нет такого"), std::nullopt);
+  std::optional<std::string> today = expand_snippet_by_name(*db, "сегодня");
+  ASSERT_TRUE(today);
+  EXPECT_EQ(today->size(), 10u);  // dd.mm.yyyy
+  EXPECT_EQ((*today)[2], '.');
 }
 
 }  // namespace

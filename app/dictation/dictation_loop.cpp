@@ -1,0 +1,142 @@
+#include "app/dictation/dictation_loop.h"
+
+#include "app/dictation/dictation_pipeline.h"
+#include "app/log/log.h"
+#include "app/platform/threads.h"
+#include "app/state/pause_flag.h"
+
+namespace orlisk {
+
+namespace {
+
+constexpr std::string_view kTarget = "orlisk_lib::dictation";
+
+std::uint64_t duration_of(std::size_t samples) { return samples * 1000 / 16000; }
+
+void reset_gesture(HotkeyGesture& g) {
+  // last_tap stays: a failed or discarded start keeps the tap history.
+  g.hold_deadline.reset();
+  g.key_down = false;
+  g.phase = GesturePhase::Idle;
+  g.mode.reset();
+}
+
+}  // namespace
+
+void start_recording_worker(std::shared_ptr<DictationPipeline> pipeline,
+                            std::vector<std::int16_t> samples, std::uint64_t duration_ms) {
+  // The thread owns its references, so nothing it uses dies before it.
+  Status spawned = spawn_detached("", [pipeline, samples = std::move(samples), duration_ms] {
+    pipeline->process_recording(samples, duration_ms);
+  });
+  if (!spawned) {
+    log::error(kTarget, "failed to start dictation worker",
+               {log::display("error", spawned.error().outermost())});
+    pipeline->flash_overlay_error();
+  }
+}
+
+DictationLoop::DictationLoop(std::shared_ptr<DictationPipeline> pipeline,
+                             std::unique_ptr<AudioSource> capture, std::shared_ptr<PauseFlag> pause,
+                             WorkerStarter start_worker)
+    : pipeline_(std::move(pipeline)),
+      pause_(std::move(pause)),
+      start_worker_(start_worker ? std::move(start_worker) : WorkerStarter(start_recording_worker)),
+      capture_(std::move(capture)) {}
+
+DictationLoop::~DictationLoop() = default;
+
+bool DictationLoop::paused() const { return pause_->get(); }
+
+void DictationLoop::on_hotkey(HotkeyEdge edge, std::uint64_t now_ms) {
+  if (paused()) {
+    discard_paused_recording();
+    return;
+  }
+  if (edge == HotkeyEdge::Pressed) {
+    handle_action(step_gesture(gesture_, GestureInput::press()));
+    return;
+  }
+  GesturePhase before = gesture_.phase;
+  handle_action(step_gesture(gesture_, GestureInput::release()));
+  apply_double_tap(before, now_ms);
+}
+
+void DictationLoop::apply_double_tap(GesturePhase before, std::uint64_t now_ms) {
+  if (before != GesturePhase::Pressed) return;  // not a tap
+  if (!pipeline_->settings().toggle_enabled()) return;
+  if (gesture_.phase != GesturePhase::Idle) return;
+  if (gesture_.last_tap && (now_ms < *gesture_.last_tap ? 0 : now_ms - *gesture_.last_tap) <=
+                               kDoubleTapWindowMs) {
+    gesture_.last_tap.reset();
+    gesture_.phase = GesturePhase::Recording;
+    gesture_.mode = RecordingMode::Toggle;
+    handle_action(GestureAction::start(RecordingMode::Toggle));
+    return;
+  }
+  gesture_.last_tap = now_ms;
+}
+
+void DictationLoop::tick(std::uint64_t now_ms) {
+  if (paused()) {
+    discard_paused_recording();
+    return;
+  }
+  handle_action(step_gesture(gesture_, GestureInput::tick(now_ms)));
+  if (capture_->capturing()) pipeline_->overlay().emit_overlay_level(capture_->level());
+}
+
+// A pause used to leave a running recording's stream open until the 600 s
+// cap, with its stopping edge dropped; it now ends the recording at once.
+void DictationLoop::discard_paused_recording() {
+  if (!capture_->capturing()) return;
+  std::vector<std::int16_t> samples = capture_->stop_capture();
+  log::info(kTarget, "recording discarded: dictation paused",
+            {log::num("samples", samples.size())});
+  reset_gesture(gesture_);
+  pipeline_->overlay().set_overlay_state(OverlayState::Active, 0.0f);
+}
+
+void DictationLoop::handle_action(GestureAction action) {
+  switch (action.kind) {
+    case GestureAction::Kind::None: return;
+    case GestureAction::Kind::Start: start_recording(action.mode); return;
+    case GestureAction::Kind::Stop: stop_recording(); return;
+  }
+}
+
+void DictationLoop::start_recording(RecordingMode mode) {
+  log::info(kTarget, "recording started", {log::display("mode", recording_mode_name(mode))});
+  if (Status started = capture_->start_capture(); !started) {
+    log::error(kTarget, "failed to start audio",
+               {log::display("error", started.error().outermost())});
+    reset_gesture(gesture_);
+    pipeline_->flash_overlay_error();
+    return;
+  }
+  recording_mode_ = mode;
+  pipeline_->overlay().set_overlay_state(OverlayState::Recording, 0.0f);
+}
+
+void DictationLoop::stop_recording() {
+  RecordingMode mode = recording_mode_;
+  std::vector<std::int16_t> samples = capture_->stop_capture();
+  std::uint64_t duration_ms = duration_of(samples.size());
+  log::info(kTarget, "recording stopped",
+            {log::display("mode", recording_mode_name(mode)),
+             log::num("samples", samples.size()), log::num("duration_ms", duration_ms)});
+  if (samples.empty()) {
+    pipeline_->overlay().set_overlay_state(OverlayState::Active, 0.0f);
+    return;
+  }
+  pipeline_->overlay().set_overlay_state(OverlayState::Processing, 0.0f);
+  start_worker_(pipeline_, std::move(samples), duration_ms);
+}
+
+void DictationLoop::shutdown() {
+  if (!capture_->capturing()) return;
+  std::vector<std::int16_t> samples = capture_->stop_capture();
+  log::info(kTarget, "dictation service shutdown", {log::num("samples", samples.size())});
+}
+
+}  // namespace orlisk

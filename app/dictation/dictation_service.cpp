@@ -1,0 +1,97 @@
+#include "app/dictation/dictation_service.h"
+
+#include <chrono>
+#include <thread>
+
+#include "app/dictation/dictation_loop.h"
+#include "app/dictation/dictation_pipeline.h"
+#include "app/dictation/hotkey_queue.h"
+#include "app/platform/threads.h"
+#include "app/state/pause_flag.h"
+
+namespace orlisk {
+
+namespace {
+
+constexpr auto kPassInterval = std::chrono::milliseconds(10);
+
+// The body of "dictation-loop": returns when the stop signal arrives.
+void dictation_loop(std::shared_ptr<DictationService::Control> control,
+                    std::shared_ptr<HotkeyQueue> events, DictationLoop& loop) {
+  const auto started = std::chrono::steady_clock::now();
+  auto now_ms = [started] {
+    return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                          std::chrono::steady_clock::now() - started)
+                                          .count());
+  };
+  for (;;) {
+    if (control->stop.load()) {
+      loop.shutdown();
+      return;
+    }
+    for (HotkeyEdge edge : events->drain()) loop.on_hotkey(edge, now_ms());
+    loop.tick(now_ms());
+    std::this_thread::sleep_for(kPassInterval);
+  }
+}
+
+}  // namespace
+
+DictationService::DictationService(std::unique_ptr<HotkeyHookHandle> hook,
+                                   std::shared_ptr<Control> control,
+                                   std::shared_ptr<SharedServiceSettings> settings)
+    : hook_(std::move(hook)), control_(std::move(control)), settings_(std::move(settings)) {}
+
+DictationService::~DictationService() = default;
+
+void DictationService::apply_dictation_settings(const AppConfig& config) {
+  settings_->apply(config);
+}
+
+void DictationService::update_replacements(std::vector<ReplacementPair> pairs) {
+  settings_->set_replacements(std::move(pairs));
+}
+
+void DictationService::update_hotkey_binding(const HotkeyBinding& binding) {
+  if (hook_) hook_->update_binding(binding);
+}
+
+void DictationService::stop() {
+  if (control_) {
+    control_->stop.store(true);
+    control_.reset();
+  }
+  if (hook_) {
+    hook_->shutdown();
+    hook_.reset();
+  }
+}
+
+Result<std::unique_ptr<DictationService>> start_dictation_engine(EngineParts parts,
+                                                                 const AppConfig& config) {
+  auto settings = std::make_shared<SharedServiceSettings>(build_service_settings(config, {}));
+  auto pipeline = std::make_shared<DictationPipeline>(PipelineParts{
+      .recognizer = std::move(parts.recognizer),
+      .rewriter = std::move(parts.rewriter),
+      .inserter = std::move(parts.inserter),
+      .db = std::move(parts.db),
+      .settings = settings,
+      .overlay = std::move(parts.overlay),
+  });
+  auto control = std::make_shared<DictationService::Control>();
+  // The loop's state travels with the thread; shared_ptr because the
+  // thread's function object must be copyable.
+  auto loop = std::make_shared<DictationLoop>(pipeline, std::move(parts.capture), parts.pause);
+  Status spawned = spawn_detached(
+      "dictation-loop", [control, events = parts.events, loop]() mutable {
+        dictation_loop(control, std::move(events), *loop);
+      });
+  if (!spawned) {
+    if (parts.hook) parts.hook->shutdown();
+    return fail(std::move(spawned).error());
+  }
+  return std::make_unique<DictationService>(std::move(parts.hook), std::move(control),
+                                            std::move(settings));
+}
+
+}  // namespace orlisk

@@ -1,0 +1,104 @@
+// The dictation service: the running engine behind the global hotkey.
+// start_dictation_service installs the keyboard hook, builds the engine's
+// settings copy and the pipeline, and starts the detached "dictation-loop"
+// thread, which every 10 ms polls the stop signal and the hotkey edges,
+// feeds the gesture machine, sends the input level to the overlay, and hands
+// each finished recording to a worker thread.
+//
+//   Result<std::unique_ptr<DictationService>> s =
+//       start_dictation_service(app, pause, router, db, config, overlay);
+//   if (!s) log::error(..., "failed to start dictation service", ...);
+//   (*s)->update_replacements(pairs);       // after start and each change
+//   (*s)->apply_dictation_settings(config); // after each settings save
+//   (*s)->stop();                            // at quit
+//
+// Thread rule: the handle lives in AppState and is called from the UI thread
+// and command threads; apply_dictation_settings and update_replacements hold
+// the settings' mutex only for the swap. The loop thread owns the capture and
+// the gesture state; workers are detached and hold shared ownership of the
+// pipeline (and so of everything they use), so quitting while one runs never
+// pulls anything from under it.
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+#include "app/dictation/engine_ports.h"
+#include "app/dictation/service_settings.h"
+#include "core/bindings.h"
+#include "core/config.h"
+#include "core/error.h"
+
+namespace orlisk {
+
+class Db;
+class DictationPipeline;
+class HotkeyQueue;
+class OverlayController;
+class PauseFlag;
+
+// The keyboard hook as the service holds it.
+class HotkeyHookHandle {
+ public:
+  virtual ~HotkeyHookHandle() = default;
+  // Rebinds the hotkey (called by the settings save).
+  virtual void update_binding(const HotkeyBinding& binding) = 0;
+  // Stops the hook thread and waits for it.
+  virtual void shutdown() = 0;
+};
+
+// Everything the engine runs with; every part is required except the hook.
+struct EngineParts {
+  std::shared_ptr<SpeechRecognizer> recognizer;
+  std::shared_ptr<TextRewriter> rewriter;
+  std::shared_ptr<TextInserter> inserter;
+  std::shared_ptr<Db> db;
+  std::shared_ptr<OverlayController> overlay;
+  std::unique_ptr<AudioSource> capture;
+  std::shared_ptr<PauseFlag> pause;
+  std::shared_ptr<HotkeyQueue> events;     // the hook sends, the loop drains
+  std::unique_ptr<HotkeyHookHandle> hook;  // none: edges come from elsewhere
+};
+
+class DictationService {
+ public:
+  ~DictationService();
+  DictationService(const DictationService&) = delete;
+  DictationService& operator=(const DictationService&) = delete;
+
+  // Rebuilds the engine's settings from the record, keeping the replacement
+  // pairs. The rewrite client's address and the binding are not changed.
+  void apply_dictation_settings(const AppConfig& config);
+  // Replaces the live replacement pairs.
+  void update_replacements(std::vector<ReplacementPair> pairs);
+  // Rebinds the hotkey; nothing when the service has no hook.
+  void update_hotkey_binding(const HotkeyBinding& binding);
+  // Sends the stop signal (the loop ends at its next pass, discarding a
+  // running recording) and shuts the keyboard hook down. Running workers are
+  // not waited for. A second call does nothing.
+  void stop();
+
+  // Implementation details follow.
+  struct Control {
+    std::atomic<bool> stop{false};
+  };
+  DictationService(std::unique_ptr<HotkeyHookHandle> hook, std::shared_ptr<Control> control,
+                   std::shared_ptr<SharedServiceSettings> settings);
+
+ private:
+  // Touched by the owning thread only.
+  std::unique_ptr<HotkeyHookHandle> hook_;
+  std::shared_ptr<Control> control_;  // dropped by stop()
+  // Constant after construction.
+  const std::shared_ptr<SharedServiceSettings> settings_;
+};
+
+// Starts the engine with the given parts: builds the settings (with no
+// replacement pairs) and the pipeline, and starts "dictation-loop". Fails
+// with the operating system's error when the thread cannot be created; the
+// hook is then shut down.
+Result<std::unique_ptr<DictationService>> start_dictation_engine(EngineParts parts,
+                                                                 const AppConfig& config);
+
+}  // namespace orlisk

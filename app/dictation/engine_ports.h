@@ -1,0 +1,69 @@
+// The dictation engine's narrow views of its neighbours: recognition (the
+// speech router), the rewrite client, text insertion and the microphone. The
+// service wires the real router, rewrite client, key sender and capture
+// behind them; tests and benchmarks put their own parts in.
+//
+// Thread rule: SpeechRecognizer, TextRewriter and TextInserter are called
+// from worker threads (one dictation at a time); AudioSource only from the
+// dictation loop's thread.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/stt/transcript.h"
+#include "core/error.h"
+#include "core/profiles.h"
+
+namespace orlisk {
+
+class SpeechRecognizer {
+ public:
+  virtual ~SpeechRecognizer() = default;
+  // Recognises one trimmed, normalised recording (16 kHz mono); duration_ms
+  // is the untrimmed length. Fails when every engine failed.
+  virtual Result<Transcript> route_transcription(std::span<const std::int16_t> samples,
+                                                 std::uint64_t duration_ms) = 0;
+  // Whether the cloud may be used now.
+  virtual bool cloud_available() = 0;
+  // The local engine's configured model size by name ("Tiny" .. "Medium").
+  virtual std::string configured_model_name() = 0;
+};
+
+class TextRewriter {
+ public:
+  virtual ~TextRewriter() = default;
+  // The text to use: rewritten, or unchanged when declined or failed.
+  virtual std::string maybe_rewrite(std::string_view text, RewriteStyle style, bool enabled,
+                                    bool strict_offline, std::uint16_t min_words,
+                                    std::string_view model) = 0;
+};
+
+class TextInserter {
+ public:
+  virtual ~TextInserter() = default;
+  // Puts the text into the focused application. Fails when neither the
+  // paste nor the typing worked.
+  virtual Status inject_text(std::string_view text) = 0;
+  // The executable file name of the foreground application; none on failure.
+  virtual std::optional<std::string> foreground_app_exe() = 0;
+};
+
+class AudioSource {
+ public:
+  virtual ~AudioSource() = default;
+  // Opens the microphone stream. Fails with the capture's error.
+  virtual Status start_capture() = 0;
+  // Closes the stream; the recording as 16 kHz mono 16-bit samples.
+  virtual std::vector<std::int16_t> stop_capture() = 0;
+  // Whether a stream is open.
+  virtual bool capturing() const = 0;
+  // The current input level, 0..1.
+  virtual float level() const = 0;
+};
+
+}  // namespace orlisk

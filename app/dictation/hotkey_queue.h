@@ -1,0 +1,35 @@
+// HotkeyQueue: the unbounded channel of hotkey edges from the keyboard-hook
+// thread to the dictation loop. Sending never blocks the hook; the loop
+// drains everything pending once per pass without waiting.
+//
+// Thread rule: shared by std::shared_ptr; push and drain may be called from
+// any thread and hold the queue's mutex only for the append or the swap.
+#pragma once
+
+#include <mutex>
+#include <vector>
+
+#include "app/dictation/dictation_loop.h"
+
+namespace orlisk {
+
+class HotkeyQueue {
+ public:
+  void push(HotkeyEdge edge) {
+    std::lock_guard lock(mu_);
+    pending_.push_back(edge);
+  }
+  // Everything sent since the last drain, oldest first.
+  std::vector<HotkeyEdge> drain() {
+    std::vector<HotkeyEdge> out;
+    std::lock_guard lock(mu_);
+    out.swap(pending_);
+    return out;
+  }
+
+ private:
+  std::mutex mu_;
+  std::vector<HotkeyEdge> pending_;  // guarded by mu_
+};
+
+}  // namespace orlisk

@@ -1,0 +1,179 @@
+#include "app/dictation/dictation_pipeline.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "app/db/db.h"
+#include "support/engine_parts.h"
+
+namespace orlisk {
+namespace {
+
+using namespace std::chrono_literals;
+
+// One second of a 440 Hz tone, loud enough to survive silence trimming.
+std::vector<std::int16_t> tone() {
+  std::vector<std::int16_t> s(16000);
+  for (std::size_t i = 0; i < s.size(); ++i) s[i] = (i / 18) % 2 ? 8000 : -8000;
+  return s;
+}
+
+Result<Transcript> cloud_says(std::string text) {
+  return Transcript{std::move(text), std::nullopt, TranscriptSource::Cloud};
+}
+
+struct PipelineRig {
+  PipelineRig() {
+    db = *Db::open_in_memory();
+    AppConfig config = default_config();
+    config.rewrite_enabled = false;
+    std::vector<ReplacementPair> pairs;
+    for (const Replacement& r : *db->list_replacements()) pairs.emplace_back(r.heard, r.replacement);
+    settings = std::make_shared<SharedServiceSettings>(build_service_settings(config, pairs));
+    pipeline = std::make_shared<DictationPipeline>(PipelineParts{
+        .recognizer = recognizer,
+        .rewriter = std::make_shared<test::KeepingRewriter>(),
+        .inserter = inserter,
+        .db = db,
+        .settings = settings,
+        .overlay = overlay.controller(),
+    });
+  }
+  std::vector<HistoryEntry> history() { return *db->list_history(-1); }
+
+  std::shared_ptr<Db> db;
+  std::shared_ptr<test::ScriptedRecognizer> recognizer = std::make_shared<test::ScriptedRecognizer>();
+  std::shared_ptr<test::RecordingInserter> inserter = std::make_shared<test::RecordingInserter>();
+  std::shared_ptr<SharedServiceSettings> settings;
+  test::OverlayRecorder overlay;
+  std::shared_ptr<DictationPipeline> pipeline;
+};
+
+TEST(DictationPipelineTest, RecognisedTextIsCleanedStoredAndInserted) {
+  PipelineRig rig;
+  rig.recognizer->answer = [](auto, auto) { return cloud_says("гитхаб это тест абзац второй"); };
+  rig.pipeline->process_recording(tone(), 1000);
+  // The dictionary, the spoken paragraph, capitals (the text already starts
+  // with one) and the default profile's trailing period.
+  const std::string want = "GitHub это тест\n\nвторой.";
+  EXPECT_EQ(rig.inserter->inserted(), std::vector<std::string>{want});
+  auto history = rig.history();
+  ASSERT_EQ(history.size(), 1u);
+  EXPECT_EQ(history[0].text, want);
+  EXPECT_EQ(history[0].source, "cloud");
+  EXPECT_EQ(rig.overlay.states(), (std::vector<std::string>{"inserting", "active"}));
+  EXPECT_FALSE(rig.pipeline->busy());
+}
+
+TEST(DictationPipelineTest, ProfileDecidesPeriodCapitalsAndPunctuation) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> app;
+    std::string heard;
+    std::string want;
+  };
+  const std::vector<Case> cases = {
+      {"default profile adds the period", std::nullopt, "привет мир", "Привет мир."},
+      {"no period after a question mark", std::nullopt, "как дела?", "Как дела?"},
+      {"telegram: capitals, no period", "Telegram", "привет мир", "Привет мир"},
+      {"ide: no capitals, no period", "code", "привет мир", "привет мир"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PipelineRig rig;
+    rig.inserter->app = c.app;
+    rig.recognizer->answer = [&](auto, auto) { return cloud_says(c.heard); };
+    rig.pipeline->process_recording(tone(), 1000);
+    EXPECT_EQ(rig.inserter->inserted(), std::vector<std::string>{c.want});
+  }
+}
+
+TEST(DictationPipelineTest, SpokenSnippetNameInsertsItsBodyAlone) {
+  PipelineRig rig;
+  ASSERT_TRUE(rig.db->upsert_snippet("подпись", "с уважением,\nиван"));
+  rig.recognizer->answer = [](auto, auto) { return cloud_says("добрый день вставь сниппет подпись"); };
+  rig.pipeline->process_recording(tone(), 1000);
+  EXPECT_EQ(rig.inserter->inserted(), std::vector<std::string>{"С уважением,\nиван."});
+}
+
+TEST(DictationPipelineTest, EmptyFinalTextStoresAndInsertsNothing) {
+  PipelineRig rig;
+  rig.recognizer->answer = [](auto, auto) { return cloud_says("scratch that"); };
+  rig.pipeline->process_recording(tone(), 1000);
+  EXPECT_TRUE(rig.inserter->inserted().empty());
+  EXPECT_TRUE(rig.history().empty());
+  EXPECT_EQ(rig.overlay.states(), std::vector<std::string>{"active"});
+}
+
+TEST(DictationPipelineTest, RecognitionFailureShowsTheErrorAndStoresNothing) {
+  PipelineRig rig;
+  rig.recognizer->answer = [](auto, auto) -> Result<Transcript> {
+    return fail("cloud upstream error");
+  };
+  rig.pipeline->process_recording(tone(), 1000);
+  EXPECT_TRUE(rig.inserter->inserted().empty());
+  EXPECT_TRUE(rig.history().empty());
+  EXPECT_TRUE(rig.overlay.wait_for_state("active"));
+  EXPECT_EQ(rig.overlay.states(), (std::vector<std::string>{"error", "active"}));
+  EXPECT_FALSE(rig.pipeline->busy());
+}
+
+TEST(DictationPipelineTest, InsertionFailureKeepsTheHistoryEntry) {
+  PipelineRig rig;
+  rig.inserter->failure = Error("unicode typing fallback failed");
+  rig.recognizer->answer = [](auto, auto) { return cloud_says("привет"); };
+  rig.pipeline->process_recording(tone(), 1000);
+  EXPECT_EQ(rig.history().size(), 1u);
+  EXPECT_TRUE(rig.overlay.wait_for_state("active"));
+  EXPECT_EQ(rig.overlay.states(), (std::vector<std::string>{"inserting", "error", "active"}));
+}
+
+TEST(DictationPipelineTest, HistoryOffInsertsWithoutAnEntry) {
+  PipelineRig rig;
+  AppConfig config = default_config();
+  config.history_enabled = false;
+  rig.settings->apply(config);
+  rig.recognizer->answer = [](auto, auto) { return cloud_says("привет"); };
+  rig.pipeline->process_recording(tone(), 1000);
+  EXPECT_EQ(rig.inserter->inserted().size(), 1u);
+  EXPECT_TRUE(rig.history().empty());
+}
+
+TEST(DictationPipelineTest, SecondRecordingWhileBusyIsDropped) {
+  PipelineRig rig;
+  std::atomic<bool> release{false};
+  std::atomic<bool> entered{false};
+  rig.recognizer->answer = [&](auto, auto) {
+    entered = true;
+    while (!release) std::this_thread::sleep_for(1ms);
+    return cloud_says("первая");
+  };
+  std::thread first([&] { rig.pipeline->process_recording(tone(), 1000); });
+  while (!entered) std::this_thread::sleep_for(1ms);
+  rig.pipeline->process_recording(tone(), 1000);  // dropped at once
+  EXPECT_EQ(rig.overlay.states(), std::vector<std::string>{"busy"});
+  release = true;
+  first.join();
+  EXPECT_EQ(rig.inserter->inserted(), std::vector<std::string>{"Первая."});
+  EXPECT_EQ(rig.recognizer->calls.load(), 1);
+  EXPECT_EQ(rig.overlay.states(), (std::vector<std::string>{"busy", "inserting", "active"}));
+}
+
+TEST(DictationPipelineTest, InternalFailureIsCaughtAndClearsBusy) {
+  PipelineRig rig;
+  rig.recognizer->answer = [](auto, auto) -> Result<Transcript> {
+    throw std::logic_error("broken invariant");
+  };
+  rig.pipeline->process_recording(tone(), 1000);
+  EXPECT_FALSE(rig.pipeline->busy());
+  EXPECT_TRUE(rig.overlay.wait_for_state("active"));
+  EXPECT_EQ(rig.overlay.states(), (std::vector<std::string>{"error", "active"}));
+  // The next dictation runs normally.
+  rig.recognizer->answer = [](auto, auto) { return cloud_says("снова"); };
+  rig.pipeline->process_recording(tone(), 1000);
+  EXPECT_EQ(rig.inserter->inserted(), std::vector<std::string>{"Снова."});
+}
+
+}  // namespace
+}  // namespace orlisk

@@ -1,0 +1,96 @@
+#include "support/engine_parts.h"
+
+#include <chrono>
+
+namespace orlisk::test {
+
+Result<Transcript> ScriptedRecognizer::route_transcription(std::span<const std::int16_t> samples,
+                                                          std::uint64_t duration_ms) {
+  calls++;
+  if (answer) return answer(samples, duration_ms);
+  return Transcript{"", std::nullopt, TranscriptSource::Cloud};
+}
+
+Status RecordingInserter::inject_text(std::string_view text) {
+  if (failure) return fail(*failure);
+  std::lock_guard l(mu_);
+  inserted_.emplace_back(text);
+  return {};
+}
+
+std::vector<std::string> RecordingInserter::inserted() {
+  std::lock_guard l(mu_);
+  return inserted_;
+}
+
+Status ScriptedMic::start_capture() {
+  starts++;
+  if (start_failure) return fail(*start_failure);
+  open_ = true;
+  return {};
+}
+
+std::vector<std::int16_t> ScriptedMic::stop_capture() {
+  open_ = false;
+  return std::move(next_recording);
+}
+
+class OverlayRecorder::Host : public OverlayWindowHost {
+ public:
+  explicit Host(std::shared_ptr<Shared> s) : s_(std::move(s)) {}
+  bool window_exists() override {
+    std::lock_guard l(s_->mu);
+    return s_->exists;
+  }
+  Status create_window() override {
+    std::lock_guard l(s_->mu);
+    s_->exists = true;
+    return {};
+  }
+  Status set_logical_size(LogicalSize) override { return {}; }
+  Result<std::optional<MonitorGeometry>> current_monitor() override {
+    return MonitorGeometry{{0, 0}, {1280, 800}, 1.0};
+  }
+  Result<PhysicalSize> outer_size() override { return PhysicalSize{220, 78}; }
+  Status set_position(PhysicalPoint) override { return {}; }
+  Status show_on_top() override { return {}; }
+  OverlayHoverSnapshot hover_snapshot() override { return {false, 1.0, {}, {}}; }
+  std::optional<PhysicalPoint> cursor_position() override { return std::nullopt; }
+  Status emit(std::string_view event, const nlohmann::json& payload) override {
+    {
+      std::lock_guard l(s_->mu);
+      if (event == "overlay-update") s_->states.push_back(payload.at("state").get<std::string>());
+      if (event == "overlay-level") s_->levels++;
+    }
+    s_->cv.notify_all();
+    return {};
+  }
+
+ private:
+  std::shared_ptr<Shared> s_;
+};
+
+OverlayRecorder::OverlayRecorder()
+    : shared_(std::make_shared<Shared>()),
+      controller_(OverlayController::create(std::make_unique<Host>(shared_))) {
+  controller_->test_set_error_delay(std::chrono::milliseconds(50));
+}
+
+std::vector<std::string> OverlayRecorder::states() {
+  std::lock_guard l(shared_->mu);
+  return shared_->states;
+}
+
+int OverlayRecorder::level_events() {
+  std::lock_guard l(shared_->mu);
+  return shared_->levels;
+}
+
+bool OverlayRecorder::wait_for_state(const std::string& state) {
+  std::unique_lock l(shared_->mu);
+  return shared_->cv.wait_for(l, std::chrono::seconds(10), [&] {
+    return !shared_->states.empty() && shared_->states.back() == state;
+  });
+}
+
+}  // namespace orlisk::test

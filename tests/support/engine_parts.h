@@ -1,0 +1,95 @@
+// Stand-ins for the dictation engine's neighbours, for tests and benchmarks
+// of the engine's own logic: a recogniser with a scripted answer, a rewriter
+// that keeps the text, an inserter that records what it was given, a
+// microphone with scripted samples, and an in-memory overlay window that
+// records every event.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/dictation/engine_ports.h"
+#include "app/overlay/overlay_controller.h"
+
+namespace orlisk::test {
+
+class ScriptedRecognizer : public SpeechRecognizer {
+ public:
+  // Called for every recognition; the default answers "" from the cloud.
+  std::function<Result<Transcript>(std::span<const std::int16_t>, std::uint64_t)> answer;
+  std::atomic<int> calls{0};
+
+  Result<Transcript> route_transcription(std::span<const std::int16_t> samples,
+                                         std::uint64_t duration_ms) override;
+  bool cloud_available() override { return true; }
+  std::string configured_model_name() override { return "Small"; }
+};
+
+class KeepingRewriter : public TextRewriter {
+ public:
+  std::string maybe_rewrite(std::string_view text, RewriteStyle, bool, bool, std::uint16_t,
+                            std::string_view) override {
+    return std::string(text);
+  }
+};
+
+class RecordingInserter : public TextInserter {
+ public:
+  std::optional<std::string> app = std::nullopt;  // foreground executable
+  std::optional<Error> failure;                   // set: every insertion fails
+
+  Status inject_text(std::string_view text) override;
+  std::optional<std::string> foreground_app_exe() override { return app; }
+  std::vector<std::string> inserted();
+
+ private:
+  std::mutex mu_;
+  std::vector<std::string> inserted_;
+};
+
+class ScriptedMic : public AudioSource {
+ public:
+  std::vector<std::int16_t> next_recording;  // returned by the next stop
+  std::optional<Error> start_failure;
+  int starts = 0;
+
+  Status start_capture() override;
+  std::vector<std::int16_t> stop_capture() override;
+  bool capturing() const override { return open_; }
+  float level() const override { return 0.25f; }
+
+ private:
+  bool open_ = false;
+};
+
+// An overlay window kept in memory; records the overlay-update states.
+class OverlayRecorder {
+ public:
+  OverlayRecorder();
+  std::shared_ptr<OverlayController> controller() { return controller_; }
+  // The states of every overlay-update so far, in order.
+  std::vector<std::string> states();
+  // How many overlay-level events were sent.
+  int level_events();
+  // Waits (up to 10 s) until the last state is `state`; false on timeout.
+  bool wait_for_state(const std::string& state);
+
+ private:
+  class Host;
+  struct Shared {
+    std::mutex mu;
+    std::condition_variable cv;
+    bool exists = false;
+    std::vector<std::string> states;
+    int levels = 0;
+  };
+  std::shared_ptr<Shared> shared_;
+  std::shared_ptr<OverlayController> controller_;
+};
+
+}  // namespace orlisk::test
