@@ -1,0 +1,42 @@
+// The X11 KeySender: synthetic key events through the XTEST extension on a
+// connection of its own. Ctrl+V is pressed with the keymap's Control_L and
+// v keys; text is typed layout-independently through spare keycodes that
+// are given the characters' keysyms a batch at a time (see typing_plan.h)
+// and cleared again afterwards.
+//
+// Every key pressed here is released on every path, failure included, so no
+// modifier ever stays held by the program.
+//
+// Thread rule: one thread at a time (the dictation worker); the connection
+// is opened on first use.
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <string_view>
+
+#include "app/inject/key_sender.h"
+
+namespace orlisk {
+
+class XConnection;
+
+class X11KeySender final : public KeySender {
+ public:
+  X11KeySender();
+  ~X11KeySender() override;
+
+  // Control_L down, v down, v up, Control_L up, 10 ms apart. Fails with
+  // "cannot open X display ...", "no keycode for <keysym>" or
+  // "key event failed for <keysym>: <X error>".
+  Status send_paste() override;
+  // One key press and release per character (a line break is Return).
+  // Fails as send_paste does, or with "no spare keycode to type with".
+  Status type_unicode(std::string_view text) override;
+
+ private:
+  Result<XConnection*> connection();
+  std::unique_ptr<XConnection> x_;
+};
+
+}  // namespace orlisk

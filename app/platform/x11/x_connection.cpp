@@ -1,0 +1,98 @@
+#include "app/platform/x11/x_connection.h"
+
+#include <X11/Xlib.h>
+
+#include <cstdlib>
+#include <map>
+#include <mutex>
+#include <utility>
+
+namespace orlisk {
+namespace {
+
+using Handler = int (*)(Display*, XErrorEvent*);
+
+// Process-wide cell: our connections and their first unread error; the
+// handler that was installed before ours.
+std::mutex g_mu;
+std::map<Display*, std::optional<std::string>> g_errors;
+Handler g_previous = nullptr;
+
+std::string describe(Display* d, const XErrorEvent& e) {
+  char text[128] = {};
+  XGetErrorText(d, e.error_code, text, sizeof text);
+  char request[64] = {};
+  const std::string code = std::to_string(e.request_code);
+  XGetErrorDatabaseText(d, "XRequest", code.c_str(), code.c_str(), request, sizeof request);
+  return std::string(text) + " (" + request + ")";
+}
+
+int on_x_error(Display* d, XErrorEvent* e) {
+  Handler previous;
+  {
+    std::lock_guard lock(g_mu);
+    auto it = g_errors.find(d);
+    if (it != g_errors.end()) {
+      if (!it->second) it->second = describe(d, *e);
+      return 0;
+    }
+    previous = g_previous;
+  }
+  return previous ? previous(d, e) : 0;
+}
+
+// Puts our handler on top; GTK may have replaced it since the last open.
+void install_handler() {
+  std::lock_guard lock(g_mu);
+  Handler before = XSetErrorHandler(&on_x_error);
+  if (before != &on_x_error) g_previous = before;
+}
+
+}  // namespace
+
+Result<XConnection> XConnection::open() {
+  Display* d = XOpenDisplay(nullptr);
+  if (!d) {
+    const char* name = std::getenv("DISPLAY");
+    return fail("cannot open X display " + std::string(name ? name : "(DISPLAY unset)"));
+  }
+  install_handler();
+  {
+    std::lock_guard lock(g_mu);
+    g_errors[d] = std::nullopt;
+  }
+  return XConnection(d);
+}
+
+XConnection::XConnection(XConnection&& other) noexcept
+    : display_(std::exchange(other.display_, nullptr)) {}
+
+XConnection& XConnection::operator=(XConnection&& other) noexcept {
+  if (this != &other) {
+    close();
+    display_ = std::exchange(other.display_, nullptr);
+  }
+  return *this;
+}
+
+XConnection::~XConnection() { close(); }
+
+void XConnection::close() {
+  if (!display_) return;
+  XCloseDisplay(display_);
+  std::lock_guard lock(g_mu);
+  g_errors.erase(display_);
+  display_ = nullptr;
+}
+
+std::optional<std::string> XConnection::sync_errors() {
+  XSync(display_, False);
+  return take_errors();
+}
+
+std::optional<std::string> XConnection::take_errors() {
+  std::lock_guard lock(g_mu);
+  return std::exchange(g_errors[display_], std::nullopt);
+}
+
+}  // namespace orlisk

@@ -1,0 +1,189 @@
+// Injection into a focused GTK window on the test desktop: typing, pasting
+// through the clipboard with the earlier text put back, the typing fallback,
+// and the foreground program's name.
+#include "app/inject/inject_text.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <thread>
+
+#include "app/inject/key_sender.h"
+#include "app/platform/clipboard.h"
+#include "app/platform/x11/foreground_app.h"
+#include "app/platform/x11/x11_key_sender.h"
+#include "support/command.h"
+#include "support/target_window.h"
+
+namespace orlisk {
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::string kDictated = "Привет, ёжик — test";
+
+// A sender whose paste and typing can be made to fail; the rest goes to
+// the real X11 sender.
+class ScriptedSender : public KeySender {
+ public:
+  bool paste_fails = false;
+  bool typing_fails = false;
+  int pastes = 0;
+  int typings = 0;
+
+  Status send_paste() override {
+    ++pastes;
+    if (paste_fails) return fail("paste refused");
+    return x11_.send_paste();
+  }
+  Status type_unicode(std::string_view text) override {
+    ++typings;
+    if (typing_fails) return fail("typing refused");
+    return x11_.type_unicode(text);
+  }
+
+ private:
+  X11KeySender x11_;
+};
+
+class InjectTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display (run under scripts/with-desktop)";
+    window_ = std::make_unique<test::TargetWindow>();
+    ASSERT_TRUE(window_->focused()) << "the test window did not get the focus";
+  }
+
+  // Gives the clipboard to xclip (another program) holding `text`.
+  static bool clipboard_from_other_program(const std::string& text, const char* type = nullptr) {
+    std::string cmd = "printf %s " + test::shell_quote(text) + " | xclip -selection clipboard";
+    if (type) cmd += std::string(" -t ") + type;
+    if (!test::run_command(cmd + " -i >/dev/null 2>&1")) return false;
+    if (type) return true;
+    for (auto until = std::chrono::steady_clock::now() + 3s; std::chrono::steady_clock::now() < until;) {
+      if (auto r = read_clipboard_text(); r && *r == text) return true;
+      std::this_thread::sleep_for(20ms);
+    }
+    return false;
+  }
+
+  // The clipboard text as another program reads it.
+  static std::optional<std::string> clipboard_seen_by_other_program() {
+    return test::run_command("timeout 5 xclip -selection clipboard -o");
+  }
+
+  bool entry_shows(const std::string& text) {
+    return window_->spin_until([&] { return window_->text() == text; }, 3s);
+  }
+
+  std::unique_ptr<test::TargetWindow> window_;
+};
+
+TEST_F(InjectTest, TypesCyrillicAndDashes) {
+  X11KeySender sender;
+  Status typed;
+  window_->run_worker([&] { typed = sender.type_unicode(kDictated); });
+  ASSERT_TRUE(typed.has_value()) << typed.error().chain();
+  EXPECT_TRUE(entry_shows(kDictated)) << window_->text();
+}
+
+TEST_F(InjectTest, PastesAndPutsTheEarlierTextBack) {
+  if (!test::have_program("xclip")) GTEST_SKIP() << "xclip is needed";
+  ScriptedSender sender;
+  Status injected;
+  std::optional<std::string> after;
+  window_->run_worker([&] {
+    ASSERT_TRUE(clipboard_from_other_program("earlier text"));
+    injected = inject_text(sender, kDictated);
+    after = clipboard_seen_by_other_program();
+  });
+  ASSERT_TRUE(injected.has_value()) << injected.error().chain();
+  EXPECT_TRUE(entry_shows(kDictated)) << window_->text();
+  EXPECT_EQ(after, "earlier text");
+  EXPECT_EQ(sender.pastes, 1);
+  EXPECT_EQ(sender.typings, 0);
+}
+
+TEST_F(InjectTest, FailedPasteFallsBackToTyping) {
+  if (!test::have_program("xclip")) GTEST_SKIP() << "xclip is needed";
+  ScriptedSender sender;
+  sender.paste_fails = true;
+  Status injected;
+  std::optional<std::string> after;
+  window_->run_worker([&] {
+    ASSERT_TRUE(clipboard_from_other_program("earlier text"));
+    injected = inject_text(sender, kDictated);
+    after = clipboard_seen_by_other_program();
+  });
+  ASSERT_TRUE(injected.has_value()) << injected.error().chain();
+  EXPECT_TRUE(entry_shows(kDictated)) << window_->text();
+  EXPECT_EQ(after, "earlier text");
+  EXPECT_EQ(sender.typings, 1);
+}
+
+TEST_F(InjectTest, FailedTypingRestoresTheClipboardAndFails) {
+  if (!test::have_program("xclip")) GTEST_SKIP() << "xclip is needed";
+  ScriptedSender sender;
+  sender.paste_fails = sender.typing_fails = true;
+  Status injected;
+  std::optional<std::string> after;
+  window_->run_worker([&] {
+    ASSERT_TRUE(clipboard_from_other_program("earlier text"));
+    injected = inject_text(sender, kDictated);
+    after = clipboard_seen_by_other_program();
+  });
+  ASSERT_FALSE(injected.has_value());
+  EXPECT_EQ(injected.error().outermost(), "unicode typing fallback failed");
+  EXPECT_EQ(injected.error().chain(), "unicode typing fallback failed: typing refused");
+  EXPECT_EQ(after, "earlier text");
+  EXPECT_EQ(window_->text(), "");
+}
+
+TEST_F(InjectTest, BlankTextTouchesNothing) {
+  if (!test::have_program("xclip")) GTEST_SKIP() << "xclip is needed";
+  ScriptedSender sender;
+  Status injected;
+  std::optional<std::string> after;
+  window_->run_worker([&] {
+    ASSERT_TRUE(clipboard_from_other_program("earlier text"));
+    injected = inject_text(sender, " \n\t\u00a0 ");
+    after = clipboard_seen_by_other_program();
+  });
+  EXPECT_TRUE(injected.has_value());
+  EXPECT_EQ(after, "earlier text");
+  EXPECT_EQ(sender.pastes + sender.typings, 0);
+}
+
+TEST_F(InjectTest, ImageOnTheClipboardLeavesTheDictatedText) {
+  if (!test::have_program("xclip")) GTEST_SKIP() << "xclip is needed";
+  ScriptedSender sender;
+  Status injected;
+  std::optional<std::string> after;
+  window_->run_worker([&] {
+    ASSERT_TRUE(clipboard_from_other_program("\x89PNG not really", "image/png"));
+    std::this_thread::sleep_for(100ms);
+    injected = inject_text(sender, kDictated);
+    after = clipboard_seen_by_other_program();
+  });
+  ASSERT_TRUE(injected.has_value()) << injected.error().chain();
+  EXPECT_TRUE(entry_shows(kDictated)) << window_->text();
+  EXPECT_EQ(after, kDictated);
+}
+
+TEST_F(InjectTest, ForegroundAppIsTheWindowsProgram) {
+  std::optional<std::string> exe;
+  window_->run_worker([&] { exe = foreground_app_exe(); });
+  EXPECT_EQ(exe, exe_file_name(std::filesystem::read_symlink("/proc/self/exe").string()));
+}
+
+TEST(InjectWithoutUi, ClipboardUnreachableSendsNothing) {
+  ScriptedSender sender;
+  auto injected = inject_text(sender, "hello");
+  ASSERT_FALSE(injected.has_value());
+  EXPECT_EQ(injected.error().chain(),
+            "failed to set clipboard for injection: no UI loop to reach the clipboard");
+  EXPECT_EQ(sender.pastes + sender.typings, 0);
+}
+
+}  // namespace
+}  // namespace orlisk
