@@ -1,0 +1,299 @@
+#include "app/stt/local/local_stt.h"
+
+#include <whisper.h>
+
+#include <condition_variable>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/log/log.h"
+#include "app/platform/cpu.h"
+#include "app/platform/threads.h"
+#include "app/stt/local/local_params.h"
+#include "core/models/model_files.h"
+#include "core/transcript_filter.h"
+#include "core/unicode.h"
+
+namespace orlisk {
+
+namespace {
+
+namespace fs = std::filesystem;
+using TimePoint = std::chrono::steady_clock::time_point;
+
+constexpr std::string_view kTarget = "orlisk_lib::stt::local";
+
+struct ContextDeleter {
+  void operator()(whisper_context* c) const { whisper_free(c); }
+};
+struct StateDeleter {
+  void operator()(whisper_state* s) const { whisper_free_state(s); }
+};
+
+// whisper.cpp says why a call failed only in its log; the callback keeps the
+// error lines of the calling thread so the failure can carry them as cause.
+thread_local std::string* whisper_errors = nullptr;
+
+void on_whisper_log(ggml_log_level level, const char* text, void*) {
+  if (whisper_errors && level == GGML_LOG_LEVEL_ERROR && text) whisper_errors->append(text);
+}
+
+void install_whisper_log_once() {
+  static std::once_flag once;
+  std::call_once(once, [] { whisper_log_set(on_whisper_log, nullptr); });
+}
+
+// Collects whisper.cpp's error lines while alive.
+class WhisperErrors {
+ public:
+  WhisperErrors() { whisper_errors = &text_; }
+  ~WhisperErrors() { whisper_errors = nullptr; }
+  WhisperErrors(const WhisperErrors&) = delete;
+  WhisperErrors& operator=(const WhisperErrors&) = delete;
+  // The collected text trimmed, or `fallback` when there is none.
+  Error cause(std::string fallback) const {
+    std::string_view t = trim(text_);
+    return Error(t.empty() ? std::move(fallback) : std::string(t));
+  }
+
+ private:
+  std::string text_;
+};
+
+std::string_view display_name(SttModelSize size) {
+  switch (size) {
+    case SttModelSize::Tiny: return "Tiny";
+    case SttModelSize::Base: return "Base";
+    case SttModelSize::Small: return "Small";
+    case SttModelSize::Medium: return "Medium";
+  }
+  return "Tiny";
+}
+
+// What the abort callbacks read during one run.
+struct Deadline {
+  const LocalSttOptions::Clock* clock;
+  TimePoint at;
+  bool reached = false;
+
+  bool check() {
+    if (!reached && (*clock)() >= at) reached = true;
+    return reached;
+  }
+};
+
+}  // namespace
+
+struct LocalStt::State {
+  // Constant after construction.
+  std::shared_ptr<ModelFiles> files;
+  LocalSttOptions::Clock clock;
+  std::chrono::seconds idle_limit;
+
+  // State below is protected by mu (the engine lock).
+  std::mutex mu;
+  std::condition_variable wake;  // `stopping` was set
+  fs::path model_path;
+  TimePoint last_used;
+  std::shared_ptr<whisper_context> context;
+  SttConfig config;
+  std::uint64_t config_generation = 0;
+  bool stopping = false;
+  int last_threads = 0;
+
+  // Drops the context when unused for longer than the limit.
+  void idle_check() {
+    std::shared_ptr<whisper_context> dropped;
+    {
+      std::lock_guard lock(mu);
+      if (context && clock() - last_used > idle_limit) dropped = std::move(context);
+    }
+    if (dropped) {
+      dropped.reset();
+      log::info(kTarget, "whisper model unloaded after idle timeout");
+    }
+  }
+
+  static void idle_loop(const std::shared_ptr<State>& self, std::chrono::seconds period) {
+    for (;;) {
+      {
+        std::unique_lock lock(self->mu);
+        if (self->wake.wait_for(lock, period, [&] { return self->stopping; })) return;
+      }
+      self->idle_check();
+    }
+  }
+};
+
+LocalStt::LocalStt(SttConfig config, LocalSttOptions options)
+    : state_(std::make_shared<State>()), applied_model_(config.model) {
+  install_whisper_log_once();
+  state_->files = options.files ? std::move(options.files)
+                                : std::shared_ptr<ModelFiles>(&default_model_files(),
+                                                              [](ModelFiles*) {});
+  state_->clock = std::move(options.clock);
+  state_->idle_limit = options.idle_limit;
+  state_->last_used = state_->clock();
+  state_->config = config;
+  // A missing idle thread only means the model stays loaded.
+  (void)spawn_detached("whisper-idle-unload",
+                       [state = state_, period = options.idle_period] {
+                         State::idle_loop(state, period);
+                       });
+}
+
+LocalStt::~LocalStt() {
+  {
+    std::lock_guard lock(state_->mu);
+    state_->stopping = true;
+  }
+  state_->wake.notify_all();
+}
+
+void LocalStt::set_config(const SttConfig& config) {
+  std::lock_guard lock(pending_mu_);
+  pending_ = config;
+  ++pending_generation_;
+}
+
+SttModelSize LocalStt::configured_model() const {
+  std::lock_guard lock(pending_mu_);
+  return pending_ ? pending_->model : applied_model_;
+}
+
+Status LocalStt::ensure_model() {
+  std::optional<SttConfig> taken;
+  std::uint64_t generation = 0;
+  {
+    std::lock_guard lock(pending_mu_);
+    taken = std::exchange(pending_, std::nullopt);
+    generation = pending_generation_;
+    if (taken) applied_model_ = taken->model;
+  }
+
+  State& s = *state_;
+  std::lock_guard lock(s.mu);
+  // The generation keeps a configuration taken out earlier from landing
+  // after a newer one that another caller applied first.
+  if (taken && generation > s.config_generation) {
+    if (taken->model != s.config.model) {
+      s.context.reset();
+      s.model_path.clear();
+      log::info(kTarget, "whisper model switched; context dropped",
+                {log::display("model", display_name(taken->model))});
+    }
+    s.config = *taken;
+    s.config_generation = generation;
+  }
+
+  std::error_code ec;
+  if (s.model_path.empty() || !fs::exists(s.model_path, ec)) {
+    auto path = s.files->ensure_model_file(s.config.model);
+    if (!path) return fail(std::move(path).error());
+    s.model_path = *path;
+  }
+
+  if (!s.context) {
+    log::info(kTarget, "loading whisper model", {log::display("model", s.model_path.string())});
+    whisper_context_params params = whisper_context_default_params();
+    params.use_gpu = false;
+    params.flash_attn = false;
+    params.gpu_device = 0;
+    params.dtw_token_timestamps = false;
+    WhisperErrors errors;
+    whisper_context* ctx =
+        whisper_init_from_file_with_params_no_state(s.model_path.c_str(), params);
+    if (!ctx) {
+      return fail(with_context(errors.cause("whisper.cpp could not load " + s.model_path.string()),
+                               "failed to load whisper context"));
+    }
+    s.context = std::shared_ptr<whisper_context>(ctx, ContextDeleter{});
+    log::info(kTarget, "whisper model loaded",
+              {log::display("system_info", whisper_print_system_info())});
+  }
+  s.last_used = s.clock();
+  return {};
+}
+
+Result<Transcript> LocalStt::transcribe_local(std::span<const std::int16_t> samples) {
+  if (samples.empty()) return Transcript{"", std::nullopt, TranscriptSource::Local};
+  if (auto s = ensure_model(); !s) return fail(std::move(s).error());
+
+  State& s = *state_;
+  std::lock_guard lock(s.mu);
+  if (!s.context) return fail("whisper context not loaded");
+  WhisperErrors errors;
+  std::unique_ptr<whisper_state, StateDeleter> run(whisper_init_state(s.context.get()));
+  if (!run) {
+    return fail(with_context(errors.cause("whisper.cpp could not allocate a run state"),
+                             "failed to create whisper state"));
+  }
+
+  std::vector<float> pcm(samples.size());
+  for (std::size_t i = 0; i < samples.size(); ++i) pcm[i] = static_cast<float>(samples[i]) / 32767.0f;
+
+  const char* env = std::getenv("ORLISK_THREADS");
+  const int threads = whisper_thread_count(
+      env ? std::optional<std::string_view>(env) : std::nullopt, cpu_core_count());
+  s.last_threads = threads;
+  Deadline deadline{&s.clock, s.clock() + recognition_budget(samples.size())};
+
+  whisper_full_params params = local_full_params(samples.size(), s.config.language_hint, threads);
+  params.abort_callback = [](void* d) { return static_cast<Deadline*>(d)->check(); };
+  params.abort_callback_user_data = &deadline;
+  // whisper.cpp looks at abort_callback only after a whole encoder pass;
+  // this one stops a run whose time is up before its next encoder pass.
+  params.encoder_begin_callback = [](whisper_context*, whisper_state*, void* d) {
+    return !static_cast<Deadline*>(d)->check();
+  };
+  params.encoder_begin_callback_user_data = &deadline;
+
+  log::info(kTarget, "running whisper inference", {log::num("audio_samples", samples.size())});
+  int rc = whisper_full_with_state(s.context.get(), run.get(), params, pcm.data(),
+                                   static_cast<int>(pcm.size()));
+  // An encoder-begin refusal ends the run with rc 0; it is still a failure.
+  if (deadline.reached) {
+    return fail(with_context(Error("recognition deadline reached"), "whisper inference failed"));
+  }
+  if (rc != 0) {
+    return fail(with_context(errors.cause("whisper_full returned " + std::to_string(rc)),
+                             "whisper inference failed"));
+  }
+  log::info(kTarget, "whisper inference complete");
+
+  std::vector<std::string> texts;
+  const int n = whisper_full_n_segments_from_state(run.get());
+  for (int i = 0; i < n; ++i) {
+    const char* t = whisper_full_get_segment_text_from_state(run.get(), i);
+    if (!t) {
+      return fail(with_context(Error("segment " + std::to_string(i) + " has no text"),
+                               "whisper segment text"));
+    }
+    if (!is_valid_utf8(t)) {
+      return fail(with_context(Error("segment " + std::to_string(i) + " is not valid UTF-8"),
+                               "whisper segment text"));
+    }
+    texts.emplace_back(t);
+  }
+  s.last_used = s.clock();
+  std::string text = filter_transcript(trim(join_segments(texts)));
+  return Transcript{std::move(text), std::string(language_code(s.config.language_hint)),
+                    TranscriptSource::Local};
+}
+
+bool LocalStt::test_model_loaded() const {
+  std::lock_guard lock(state_->mu);
+  return state_->context != nullptr;
+}
+
+void LocalStt::test_idle_check() { state_->idle_check(); }
+
+int LocalStt::test_last_thread_count() const {
+  std::lock_guard lock(state_->mu);
+  return state_->last_threads;
+}
+
+}  // namespace orlisk

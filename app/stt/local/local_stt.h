@@ -1,0 +1,98 @@
+// The local speech engine: whisper.cpp on the processor.
+//
+// The model of the configured size is loaded on first use (its file fetched
+// and verified through the model catalogue when missing), kept while in use,
+// switched when the settings name another size, and freed by the
+// `whisper-idle-unload` thread after more than 300 s without use (checked
+// once a minute). One recognition runs at a time; a second caller waits.
+//
+//   LocalStt stt(config.stt);
+//   auto t = stt.transcribe_local(samples);   // 16 kHz mono
+//   if (!t) log(t.error().chain());
+//
+// Errors (outermost message; the cause, when any, below it in the chain):
+//   the ModelError text          the model file cannot be fetched or verified
+//   "failed to load whisper context"  whisper.cpp cannot load the file
+//   "whisper context not loaded"      unloaded between loading and the run
+//   "failed to create whisper state"  whisper.cpp cannot make a run state
+//   "whisper inference failed"        the run failed or hit its deadline
+//   "whisper segment text"            a segment text is unreadable or not UTF-8
+// A failure leaves the engine usable; the next call tries again.
+//
+// Threads: owned by one creator (the router); every member may be called
+// from any thread. set_config and configured_model never wait for a
+// recognition. The idle thread shares the engine state and ends when the
+// LocalStt is destroyed.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+
+#include "app/stt/transcript.h"
+#include "core/config.h"
+#include "core/error.h"
+
+namespace orlisk {
+
+class ModelFiles;
+
+struct LocalSttOptions {
+  using Clock = std::function<std::chrono::steady_clock::time_point()>;
+
+  // Where model files come from; default_model_files() when empty.
+  std::shared_ptr<ModelFiles> files;
+  // The monotonic clock of last use, idle unload and the run deadline.
+  Clock clock = [] { return std::chrono::steady_clock::now(); };
+  std::chrono::seconds idle_limit{300};   // unused longer than this: unload
+  std::chrono::seconds idle_period{60};   // how often the idle thread looks
+};
+
+class LocalStt {
+ public:
+  // Applies `config`, loads nothing, starts the idle thread (a failure to
+  // start it is ignored: the model then stays loaded).
+  explicit LocalStt(SttConfig config, LocalSttOptions options = {});
+  ~LocalStt();
+  LocalStt(const LocalStt&) = delete;
+  LocalStt& operator=(const LocalStt&) = delete;
+
+  // Queues a configuration for the next ensure_model; a later call replaces
+  // one not yet applied. Never fails.
+  void set_config(const SttConfig& config);
+
+  // The model size of the queued configuration, else of the applied one.
+  SttModelSize configured_model() const;
+
+  // Applies a queued configuration and loads the model of the applied size,
+  // downloading its file first when needed. Blocks for all of it.
+  Status ensure_model();
+
+  // Recognises 16 kHz mono samples. No samples: empty text, no language,
+  // nothing loaded. Blocks for the whole recognition.
+  Result<Transcript> transcribe_local(std::span<const std::int16_t> samples);
+
+  // Test hooks.
+  bool test_model_loaded() const;
+  // One pass of the idle thread's check, now.
+  void test_idle_check();
+  // The thread count of the last recognition (0 before the first).
+  int test_last_thread_count() const;
+
+  struct State;  // shared with the idle thread; defined in local_stt.cpp
+
+ private:
+  const std::shared_ptr<State> state_;
+
+  // State below is protected by pending_mu_ (the pending-configuration lock).
+  mutable std::mutex pending_mu_;
+  std::optional<SttConfig> pending_;
+  std::uint64_t pending_generation_ = 0;  // orders queued configurations
+  SttModelSize applied_model_;
+};
+
+}  // namespace orlisk
