@@ -53,10 +53,19 @@ class WhisperErrors {
   ~WhisperErrors() { whisper_errors = nullptr; }
   WhisperErrors(const WhisperErrors&) = delete;
   WhisperErrors& operator=(const WhisperErrors&) = delete;
-  // The collected text trimmed, or `fallback` when there is none.
+  // The collected lines joined by "; ", or `fallback` when there are none.
   Error cause(std::string fallback) const {
-    std::string_view t = trim(text_);
-    return Error(t.empty() ? std::move(fallback) : std::string(t));
+    std::string joined;
+    std::string_view rest = text_;
+    while (!rest.empty()) {
+      std::size_t nl = rest.find('\n');
+      std::string_view line = unicode::trim(rest.substr(0, nl));
+      rest = nl == std::string_view::npos ? std::string_view() : rest.substr(nl + 1);
+      if (line.empty()) continue;
+      if (!joined.empty()) joined += "; ";
+      joined += line;
+    }
+    return Error(joined.empty() ? std::move(fallback) : std::move(joined));
   }
 
  private:
@@ -272,14 +281,14 @@ Result<Transcript> LocalStt::transcribe_local(std::span<const std::int16_t> samp
       return fail(with_context(Error("segment " + std::to_string(i) + " has no text"),
                                "whisper segment text"));
     }
-    if (!is_valid_utf8(t)) {
+    if (!unicode::is_valid_utf8(t)) {
       return fail(with_context(Error("segment " + std::to_string(i) + " is not valid UTF-8"),
                                "whisper segment text"));
     }
     texts.emplace_back(t);
   }
   s.last_used = s.clock();
-  std::string text = filter_transcript(trim(join_segments(texts)));
+  std::string text = filter_transcript(unicode::trim(join_segments(texts)));
   return Transcript{std::move(text), std::string(language_code(s.config.language_hint)),
                     TranscriptSource::Local};
 }
