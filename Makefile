@@ -31,12 +31,17 @@ debug:
 bench: build
 	@scripts/run-benches $(BUILD_DIR)
 
+# libstdc++ 12 offers std::expected only when __cpp_concepts says C++20
+# concepts are complete; clang 16 implements what <expected> uses but still
+# reports the older value.
+FUZZ_EXPECTED_FLAGS := -D__cpp_concepts=202002L -Wno-macro-redefined
+
 fuzz:
 	@scripts/install-deps scripts/packages-fuzz.txt
 	@if [ ! -f build-fuzz/CMakeCache.txt ]; then \
-	  CC=clang CXX=clang++ cmake -S . -B build-fuzz $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  CC=clang-16 CXX=clang++-16 cmake -S . -B build-fuzz $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	    -DORLISK_FUZZ=ON -DORLISK_BENCH=OFF \
-	    -DCMAKE_CXX_FLAGS="-fsanitize=address,fuzzer-no-link" -DCMAKE_C_FLAGS="-fsanitize=address,fuzzer-no-link"; \
+	    -DCMAKE_CXX_FLAGS="-fsanitize=address,fuzzer-no-link $(FUZZ_EXPECTED_FLAGS)" -DCMAKE_C_FLAGS="-fsanitize=address,fuzzer-no-link"; \
 	fi
 	@cmake --build build-fuzz -j $(JOBS) --target fuzz_all
 	@echo "fuzz targets are in build-fuzz/fuzz/; run one as build-fuzz/fuzz/<name> -max_total_time=300"

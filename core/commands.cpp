@@ -30,16 +30,9 @@ class LoweredCache {
 
 std::vector<PhraseMatch> matches_in(const LoweredText& lowered, std::string_view phrase) {
   std::vector<PhraseMatch> out;
-  const std::string needle = lower_text(phrase);
-  if (needle.empty()) return out;
-  for (std::size_t at = lowered.text.find(needle); at != std::string::npos;
-       at = lowered.text.find(needle, at + 1)) {
-    // A hit that starts or ends inside one character's lower-case form is
-    // no match in the original.
-    if (auto span = lowered.original_span(at, at + needle.size())) {
-      out.push_back({span->first, span->second});
-    }
-  }
+  // A hit that starts or ends inside one character's lower-case form is no
+  // match in the original; find_all leaves those out.
+  for (auto [start, end] : lowered.find_all(lower_text(phrase))) out.push_back({start, end});
   return out;
 }
 
@@ -70,7 +63,7 @@ bool is_line_break(char32_t c) { return c == U'\n' || c == U'\r'; }
 // Drops blanks (not line breaks) at the end of out.
 void drop_trailing_blanks(std::string& out) {
   while (auto prev = decode_before(out, out.size())) {
-    if (!unicode::is_white_space(prev->cp) || is_line_break(prev->cp)) break;
+    if (!is_space_char(prev->cp) || is_line_break(prev->cp)) break;
     out.resize(out.size() - prev->len);
   }
 }
@@ -88,7 +81,7 @@ std::string replace_all(std::string_view text, std::span<const PhraseMatch> matc
     out.append(replacement);
     if (attach) {
       auto next = char_at(text, m.end);
-      if (next && !unicode::is_white_space(*next) && !closes_or_punctuates(*next)) {
+      if (next && !is_space_char(*next) && !closes_or_punctuates(*next)) {
         out.push_back(' ');
       }
     }
@@ -141,7 +134,7 @@ void apply_delete_last_sentence(std::string& text, const LoweredText& lowered,
 
   std::vector<std::size_t> ends;  // just after each sentence mark
   for (std::size_t i = 0; i < rest.size();) {
-    unicode::Decoded d = unicode::decode_at(rest, i);
+    unicode::Decoded d = decode_fast(rest, i);
     i += d.len;
     if (is_sentence_end(d.cp)) ends.push_back(i);
   }

@@ -42,8 +42,13 @@ class Value {
   static Value signed_int(std::int64_t i);
   static Value floating(double d);
   static Value string(std::string s);
-  static Value array(Array items = {});
-  static Value object(Object members = {});
+  // Empty containers are separate overloads rather than default arguments:
+  // a default argument is built where Member is still incomplete, which
+  // clang rejects.
+  static Value array();
+  static Value array(Array items);
+  static Value object();
+  static Value object(Object members);
 
   Kind kind() const { return static_cast<Kind>(data_.index()); }
   bool is_null() const { return kind() == Kind::Null; }

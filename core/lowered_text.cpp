@@ -5,6 +5,8 @@
 
 #include <unicode/uchar.h>
 
+#include <functional>
+
 namespace orlisk {
 namespace {
 
@@ -59,29 +61,50 @@ std::size_t put_utf8(char* buf, char32_t cp) {
   return 4;
 }
 
+// Lower-cases one character that is not ASCII or basic Cyrillic.
+std::size_t lower_other(std::string_view s, std::size_t i, unicode::Decoded d, char* buf) {
+  if (d.cp == 0x130) {  // İ: the only unconditional special case, i + U+0307
+    buf[0] = 'i';
+    return 1 + put_utf8(buf + 1, U'\u0307');
+  }
+  if (d.cp == 0x3A3) return put_utf8(buf, is_final_sigma(s, i, d.len) ? U'\u03C2' : U'\u03C3');
+  return put_utf8(buf, static_cast<char32_t>(u_tolower(static_cast<UChar32>(d.cp))));
+}
+
+// Calls on_char(original offset, lower-case bytes, their count) per character.
+// ASCII and the two-byte basic Cyrillic letters, nearly all of dictated
+// text, are mapped inline.
 template <class OnChar>
 void lower_each(std::string_view s, OnChar&& on_char) {
-  for (std::size_t i = 0; i < s.size();) {
-    unsigned char b = static_cast<unsigned char>(s[i]);
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+  const std::size_t n = s.size();
+  char buf[8];
+  for (std::size_t i = 0; i < n;) {
+    const unsigned char b = p[i];
     if (b < 0x80) {
-      char lower = (b >= 'A' && b <= 'Z') ? static_cast<char>(b - 'A' + 'a') : static_cast<char>(b);
-      on_char(i, 1, std::string_view(&lower, 1));
+      buf[0] = static_cast<char>(b >= 'A' && b <= 'Z' ? b + 32 : b);
+      on_char(i, buf, 1);
       ++i;
       continue;
     }
-    auto d = decode_at(s, i);
-    char32_t lower[2] = {0, 0};
-    if (d.cp == 0x130) {
-      lower[0] = U'i', lower[1] = U'\u0307';  // the only unconditional special case
-    } else if (d.cp == 0x3A3) {
-      lower[0] = is_final_sigma(s, i, d.len) ? U'\u03C2' : U'\u03C3';
-    } else {
-      lower[0] = static_cast<char32_t>(u_tolower(static_cast<UChar32>(d.cp)));
+    if ((b == 0xD0 || b == 0xD1) && i + 1 < n && (p[i + 1] & 0xC0) == 0x80) {
+      char32_t cp = (static_cast<char32_t>(b & 0x1F) << 6) | (p[i + 1] & 0x3F);
+      if (cp >= 0x410 && cp <= 0x42F) {
+        cp += 0x20;  // А..Я
+      } else if (cp >= 0x400 && cp <= 0x40F) {
+        cp += 0x50;  // Ѐ..Џ
+      }
+      // U+0400..U+047F: every result is two bytes again.
+      if (cp <= 0x45F) {
+        buf[0] = static_cast<char>(0xC0 | (cp >> 6));
+        buf[1] = static_cast<char>(0x80 | (cp & 0x3F));
+        on_char(i, buf, 2);
+        i += 2;
+        continue;
+      }
     }
-    char buf[8];
-    std::size_t n = put_utf8(buf, lower[0]);
-    if (lower[1] != 0) n += put_utf8(buf + n, lower[1]);
-    on_char(i, d.len, std::string_view(buf, n));
+    unicode::Decoded d = decode_at(s, i);
+    on_char(i, buf, lower_other(s, i, d, buf));
     i += d.len;
   }
 }
@@ -95,23 +118,52 @@ std::optional<std::pair<std::size_t, std::size_t>> LoweredText::original_span(
   return std::pair{origin[begin], origin[end]};
 }
 
+std::vector<std::pair<std::size_t, std::size_t>> LoweredText::find_all(
+    std::string_view needle) const {
+  std::vector<std::pair<std::size_t, std::size_t>> out;
+  if (needle.empty()) return out;
+  // Cyrillic shares its lead bytes, so a first-byte scan stops at every
+  // other byte; Horspool skips by the needle's length instead.
+  const std::boyer_moore_horspool_searcher searcher(needle.begin(), needle.end());
+  auto from = text.begin();
+  while (true) {
+    auto [hit, hit_end] = searcher(from, text.end());
+    if (hit == text.end()) break;
+    const auto at = static_cast<std::size_t>(hit - text.begin());
+    if (auto span = original_span(at, at + needle.size())) out.push_back(*span);
+    from = hit + 1;
+  }
+  return out;
+}
+
 LoweredText lower_with_offsets(std::string_view s) {
+  // No character's lower-case form is more than 1.5 times its length (İ:
+  // 2 -> 3 bytes), so twice the size always suffices.
   LoweredText out;
-  out.text.reserve(s.size());
-  out.origin.reserve(s.size() + 1);
-  lower_each(s, [&](std::size_t at, std::size_t, std::string_view lower) {
-    out.origin.push_back(at);
-    out.origin.insert(out.origin.end(), lower.size() - 1, kNoOrigin);
-    out.text.append(lower);
+  out.text.resize(2 * s.size() + 8);
+  out.origin.resize(2 * s.size() + 9);
+  char* text = out.text.data();
+  std::size_t* origin = out.origin.data();
+  std::size_t n = 0;
+  lower_each(s, [&](std::size_t at, const char* bytes, std::size_t len) {
+    origin[n] = at;
+    text[n] = bytes[0];
+    for (std::size_t k = 1; k < len; ++k) {
+      origin[n + k] = kNoOrigin;
+      text[n + k] = bytes[k];
+    }
+    n += len;
   });
-  out.origin.push_back(s.size());
+  origin[n] = s.size();
+  out.text.resize(n);
+  out.origin.resize(n + 1);
   return out;
 }
 
 std::string lower_text(std::string_view s) {
   std::string out;
-  out.reserve(s.size());
-  lower_each(s, [&](std::size_t, std::size_t, std::string_view lower) { out.append(lower); });
+  out.reserve(s.size() + 8);
+  lower_each(s, [&](std::size_t, const char* bytes, std::size_t len) { out.append(bytes, len); });
   return out;
 }
 

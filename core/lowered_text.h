@@ -35,6 +35,11 @@ struct LoweredText {
   // either end falls inside one character's lower-case form.
   std::optional<std::pair<std::size_t, std::size_t>> original_span(std::size_t begin,
                                                                    std::size_t end) const;
+
+  // The original spans of every occurrence of `lowered_needle` in the copy
+  // (overlapping ones included) that maps back to whole characters, in
+  // order. Empty for an empty needle.
+  std::vector<std::pair<std::size_t, std::size_t>> find_all(std::string_view lowered_needle) const;
 };
 
 // Lower-cases s and records the offsets. Never fails.

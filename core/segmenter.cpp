@@ -1,6 +1,7 @@
 #include "core/segmenter.h"
 
 #include "core/lowered_text.h"
+#include "core/text_words.h"
 #include "core/unicode.h"
 
 #include <algorithm>
@@ -80,7 +81,7 @@ std::string join_chunk_transcripts(std::span<const std::string> texts) {
   std::vector<std::string_view> words;
   std::vector<std::string> keys;
   for (const std::string& text : texts) {
-    std::vector<std::string_view> fresh = unicode::split_whitespace(text);
+    std::vector<std::string_view> fresh = split_words(text);
     if (fresh.empty()) continue;
     std::vector<std::string> fresh_keys;
     fresh_keys.reserve(fresh.size());

@@ -14,8 +14,39 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace orlisk {
+
+// unicode::is_white_space and unicode::is_word_char with the ASCII and
+// basic Cyrillic letters answered without a property lookup; dictated text
+// is nearly all of those.
+inline bool is_space_char(char32_t c) {
+  if (c < 0x80) return c == U' ' || (c >= U'\t' && c <= U'\r');
+  if (c >= 0x400 && c <= 0x45F) return false;
+  return unicode::is_white_space(c);
+}
+inline bool is_word_character(char32_t c) {
+  if (c < 0x80) {
+    return (c >= U'0' && c <= U'9') || (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z');
+  }
+  if (c >= 0x400 && c <= 0x45F) return true;
+  return unicode::is_word_char(c);
+}
+
+// unicode::decode_at with ASCII and two-byte characters decoded inline.
+inline unicode::Decoded decode_fast(std::string_view s, std::size_t i) {
+  const auto b = static_cast<unsigned char>(s[i]);
+  if (b < 0x80) return {b, 1};
+  if (b >= 0xC2 && b < 0xE0 && i + 1 < s.size()) {
+    const auto c = static_cast<unsigned char>(s[i + 1]);
+    if ((c & 0xC0) == 0x80) return {(static_cast<char32_t>(b & 0x1F) << 6) | (c & 0x3F), 2};
+  }
+  return unicode::decode_at(s, i);
+}
+
+// The words of s (runs of non-white-space), in order.
+std::vector<std::string_view> split_words(std::string_view s);
 
 // The character that ends just before byte `pos`, with its length; nothing
 // at the start. A byte that ends no well-formed character reads as U+FFFD

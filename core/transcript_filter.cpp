@@ -48,7 +48,7 @@ std::string drop_tag_spans(std::string_view text) {
 std::string drop_tag_words(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  for (std::string_view word : unicode::split_whitespace(text)) {
+  for (std::string_view word : split_words(text)) {
     std::string core = lower_text(word_core(word));
     if (std::find(kTranscriptTagWords.begin(), kTranscriptTagWords.end(), core) !=
         kTranscriptTagWords.end()) {
@@ -68,7 +68,7 @@ bool is_repetition_run(std::string_view text) {
   };
   for (std::size_t i = 0; i < text.size();) {
     auto d = decode_at(text, i);
-    if (unicode::is_white_space(d.cp) || d.cp == U'-' || d.cp == U'\u2014') {
+    if (is_space_char(d.cp) || d.cp == U'-' || d.cp == U'\u2014') {
       cut(i);
       start = i + d.len;
     }

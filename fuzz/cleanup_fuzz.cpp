@@ -1,0 +1,45 @@
+// The clean-up rules and the artefact filter over arbitrary text. Checks
+// that valid UTF-8 stays valid, that the filter never grows a text and that
+// re-joined outputs hold no doubled or edge spaces.
+#include "core/postprocess.h"
+#include "core/transcript_filter.h"
+#include "core/unicode.h"
+
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+namespace {
+
+constexpr std::array<std::string_view, 15> kFillers = {
+    "ээ", "мм", "ммм", "ну", "типа", "короче", "как бы", "в общем",
+    "um", "uh", "uhh", "like", "you know", "kinda", "sort of"};
+
+void check_joined(std::string_view s) {
+  if (s.find("  ") != std::string_view::npos) std::abort();
+  if (!s.empty() && (s.front() == ' ' || s.back() == ' ')) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace orlisk;
+  std::string_view text(reinterpret_cast<const char*>(data), size);
+  const bool valid = unicode::is_valid_utf8(text);
+
+  std::string no_fillers = remove_fillers(text, kFillers);
+  check_joined(no_fillers);
+  std::string yo = restore_yo(text);
+  if (!unicode::is_blank(text)) check_joined(yo);
+  std::string caps = auto_capitalize(text);
+  std::string filtered = filter_transcript(text);
+  if (filtered.size() > text.size()) std::abort();
+
+  if (valid) {
+    for (const std::string* s : {&no_fillers, &yo, &caps, &filtered}) {
+      if (!unicode::is_valid_utf8(*s)) std::abort();
+    }
+  }
+  return 0;
+}
