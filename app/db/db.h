@@ -43,6 +43,8 @@ struct sqlite3;
 
 namespace orlisk {
 
+struct BackupData;
+
 // Error kind of a file-system failure (creating the data directory).
 inline constexpr int kDbIoError = -1;
 
@@ -134,6 +136,18 @@ class Db {
   // Soft-deletes a profile that is not built in; a built-in or unknown id is
   // no error. Fails with SQLite's error.
   Status delete_profile(std::string_view id);
+
+  // ---- backup document (backup.h) ----
+
+  // Every live snippet, profile and dictionary entry and the 200 newest live
+  // history entries, with device_id and format_version 1. Fails with the
+  // first failing listing's error; no partial document.
+  Result<BackupData> export_backup(std::string_view device_id);
+  // Merges a document: profiles not marked built-in (upsert_profile), then
+  // snippets by name (upsert_snippet), then dictionary entries (as
+  // import_replacements). History is never imported. Stops at the first
+  // failing upsert and returns its error; earlier records stay stored.
+  Status import_backup(const BackupData& backup);
 
   // The clock that stamps this store's writes.
   StoreClock& clock() { return *clock_; }

@@ -88,15 +88,7 @@ Result<std::vector<AppProfile>> Db::list_profiles() {
 
 Result<std::optional<AppProfile>> Db::get_profile(std::string_view id) {
   std::lock_guard lock(mu_);
-  Result<Statement> stmt = Statement::prepare(conn_.get(), kGetSql);
-  if (!stmt) return fail(std::move(stmt).error());
-  if (Status s = stmt->bind_text(1, id); !s) return fail(std::move(s).error());
-  Result<bool> row = stmt->step();
-  if (!row) return fail(std::move(row).error());
-  if (!*row) return std::nullopt;
-  Result<AppProfile> profile = map_profile_row(*stmt);
-  if (!profile) return fail(std::move(profile).error());
-  return std::move(*profile);
+  return db_detail::find_one<AppProfile>(conn_.get(), kGetSql, id, map_profile_row);
 }
 
 Status Db::upsert_profile(const AppProfile& profile) {

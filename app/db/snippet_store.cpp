@@ -51,15 +51,7 @@ Result<std::vector<Snippet>> Db::list_snippets() {
 
 Result<std::optional<Snippet>> Db::find_snippet_by_name(std::string_view name) {
   std::lock_guard lock(mu_);
-  Result<Statement> stmt = Statement::prepare(conn_.get(), kFindSql);
-  if (!stmt) return fail(std::move(stmt).error());
-  if (Status s = stmt->bind_text(1, name); !s) return fail(std::move(s).error());
-  Result<bool> row = stmt->step();
-  if (!row) return fail(std::move(row).error());
-  if (!*row) return std::nullopt;
-  Result<Snippet> snippet = read_snippet(*stmt);
-  if (!snippet) return fail(std::move(snippet).error());
-  return std::move(*snippet);
+  return db_detail::find_one<Snippet>(conn_.get(), kFindSql, name, read_snippet);
 }
 
 Result<Snippet> Db::upsert_snippet(std::string_view name, std::string_view body) {

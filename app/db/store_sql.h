@@ -9,6 +9,7 @@
 #include "core/profiles.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,6 +42,22 @@ Result<std::vector<T>> list_rows(sqlite3* conn, const char* sql, ReadRow read_ro
   Result<Statement> stmt = Statement::prepare(conn, sql);
   if (!stmt) return fail(std::move(stmt).error());
   return read_rows<T>(*stmt, read_row, row_failure);
+}
+
+// Runs a lookup by one text parameter and reads its first row, if any.
+// Fails with SQLite's error or the row's error, without a message of its own.
+template <class T, class ReadRow>
+Result<std::optional<T>> find_one(sqlite3* conn, const char* sql, std::string_view key,
+                                  ReadRow read_row) {
+  Result<Statement> stmt = Statement::prepare(conn, sql);
+  if (!stmt) return fail(std::move(stmt).error());
+  if (Status s = stmt->bind_text(1, key); !s) return fail(std::move(s).error());
+  Result<bool> row = stmt->step();
+  if (!row) return fail(std::move(row).error());
+  if (!*row) return std::nullopt;
+  Result<T> item = read_row(*stmt);
+  if (!item) return fail(std::move(item).error());
+  return std::move(*item);
 }
 
 // Runs "UPDATE ... SET deleted = 1, updated_at = ?1 WHERE id = ?2 ...".
