@@ -7,48 +7,91 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <unordered_set>
+#include <vector>
+
+#include "app/platform/failure.h"
 
 namespace orlisk {
 namespace {
 
-// Process-wide cells: the UI thread's id and whether its loop runs.
-std::atomic<bool> g_loop_running{false};
-std::mutex g_thread_mu;
-std::thread::id g_ui_thread;
-
 using Task = std::move_only_function<void()>;
 
+struct Posted {
+  Task fn;
+  guint source_id = 0;
+};
+
+// Process-wide cells: the UI thread's id, whether its loop runs, and the
+// tasks queued on it (kept so that ending the loop can destroy them).
+std::atomic<bool> g_loop_running{false};
+std::mutex g_mu;
+std::thread::id g_ui_thread;
+std::unordered_set<Posted*> g_pending;
+
 gboolean run_task(gpointer data) {
-  auto* task = static_cast<Task*>(data);
-  (*task)();
+  auto* posted = static_cast<Posted*>(data);
+  try {
+    posted->fn();
+  } catch (...) {
+    fail_on_ui_thread(current_failure());
+  }
   return G_SOURCE_REMOVE;
 }
 
-void free_task(gpointer data) { delete static_cast<Task*>(data); }
+void free_task(gpointer data) {
+  auto* posted = static_cast<Posted*>(data);
+  {
+    std::lock_guard lock(g_mu);
+    g_pending.erase(posted);
+  }
+  delete posted;
+}
 
 }  // namespace
 
 void mark_ui_thread() {
   {
-    std::lock_guard lock(g_thread_mu);
+    std::lock_guard lock(g_mu);
     g_ui_thread = std::this_thread::get_id();
+    g_loop_running.store(true);
   }
-  g_loop_running.store(true);
+  set_current_thread_name("main");
 }
 
-void mark_ui_loop_ended() { g_loop_running.store(false); }
+void mark_ui_loop_ended() {
+  std::vector<guint> ids;
+  {
+    std::lock_guard lock(g_mu);
+    g_loop_running.store(false);
+    for (Posted* p : g_pending) ids.push_back(p->source_id);
+  }
+  // Sources dispatch only on this thread, so none of them can finish between
+  // the copy above and its removal here.
+  for (guint id : ids) {
+    if (GSource* source = g_main_context_find_source_by_id(nullptr, id)) g_source_destroy(source);
+  }
+}
 
 bool on_ui_thread() {
-  std::lock_guard lock(g_thread_mu);
+  std::lock_guard lock(g_mu);
   return g_ui_thread == std::this_thread::get_id();
 }
 
 bool ui_loop_running() { return g_loop_running.load(); }
 
 bool post_to_ui(std::move_only_function<void()> fn) {
-  if (!g_loop_running.load()) return false;
-  auto* task = new Task(std::move(fn));
-  g_idle_add_full(G_PRIORITY_DEFAULT, &run_task, task, &free_task);
+  auto* posted = new Posted{std::move(fn)};
+  std::unique_lock lock(g_mu);
+  if (!g_loop_running.load()) {
+    lock.unlock();
+    delete posted;
+    return false;
+  }
+  // Registered under the lock so that free_task (which takes it) cannot see
+  // the task before its id is recorded.
+  g_pending.insert(posted);
+  posted->source_id = g_idle_add_full(G_PRIORITY_DEFAULT, &run_task, posted, &free_task);
   return true;
 }
 

@@ -4,7 +4,11 @@
 // main loop (the "UI thread"). Other threads hand it work with post_to_ui(),
 // which is built on g_idle_add_full with a GDestroyNotify that frees the
 // closure, so a task that never runs is still destroyed. Once the loop has
-// ended (mark_ui_loop_ended), posting fails cleanly and returns false.
+// ended (mark_ui_loop_ended), posting fails cleanly and returns false, and
+// the tasks still queued are destroyed unrun, so run_on_ui waiters wake up.
+// Tasks run in the order they were posted. An exception escaping a task is
+// reported to the failure hook (app/platform/failure.h) and ends the process
+// with code 101.
 //
 //   post_to_ui([id] { if (auto* w = find_window(id)) w->show(); });
 //   std::string text = run_on_ui<std::string>([] { return read_clipboard(); });
@@ -18,10 +22,11 @@
 
 namespace orlisk {
 
-// Records the calling thread as the UI thread and the loop as running.
-// Called once by whoever runs the GTK main loop, before it starts.
+// Records the calling thread as the UI thread (named "main") and the loop as
+// running. Called by whoever runs the GTK main loop, before it starts.
 void mark_ui_thread();
-// Marks the loop as ended: later posts fail. Called after the loop returns.
+// Marks the loop as ended: later posts fail and the tasks still queued are
+// destroyed unrun. Called on the UI thread after the loop returns.
 void mark_ui_loop_ended();
 // Whether the calling thread is the UI thread.
 bool on_ui_thread();

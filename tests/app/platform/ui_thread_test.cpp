@@ -30,3 +30,32 @@ TEST(UiThread, PostAndWaitFromWorkers) {
 
 }  // namespace
 }  // namespace orlisk
+
+namespace orlisk {
+namespace {
+
+TEST(UiThread, EndingTheLoopDestroysQueuedTasksAndWakesWaiters) {
+  mark_ui_thread();
+  struct Flag {
+    bool* destroyed;
+    ~Flag() { *destroyed = true; }
+  };
+  bool destroyed = false;
+  bool ran = false;
+  auto flag = std::make_shared<Flag>(&destroyed);
+  ASSERT_TRUE(post_to_ui([flag = std::move(flag), &ran] { ran = true; }));
+  std::optional<int> answer = 0;
+  std::thread waiter([&] { answer = run_on_ui<int>([] { return 1; }); });
+  // Both tasks are queued; the loop never runs them.
+  while (g_main_context_pending(nullptr) == FALSE) std::this_thread::yield();
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  mark_ui_loop_ended();
+  waiter.join();
+  EXPECT_FALSE(answer.has_value());
+  EXPECT_TRUE(destroyed);
+  EXPECT_FALSE(ran);
+  EXPECT_FALSE(g_main_context_pending(nullptr));
+}
+
+}  // namespace
+}  // namespace orlisk

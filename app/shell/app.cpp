@@ -1,0 +1,319 @@
+#include "app/shell/app.h"
+
+#include <gio/gio.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "app/platform/failure.h"
+#include "app/shell/app_core.h"
+#include "app/shell/assets.h"
+
+namespace orlisk::shell {
+namespace {
+
+void serve_scheme_request(WebKitURISchemeRequest* request, gpointer) {
+  const char* path = webkit_uri_scheme_request_get_path(request);
+  Result<Asset> asset = serve_asset(path ? path : "/");
+  if (!asset) {
+    GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, asset.error().message.c_str());
+    webkit_uri_scheme_request_finish_error(request, error);
+    g_error_free(error);
+    return;
+  }
+  auto size = static_cast<gssize>(asset->bytes.size());
+  GBytes* bytes = g_bytes_new(asset->bytes.data(), asset->bytes.size());
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, size);
+  std::string type = asset->mime;
+  if (type.starts_with("text/")) type += "; charset=utf-8";
+  webkit_uri_scheme_response_set_content_type(response, type.c_str());
+  // Pages read the type from the headers too (fetch), not only the loader.
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_replace(headers, "Content-Type", type.c_str());
+  webkit_uri_scheme_response_set_http_headers(response, headers);  // takes ownership
+  webkit_uri_scheme_response_set_status(response, 200, nullptr);
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+  g_object_unref(stream);
+  g_bytes_unref(bytes);
+}
+
+void set_default_icon(const std::string& asset) {
+  if (asset.empty()) return;
+  std::optional<std::string> png = asset_bytes(asset);
+  if (!png) return;
+  GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+  if (gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(png->data()), png->size(),
+                              nullptr) &&
+      gdk_pixbuf_loader_close(loader, nullptr)) {
+    if (GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader)) gtk_window_set_default_icon(pixbuf);
+  } else {
+    gdk_pixbuf_loader_close(loader, nullptr);
+  }
+  g_object_unref(loader);
+}
+
+void on_startup(GApplication* gapp, gpointer data) {
+  auto* core = static_cast<AppCore*>(data);
+  core->primary = true;
+  core->running = true;
+  // The loop runs until an exit proceeds, not until the last window closes.
+  g_application_hold(gapp);
+  core->context = webkit_web_context_new();
+  webkit_web_context_register_uri_scheme(core->context, core->options.scheme.c_str(),
+                                         &serve_scheme_request, nullptr, nullptr);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(core->context);
+  webkit_security_manager_register_uri_scheme_as_secure(security, core->options.scheme.c_str());
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security,
+                                                              core->options.scheme.c_str());
+  set_default_icon(core->options.icon_asset);
+}
+
+int on_command_line(GApplication*, GApplicationCommandLine* cmdline, gpointer data) {
+  auto* core = static_cast<AppCore*>(data);
+  if (!g_application_command_line_get_is_remote(cmdline)) {
+    std::shared_ptr<AppCore> self = core->shared_from_this();
+    post_to_ui([self] {
+      if (!self->setup || !self->running) return;
+      auto setup = std::move(self->setup);
+      App app = self->handle();
+      Status status;
+      try {
+        status = setup(app);
+      } catch (...) {
+        fail_on_ui_thread(current_failure());
+      }
+      if (!status) {
+        fail_on_ui_thread(Failure{"app/shell/app.cpp: set-up", current_thread_name(),
+                                  status.error().chain()});
+      }
+    });
+    return 0;
+  }
+  std::vector<std::string> args;
+  int argc = 0;
+  gchar** argv = g_application_command_line_get_arguments(cmdline, &argc);
+  for (int i = 0; i < argc; ++i) args.emplace_back(argv[i]);
+  g_strfreev(argv);
+  const gchar* cwd = g_application_command_line_get_cwd(cmdline);
+  std::string dir = cwd ? cwd : "";
+  if (core->second_instance) {
+    App app = core->handle();
+    try {
+      core->second_instance(app, args, dir);
+    } catch (...) {
+      fail_on_ui_thread(current_failure());
+    }
+  }
+  return 0;
+}
+
+bool session_bus_reachable() {
+  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+  if (!bus) return false;
+  g_object_unref(bus);
+  return true;
+}
+
+}  // namespace
+
+App App::create(AppOptions options) {
+  auto core = std::make_shared<AppCore>();
+  core->origin = options.scheme + "://app";
+  core->options = std::move(options);
+  return App(std::move(core));
+}
+
+void App::on_ready(std::move_only_function<Status(App&)> setup) { core_->setup = std::move(setup); }
+
+void App::on_second_instance(
+    std::function<void(App&, const std::vector<std::string>&, const std::string&)> fn) {
+  core_->second_instance = std::move(fn);
+}
+
+void App::on_exit_requested(std::function<void(App&, ExitRequest&)> handler) {
+  core_->exit_handler = std::move(handler);
+}
+
+void App::set_command_handler(CommandHandler handler) {
+  core_->command_handler = std::move(handler);
+}
+
+void App::set_access_list(AccessList list) { core_->access = std::move(list); }
+
+std::string App::origin() const { return core_->origin; }
+
+int App::run(int argc, char** argv) {
+  AppCore& core = *core_;
+  core.argv.clear();
+  for (int i = 0; i < argc; ++i) core.argv.emplace_back(argv[i]);
+  auto flags = static_cast<GApplicationFlags>(G_APPLICATION_HANDLES_COMMAND_LINE);
+  // Without a session bus there is nobody to hand over to.
+  bool unique = !core.options.app_id.empty() && session_bus_reachable();
+  if (!unique) flags = static_cast<GApplicationFlags>(flags | G_APPLICATION_NON_UNIQUE);
+  const char* id = core.options.app_id.empty() ? nullptr : core.options.app_id.c_str();
+  core.gapp = gtk_application_new(id, flags);
+  g_signal_connect(core.gapp, "startup", G_CALLBACK(on_startup), &core);
+  g_signal_connect(core.gapp, "command-line", G_CALLBACK(on_command_line), &core);
+
+  mark_ui_thread();
+  int status = g_application_run(G_APPLICATION(core.gapp), argc, argv);
+
+  // Whatever is still open goes now, while GTK is alive; no exit request.
+  core.exiting = true;
+  while (!core.windows.empty()) gtk_widget_destroy(core.windows.begin()->second->window);
+  core.running = false;
+  mark_ui_loop_ended();
+  if (core.context) {
+    g_object_unref(core.context);
+    core.context = nullptr;
+  }
+  g_object_unref(core.gapp);
+  core.gapp = nullptr;
+  {
+    std::lock_guard lock(core.events_mu);
+    core.events.clear();
+    core.flush_pending = false;
+  }
+  if (!core.primary) return status;
+  if (core.restarting) {
+    std::vector<char*> args;
+    std::string self = "/proc/self/exe";
+    if (core.argv.empty()) core.argv.push_back(self);
+    for (auto& a : core.argv) args.push_back(a.data());
+    args.push_back(nullptr);
+    execv(self.c_str(), args.data());
+    return 1;
+  }
+  return core.exit_code;
+}
+
+bool App::exit(int code) {
+  std::shared_ptr<AppCore> core = core_;
+  return post_to_ui([core, code] { core->request_exit(code); });
+}
+
+bool App::restart() {
+  std::shared_ptr<AppCore> core = core_;
+  return post_to_ui([core] {
+    core->restarting = true;
+    core->request_exit(kRestartExitCode);
+    if (!core->exiting) core->restarting = false;
+  });
+}
+
+bool App::emit(std::string_view event, const nlohmann::json& payload) {
+  return core_->queue_event("*", event, payload);
+}
+
+bool App::emit_to(std::string_view label, std::string_view event, const nlohmann::json& payload) {
+  return core_->queue_event(std::string(label), event, payload);
+}
+
+Result<Window> App::create_window(WindowOptions options) {
+  std::shared_ptr<AppCore> core = core_;
+  return on_ui<Window>(core, [&]() -> Result<Window> {
+    return core->create_window_on_ui(std::move(options));
+  });
+}
+
+std::optional<Window> App::get_window(std::string_view label) {
+  std::shared_ptr<AppCore> core = core_;
+  Result<bool> open = on_ui<bool>(core, [&]() -> Result<bool> { return core->find(label) != nullptr; });
+  if (!open || !*open) return std::nullopt;
+  return Window(core, std::string(label));
+}
+
+std::vector<std::string> App::window_labels() {
+  std::shared_ptr<AppCore> core = core_;
+  Result<std::vector<std::string>> labels =
+      on_ui<std::vector<std::string>>(core, [&]() -> Result<std::vector<std::string>> {
+        std::vector<std::string> out;
+        for (const auto& [label, rec] : core->windows) out.push_back(label);
+        return out;
+      });
+  return labels ? std::move(*labels) : std::vector<std::string>{};
+}
+
+// ---- AppCore ----
+
+WindowRec* AppCore::find(std::string_view label) {
+  auto it = windows.find(label);
+  return it == windows.end() ? nullptr : it->second.get();
+}
+
+void AppCore::request_exit(std::optional<int> code) {
+  if (exiting || !running) return;
+  ExitRequest request{code};
+  if (exit_handler) {
+    App app = handle();
+    try {
+      exit_handler(app, request);
+    } catch (...) {
+      fail_on_ui_thread(current_failure());
+    }
+  }
+  if (request.prevented) return;
+  exiting = true;
+  exit_code = code.value_or(0);
+  while (!windows.empty()) gtk_widget_destroy(windows.begin()->second->window);
+  g_application_quit(G_APPLICATION(gapp));
+}
+
+void AppCore::window_destroyed(WindowRec* rec) {
+  auto it = windows.find(rec->label);
+  if (it == windows.end() || it->second.get() != rec) return;
+  std::unique_ptr<WindowRec> owned = std::move(it->second);
+  windows.erase(it);
+  if (windows.empty() && !exiting && running) {
+    // Raised from the loop rather than from inside the destroy signal.
+    std::shared_ptr<AppCore> self = shared_from_this();
+    post_to_ui([self] {
+      if (self->windows.empty()) self->request_exit(std::nullopt);
+    });
+  }
+}
+
+bool AppCore::queue_event(std::string target, std::string_view event,
+                          const nlohmann::json& payload) {
+  if (!ui_loop_running()) return false;
+  QueuedEvent e{std::move(target), std::string(event), to_json_text(payload)};
+  bool post = false;
+  {
+    std::lock_guard lock(events_mu);
+    events.push_back(std::move(e));
+    if (!flush_pending) flush_pending = post = true;
+  }
+  if (!post) return true;
+  std::shared_ptr<AppCore> self = shared_from_this();
+  if (post_to_ui([self] { self->flush_events(); })) return true;
+  std::lock_guard lock(events_mu);
+  events.clear();
+  flush_pending = false;
+  return false;
+}
+
+void AppCore::flush_events() {
+  std::vector<QueuedEvent> batch;
+  {
+    std::lock_guard lock(events_mu);
+    batch.swap(events);
+    flush_pending = false;
+  }
+  if (!running) return;
+  for (const auto& [label, rec] : windows) {
+    std::string json = event_batch_for(batch, label);
+    if (json.empty()) continue;
+    GVariantBuilder args;
+    g_variant_builder_init(&args, G_VARIANT_TYPE_VARDICT);
+    g_variant_builder_add(&args, "{sv}", "batch", g_variant_new_string(json.c_str()));
+    // The page may still be loading; such events are lost, as for a page
+    // that has not subscribed yet.
+    webkit_web_view_call_async_javascript_function(
+        rec->view, "__orlisk_deliver(batch);", -1, g_variant_builder_end(&args), nullptr,
+        nullptr, nullptr, nullptr, nullptr);
+  }
+}
+
+}  // namespace orlisk::shell

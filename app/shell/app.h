@@ -1,0 +1,138 @@
+// The application: one GTK event loop on the main thread, the webview
+// windows by label, commands from pages, events to pages, exit and restart,
+// and one instance per user session.
+//
+//   App app = App::create({.app_id = "com.orlisk.app"});
+//   app.set_access_list(permissions());            // default: every call refused
+//   app.set_command_handler([](const CommandCall& c) -> std::optional<CommandResult> {
+//     if (c.name == "get_settings") return nlohmann::json{{"config", "..."}};
+//     return std::nullopt;                            // -> "Command <name> not found"
+//   });
+//   app.on_ready([](App& a) -> Status {               // once, on the loop's thread
+//     auto w = a.create_window({.label = "settings", .url = "index.html#/settings"});
+//     return {};                                      // an error ends the process (101)
+//   });
+//   app.on_exit_requested([](App&, ExitRequest& r) { if (!r.code) r.prevent(); });
+//   app.on_second_instance([](App& a, auto& args, auto& cwd) { /* show settings */ });
+//   return app.run(argc, argv);                       // the exit code
+//
+// App is a cheap shared handle: copy it into workers. Threads: create() and
+// run() on the main thread, which becomes the UI thread; the hooks run on
+// the UI thread; everything else may be called from any thread (calls from
+// a worker are carried to the UI thread and, for queries, waited for). After
+// the loop has ended every call fails cleanly.
+//
+// Run events: the last window closing raises an exit request without a code;
+// exit(code) and restart() raise one with a code. The handler may refuse
+// either with prevent(); otherwise the windows are destroyed, the loop stops
+// and run() returns the code (restart() then starts the program anew).
+#pragma once
+
+#include <expected>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "app/shell/window.h"
+#include "core/error.h"
+
+namespace orlisk::shell {
+
+class AccessList;
+struct CommandCall;
+
+inline constexpr int kRestartExitCode = 2147483647;
+
+struct AppOptions {
+  // The session-bus name that keeps one instance per user session; a second
+  // process with the same id hands over to the first. Empty: no uniqueness.
+  std::string app_id;
+  // The custom URI scheme under which the embedded pages are served; the
+  // app's origin is "<scheme>://app".
+  std::string scheme = "orlisk";
+  // The embedded PNG used as the windows' default icon ("" for none).
+  std::string icon_asset = "/orlisk-icon.png";
+};
+
+struct ExitRequest {
+  std::optional<int> code;  // none when the last window closed
+  bool prevented = false;
+  void prevent() { prevented = true; }
+};
+
+// A command's reply: a JSON value, or the error text the page's promise is
+// rejected with.
+using CommandResult = std::expected<nlohmann::json, std::string>;
+// Answers a call, or returns nothing when the name is not one of its
+// commands. Runs on the UI thread, one call at a time.
+using CommandHandler = std::function<std::optional<CommandResult>(const CommandCall&)>;
+
+class App {
+ public:
+  // Builds the application (nothing is shown or registered yet). Main thread.
+  static App create(AppOptions options);
+
+  // --- before run(), on the main thread ---
+  // Set-up, run once on the UI thread when the loop has started. An error
+  // (or an exception) is reported to the failure hook and ends the process
+  // with code 101.
+  void on_ready(std::move_only_function<Status(App&)> setup);
+  // Called on the UI thread when another process with the same app_id
+  // starts; it gets that process's arguments and working directory.
+  void on_second_instance(
+      std::function<void(App&, const std::vector<std::string>& args, const std::string& cwd)>);
+  void on_exit_requested(std::function<void(App&, ExitRequest&)> handler);
+  void set_command_handler(CommandHandler handler);
+  void set_access_list(AccessList list);
+
+  // Runs the event loop until an exit proceeds and returns its code. In a
+  // second instance it hands over to the first and returns 0 at once,
+  // without running on_ready. After restart() it does not return: the
+  // program is executed anew (returns 1 when that fails).
+  int run(int argc = 0, char** argv = nullptr);
+
+  // --- any thread ---
+  // Raises an exit request with code. False when the loop is not running.
+  bool exit(int code);
+  // Raises an exit request with kRestartExitCode; once it proceeds, run()
+  // starts the program again with the same arguments.
+  bool restart();
+  // Sends an event to every window (emit) or to one label (emit_to). Events
+  // from one thread arrive in order. False when the loop is not running.
+  bool emit(std::string_view event, const nlohmann::json& payload);
+  bool emit_to(std::string_view label, std::string_view event, const nlohmann::json& payload);
+
+  // Creates a webview window. Fails when the label is taken or the loop is
+  // not running.
+  Result<Window> create_window(WindowOptions options);
+  // The open window with this label, if any.
+  std::optional<Window> get_window(std::string_view label);
+  // The labels of the open windows.
+  std::vector<std::string> window_labels();
+  // "<scheme>://app": the origin of the embedded pages.
+  std::string origin() const;
+
+  // Implementation details follow.
+  explicit App(std::shared_ptr<AppCore> core) : core_(std::move(core)) {}
+  const std::shared_ptr<AppCore>& core() const { return core_; }
+
+ private:
+  std::shared_ptr<AppCore> core_;
+};
+
+// One call from a page, after the access check.
+struct CommandCall {
+  std::string name;
+  nlohmann::json args;               // the page's argument value (null when bytes)
+  std::optional<std::string> bytes;  // set when the page sent raw bytes instead of JSON
+  std::string label;                 // the calling window
+  std::string origin;                // the calling page's origin
+  App app;
+};
+
+}  // namespace orlisk::shell

@@ -1,0 +1,159 @@
+#include "app/shell/bridge.h"
+
+#include <algorithm>
+
+namespace orlisk::shell {
+namespace {
+
+// The page side of the bridge. "__LABEL__" is replaced by the window's label
+// as a JSON string literal (ASCII only, so it is also a valid JS literal).
+constexpr std::string_view kBridgeScript = R"JS((function () {
+  "use strict";
+  if (window.orlisk) return;
+  const label = __LABEL__;
+  const channel = window.webkit.messageHandlers.orlisk;
+  const listeners = new Map();
+  let nextId = 1;
+
+  async function invoke(cmd, args) {
+    const msg = { cmd: String(cmd) };
+    if (args instanceof ArrayBuffer || ArrayBuffer.isView(args)) {
+      const view = args instanceof ArrayBuffer ? new Uint8Array(args)
+        : new Uint8Array(args.buffer, args.byteOffset, args.byteLength);
+      msg.bytes = Array.from(view);
+    } else {
+      msg.args = args === undefined ? {} : args;
+    }
+    const reply = JSON.parse(await channel.postMessage(JSON.stringify(msg)));
+    if (reply.ok) return reply.value;
+    throw reply.error;
+  }
+
+  // options.target: a window label; the handler then gets the events sent to
+  // every window and those sent to that label.
+  async function listen(event, handler, options) {
+    event = String(event);
+    await invoke("core:event|listen", { event: event });
+    const id = nextId++;
+    const target = options && options.target != null ? String(options.target) : null;
+    listeners.set(id, { event: event, handler: handler, target: target });
+    return function unlisten() {
+      if (listeners.delete(id)) invoke("core:event|unlisten", { event: event }).catch(function () {});
+    };
+  }
+
+  function close() { return invoke("core:window|close", {}); }
+
+  function deliver(batch) {
+    for (const e of JSON.parse(batch)) {
+      for (const [id, l] of Array.from(listeners)) {
+        if (l.event !== e.event) continue;
+        if (l.target !== null && e.target !== "*" && e.target !== l.target) continue;
+        try {
+          l.handler({ event: e.event, id: id, payload: e.payload });
+        } catch (err) {
+          console.error(err);
+        }
+      }
+    }
+  }
+
+  Object.defineProperty(window, "__orlisk_deliver", { value: deliver });
+  Object.defineProperty(window, "orlisk", {
+    value: Object.freeze({ invoke: invoke, listen: listen, label: label, close: close }),
+  });
+})();
+)JS";
+
+}  // namespace
+
+void AccessList::allow(std::string command, std::vector<std::string> windows) {
+  grants_[std::move(command)].push_back(std::move(windows));
+}
+
+bool AccessList::allows(std::string_view command, std::string_view label,
+                        bool local_origin) const {
+  if (!local_origin) return false;
+  auto it = grants_.find(command);
+  if (it == grants_.end()) return false;
+  for (const auto& windows : it->second) {
+    if (std::find(windows.begin(), windows.end(), label) != windows.end()) return true;
+  }
+  return false;
+}
+
+Result<IpcMessage> parse_ipc_message(std::string_view text) {
+  nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
+  if (j.is_discarded() || !j.is_object()) return fail("invalid IPC message: not a JSON object");
+  auto cmd = j.find("cmd");
+  if (cmd == j.end() || !cmd->is_string()) return fail("invalid IPC message: no command name");
+  IpcMessage m;
+  m.cmd = cmd->get<std::string>();
+  if (auto bytes = j.find("bytes"); bytes != j.end()) {
+    if (!bytes->is_array()) return fail("invalid IPC message: bytes is not an array");
+    std::string raw;
+    raw.reserve(bytes->size());
+    for (const auto& b : *bytes) {
+      if (!b.is_number_unsigned() || b.get<unsigned>() > 255) {
+        return fail("invalid IPC message: bytes holds a value that is not a byte");
+      }
+      raw.push_back(static_cast<char>(b.get<unsigned>()));
+    }
+    m.bytes = std::move(raw);
+  } else if (auto args = j.find("args"); args != j.end()) {
+    m.args = std::move(*args);
+  } else {
+    m.args = nlohmann::json::object();
+  }
+  return m;
+}
+
+std::string to_json_text(const nlohmann::json& value) {
+  return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+std::string reply_ok(const nlohmann::json& value) {
+  return to_json_text(nlohmann::json{{"ok", true}, {"value", value}});
+}
+
+std::string reply_error(std::string_view message) {
+  return to_json_text(nlohmann::json{{"ok", false}, {"error", std::string(message)}});
+}
+
+std::string command_not_found_text(std::string_view command) {
+  return "Command " + std::string(command) + " not found";
+}
+
+std::string command_not_allowed_text(std::string_view command) {
+  return "Command " + std::string(command) + " not allowed by ACL";
+}
+
+std::string event_batch_for(const std::vector<QueuedEvent>& events, std::string_view label) {
+  std::string out;
+  for (const QueuedEvent& e : events) {
+    if (e.target != "*" && e.target != label) continue;
+    out += out.empty() ? "[" : ",";
+    // The payload is already JSON text; only the names need encoding.
+    out += "{\"event\":" + to_json_text(e.event) + ",\"target\":" + to_json_text(e.target) +
+           ",\"payload\":" + e.payload_json + "}";
+  }
+  if (!out.empty()) out += "]";
+  return out;
+}
+
+std::string bridge_script(std::string_view label) {
+  std::string literal =
+      nlohmann::json(std::string(label)).dump(-1, ' ', true, nlohmann::json::error_handler_t::replace);
+  std::string script(kBridgeScript);
+  script.replace(script.find("__LABEL__"), 9, literal);
+  return script;
+}
+
+std::string origin_of(std::string_view uri) {
+  auto sep = uri.find("://");
+  if (sep == std::string_view::npos || sep == 0) return "";
+  auto end = uri.find_first_of("/?#", sep + 3);
+  return std::string(uri.substr(0, end));
+}
+
+}  // namespace orlisk::shell

@@ -1,0 +1,98 @@
+// The page <-> native protocol of the webview layer, without GTK: the script
+// injected into every page, the call messages it sends, the access list that
+// admits a call, the reply texts, and the event batches sent to pages.
+//
+// Page side (window.orlisk, injected at document start into every page):
+//   const v = await orlisk.invoke("get_settings", {});   // rejects with the bare error text
+//   const stop = await orlisk.listen("overlay-update", (e) => show(e.payload));
+//   stop();                                               // unlisten
+//   orlisk.label;  await orlisk.close();                  // the page's own window
+//
+// Wire: a call is posted to the script message handler "orlisk" as the JSON
+// text {"cmd": name, "args": value} (or {"cmd": name, "bytes": [0..255,...]}
+// when the page passed an ArrayBuffer or typed array); the reply is the JSON
+// text {"ok": true, "value": v} or {"ok": false, "error": text}. Events reach
+// the page as one JSON text argument, [{"event": name, "target": "*" | label,
+// "payload": value}, ...], handed to the bridge as data by
+// webkit_web_view_call_async_javascript_function, never spliced into script
+// source.
+//
+// The framework's own commands, which pass the same access check:
+//   "core:event|listen", "core:event|unlisten"  {"event": name}
+//   "core:window|close"                          closes the calling window
+//
+// Thread rule: plain functions and values; any thread.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "core/error.h"
+
+namespace orlisk::shell {
+
+inline constexpr std::string_view kMessageHandlerName = "orlisk";
+inline constexpr std::string_view kEventListenCommand = "core:event|listen";
+inline constexpr std::string_view kEventUnlistenCommand = "core:event|unlisten";
+inline constexpr std::string_view kWindowCloseCommand = "core:window|close";
+
+// Which windows may call which command. Every grant is for the application's
+// own origin only: a page from any other origin is refused everything. An
+// empty list refuses every call.
+class AccessList {
+ public:
+  // Lets the windows with these exact labels call command.
+  void allow(std::string command, std::vector<std::string> windows);
+  // Whether the window label, showing a page of the app's origin or not
+  // (local_origin), may call command.
+  bool allows(std::string_view command, std::string_view label, bool local_origin) const;
+
+ private:
+  std::map<std::string, std::vector<std::vector<std::string>>, std::less<>> grants_;
+};
+
+// One call as the page sent it.
+struct IpcMessage {
+  std::string cmd;
+  nlohmann::json args;               // null when the page sent bytes
+  std::optional<std::string> bytes;  // the raw bytes, when it did
+};
+
+// Reads a call message. Fails with "invalid IPC message: ..." when the text
+// is not a JSON object with a string "cmd".
+Result<IpcMessage> parse_ipc_message(std::string_view text);
+
+// The reply texts.
+std::string reply_ok(const nlohmann::json& value);
+std::string reply_error(std::string_view message);
+
+// The framework's error texts, exactly as the pages see them.
+std::string command_not_found_text(std::string_view command);
+std::string command_not_allowed_text(std::string_view command);
+
+// JSON text of a value; invalid UTF-8 in strings is replaced, never thrown.
+std::string to_json_text(const nlohmann::json& value);
+
+// One queued event: the target is "*" for every window or a label.
+struct QueuedEvent {
+  std::string target;
+  std::string event;
+  std::string payload_json;
+};
+
+// The batch of events for the window label, in queue order: those sent to
+// every window and those sent to label. Returns "" when none applies.
+std::string event_batch_for(const std::vector<QueuedEvent>& events, std::string_view label);
+
+// The script injected into the page of the window label.
+std::string bridge_script(std::string_view label);
+
+// The origin ("scheme://host[:port]") of an absolute URI; "" when it has none.
+std::string origin_of(std::string_view uri);
+
+}  // namespace orlisk::shell

@@ -1,0 +1,463 @@
+#include "app/shell/window.h"
+
+#include <gdk/gdkx.h>
+// Xlib defines Status as a macro; ours is orlisk::Status.
+#undef Status
+
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+
+#include "app/platform/failure.h"
+#include "app/shell/app_core.h"
+
+namespace orlisk::shell {
+namespace {
+
+// ---- signals of a window and its web view ----
+
+void on_destroy(GtkWidget*, gpointer data) {
+  auto* rec = static_cast<WindowRec*>(data);
+  WebKitUserContentManager* ucm = webkit_web_view_get_user_content_manager(rec->view);
+  g_signal_handlers_disconnect_by_data(ucm, rec);
+  g_signal_handlers_disconnect_by_data(rec->view, rec);
+  rec->core->window_destroyed(rec);
+}
+
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                          WebKitPolicyDecisionType type, gpointer data) {
+  auto* rec = static_cast<WindowRec*>(data);
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
+  auto* nav = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
+  WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(nav);
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  std::string target = uri ? uri : "";
+  // Pages never leave the app's own origin.
+  if (origin_of(target) == rec->core->origin || target == "about:blank") {
+    webkit_policy_decision_use(decision);
+  } else {
+    webkit_policy_decision_ignore(decision);
+  }
+  return TRUE;
+}
+
+void answer(JSCContext* ctx, WebKitScriptMessageReply* reply, const std::string& json) {
+  JSCValue* value = jsc_value_new_string(ctx, json.c_str());
+  webkit_script_message_reply_return_value(reply, value);
+  g_object_unref(value);
+}
+
+std::string dispatch(WindowRec* rec, const std::string& text) {
+  AppCore* core = rec->core;
+  Result<IpcMessage> message = parse_ipc_message(text);
+  if (!message) return reply_error(message.error().message);
+  const char* uri = webkit_web_view_get_uri(rec->view);
+  std::string origin = origin_of(uri ? uri : "");
+  if (!core->access.allows(message->cmd, rec->label, origin == core->origin)) {
+    return reply_error(command_not_allowed_text(message->cmd));
+  }
+  if (message->cmd == kEventListenCommand || message->cmd == kEventUnlistenCommand) {
+    return reply_ok(nullptr);
+  }
+  if (message->cmd == kWindowCloseCommand) {
+    // Closed after the reply has gone, not inside the web view's own signal.
+    std::shared_ptr<AppCore> self = core->shared_from_this();
+    post_to_ui([self, label = rec->label] {
+      if (WindowRec* r = self->find(label)) gtk_window_close(GTK_WINDOW(r->window));
+    });
+    return reply_ok(nullptr);
+  }
+  if (!core->command_handler) return reply_error(command_not_found_text(message->cmd));
+  CommandCall call{message->cmd, std::move(message->args), std::move(message->bytes), rec->label,
+                   origin, core->handle()};
+  std::optional<CommandResult> result;
+  try {
+    result = core->command_handler(call);
+  } catch (...) {
+    fail_on_ui_thread(current_failure());
+  }
+  if (!result) return reply_error(command_not_found_text(call.name));
+  if (!*result) return reply_error(result->error());
+  return reply_ok(**result);
+}
+
+gboolean on_script_message(WebKitUserContentManager*, JSCValue* value,
+                           WebKitScriptMessageReply* reply, gpointer data) {
+  auto* rec = static_cast<WindowRec*>(data);
+  std::string text;
+  if (jsc_value_is_string(value)) {
+    char* s = jsc_value_to_string(value);
+    text = s ? s : "";
+    g_free(s);
+  }
+  answer(jsc_value_get_context(value), reply, dispatch(rec, text));
+  return TRUE;
+}
+
+void apply_input_shape(GtkWidget* window, bool ignore) {
+  if (ignore) {
+    cairo_region_t* empty = cairo_region_create();
+    gtk_widget_input_shape_combine_region(window, empty);
+    cairo_region_destroy(empty);
+  } else {
+    gtk_widget_input_shape_combine_region(window, nullptr);
+  }
+}
+
+void apply_size(WindowRec& rec, LogicalSize size) {
+  int w = static_cast<int>(size.width), h = static_cast<int>(size.height);
+  if (!rec.resizable) {
+    // A window the user cannot resize takes the size its content requests.
+    gtk_widget_set_size_request(GTK_WIDGET(rec.view), w, h);
+  }
+  gtk_window_resize(GTK_WINDOW(rec.window), w, h);
+}
+
+void apply_min_size(WindowRec& rec, std::optional<LogicalSize> min) {
+  GdkGeometry geometry{};
+  if (min) {
+    geometry.min_width = static_cast<int>(min->width);
+    geometry.min_height = static_cast<int>(min->height);
+  }
+  gtk_window_set_geometry_hints(GTK_WINDOW(rec.window), nullptr, &geometry,
+                                min ? GDK_HINT_MIN_SIZE : GdkWindowHints(0));
+}
+
+int scale_of(const WindowRec& rec) { return gtk_widget_get_scale_factor(rec.window); }
+
+template <class T, class Fn>
+Result<T> with_window(const std::shared_ptr<AppCore>& core, const std::string& label, Fn fn) {
+  return on_ui<T>(core, [&]() -> Result<T> {
+    WindowRec* rec = core->find(label);
+    if (!rec) return fail(window_not_found_text(label));
+    return fn(*rec);
+  });
+}
+
+// A value that a GTK callback fills in and a worker waits for.
+template <class T>
+struct Pending {
+  std::mutex mu;
+  std::condition_variable cv;
+  std::optional<Result<T>> value;
+  void set(Result<T> v) {
+    std::lock_guard lock(mu);
+    value = std::move(v);
+    cv.notify_all();
+  }
+  Result<T> wait() {
+    std::unique_lock lock(mu);
+    if (!cv.wait_for(lock, std::chrono::seconds(60), [&] { return value.has_value(); })) {
+      return fail("timed out waiting for the page");
+    }
+    return std::move(*value);
+  }
+};
+
+}  // namespace
+
+Result<Window> AppCore::create_window_on_ui(WindowOptions o) {
+  if (find(o.label)) return fail(window_exists_text(o.label));
+  auto rec = std::make_unique<WindowRec>();
+  rec->core = this;
+  rec->label = o.label;
+  rec->resizable = o.resizable;
+
+  WebKitUserContentManager* ucm = webkit_user_content_manager_new();
+  std::string script = bridge_script(o.label);
+  WebKitUserScript* user_script = webkit_user_script_new(
+      script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(ucm, user_script);
+  webkit_user_script_unref(user_script);
+  webkit_user_content_manager_register_script_message_handler_with_reply(
+      ucm, std::string(kMessageHandlerName).c_str(), nullptr);
+  g_signal_connect(ucm, "script-message-with-reply-received::orlisk",
+                   G_CALLBACK(on_script_message), rec.get());
+
+  WebKitSettings* settings = webkit_settings_new();
+  webkit_settings_set_hardware_acceleration_policy(settings,
+                                                   WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  webkit_settings_set_enable_developer_extras(settings, FALSE);
+  rec->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
+                                           "user-content-manager", ucm, "settings", settings,
+                                           nullptr));
+  g_object_unref(settings);
+  g_object_unref(ucm);
+  g_signal_connect(rec->view, "decide-policy", G_CALLBACK(on_decide_policy), rec.get());
+
+  rec->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  GtkWindow* win = GTK_WINDOW(rec->window);
+  gtk_window_set_application(win, gapp);
+  gtk_window_set_title(win, o.title.c_str());
+  gtk_window_set_resizable(win, o.resizable);
+  gtk_window_set_decorated(win, o.decorations);
+  gtk_window_set_keep_above(win, o.always_on_top);
+  gtk_window_set_focus_on_map(win, o.focus);
+  gtk_window_set_skip_taskbar_hint(win, o.skip_taskbar);
+  gtk_window_set_skip_pager_hint(win, o.skip_taskbar);
+  if (o.transparent) {
+    GdkScreen* screen = gtk_widget_get_screen(rec->window);
+    if (GdkVisual* visual = gdk_screen_get_rgba_visual(screen)) {
+      gtk_widget_set_visual(rec->window, visual);
+    }
+    gtk_widget_set_app_paintable(rec->window, TRUE);
+    GdkRGBA clear{0, 0, 0, 0};
+    webkit_web_view_set_background_color(rec->view, &clear);
+  }
+  // GTK keeps a non-resizable window at least at its default size, so such
+  // a window is sized by its content's request alone (apply_size).
+  if (o.resizable) {
+    gtk_window_set_default_size(win, static_cast<int>(o.inner_size.width),
+                                static_cast<int>(o.inner_size.height));
+  }
+  apply_size(*rec, o.inner_size);
+  if (o.min_inner_size) apply_min_size(*rec, o.min_inner_size);
+  if (o.ignore_cursor_events) apply_input_shape(rec->window, true);
+  gtk_container_add(GTK_CONTAINER(win), GTK_WIDGET(rec->view));
+  g_signal_connect(rec->window, "destroy", G_CALLBACK(on_destroy), rec.get());
+
+  std::string url = o.url;
+  if (url.starts_with("/")) url.erase(0, 1);
+  webkit_web_view_load_uri(rec->view, (origin + "/" + url).c_str());
+
+  gtk_widget_show(GTK_WIDGET(rec->view));
+  if (o.visible) gtk_widget_show(rec->window);
+  windows.emplace(o.label, std::move(rec));
+  return Window(shared_from_this(), o.label);
+}
+
+Window::Window(std::shared_ptr<AppCore> app, std::string label)
+    : app_(std::move(app)), label_(std::move(label)) {}
+
+Status Window::show() {
+  return with_window<void>(app_, label_, [](WindowRec& r) -> Status {
+    gtk_widget_show(r.window);
+    return {};
+  });
+}
+
+Status Window::unminimize() {
+  return with_window<void>(app_, label_, [](WindowRec& r) -> Status {
+    gtk_window_deiconify(GTK_WINDOW(r.window));
+    return {};
+  });
+}
+
+Status Window::set_focus() {
+  return with_window<void>(app_, label_, [](WindowRec& r) -> Status {
+    GdkWindow* gdk = gtk_widget_get_window(r.window);
+    // A timestamp from the X server keeps window managers from treating the
+    // request as focus stealing.
+    if (gdk && GDK_IS_X11_WINDOW(gdk)) {
+      gtk_window_present_with_time(GTK_WINDOW(r.window), gdk_x11_get_server_time(gdk));
+    } else {
+      gtk_window_present(GTK_WINDOW(r.window));
+    }
+    return {};
+  });
+}
+
+Status Window::close() {
+  return with_window<void>(app_, label_, [](WindowRec& r) -> Status {
+    gtk_window_close(GTK_WINDOW(r.window));
+    return {};
+  });
+}
+
+Status Window::destroy() {
+  return with_window<void>(app_, label_, [](WindowRec& r) -> Status {
+    gtk_widget_destroy(r.window);
+    return {};
+  });
+}
+
+Status Window::set_size(LogicalSize inner) {
+  return with_window<void>(app_, label_, [&](WindowRec& r) -> Status {
+    apply_size(r, inner);
+    return {};
+  });
+}
+
+Status Window::set_min_size(std::optional<LogicalSize> inner) {
+  return with_window<void>(app_, label_, [&](WindowRec& r) -> Status {
+    apply_min_size(r, inner);
+    return {};
+  });
+}
+
+Status Window::set_position(PhysicalPosition outer) {
+  return with_window<void>(app_, label_, [&](WindowRec& r) -> Status {
+    int s = scale_of(r);
+    gtk_window_move(GTK_WINDOW(r.window), outer.x / s, outer.y / s);
+    return {};
+  });
+}
+
+Status Window::set_always_on_top(bool on) {
+  return with_window<void>(app_, label_, [&](WindowRec& r) -> Status {
+    gtk_window_set_keep_above(GTK_WINDOW(r.window), on);
+    return {};
+  });
+}
+
+Status Window::set_ignore_cursor_events(bool ignore) {
+  return with_window<void>(app_, label_, [&](WindowRec& r) -> Status {
+    apply_input_shape(r.window, ignore);
+    return {};
+  });
+}
+
+Result<PhysicalPosition> Window::outer_position() {
+  return with_window<PhysicalPosition>(app_, label_, [](WindowRec& r) -> Result<PhysicalPosition> {
+    int s = scale_of(r);
+    GdkWindow* gdk = gtk_widget_get_window(r.window);
+    if (gdk && gtk_widget_get_realized(r.window)) {
+      GdkRectangle frame;
+      gdk_window_get_frame_extents(gdk, &frame);
+      return PhysicalPosition{frame.x * s, frame.y * s};
+    }
+    int x = 0, y = 0;
+    gtk_window_get_position(GTK_WINDOW(r.window), &x, &y);
+    return PhysicalPosition{x * s, y * s};
+  });
+}
+
+Result<PhysicalSize> Window::inner_size() {
+  return with_window<PhysicalSize>(app_, label_, [](WindowRec& r) -> Result<PhysicalSize> {
+    int s = scale_of(r);
+    int w = 0, h = 0;
+    gtk_window_get_size(GTK_WINDOW(r.window), &w, &h);
+    return PhysicalSize{w * s, h * s};
+  });
+}
+
+Result<PhysicalSize> Window::outer_size() {
+  return with_window<PhysicalSize>(app_, label_, [](WindowRec& r) -> Result<PhysicalSize> {
+    int s = scale_of(r);
+    GdkWindow* gdk = gtk_widget_get_window(r.window);
+    if (gdk && gtk_widget_get_mapped(r.window)) {
+      GdkRectangle frame;
+      gdk_window_get_frame_extents(gdk, &frame);
+      return PhysicalSize{frame.width * s, frame.height * s};
+    }
+    int w = 0, h = 0;
+    gtk_window_get_size(GTK_WINDOW(r.window), &w, &h);
+    return PhysicalSize{w * s, h * s};
+  });
+}
+
+Result<double> Window::scale_factor() {
+  return with_window<double>(app_, label_,
+                             [](WindowRec& r) -> Result<double> { return double(scale_of(r)); });
+}
+
+Result<bool> Window::is_visible() {
+  return with_window<bool>(app_, label_, [](WindowRec& r) -> Result<bool> {
+    return static_cast<bool>(gtk_widget_get_visible(r.window));
+  });
+}
+
+Result<bool> Window::is_minimized() {
+  return with_window<bool>(app_, label_, [](WindowRec& r) -> Result<bool> {
+    GdkWindow* gdk = gtk_widget_get_window(r.window);
+    return gdk && (gdk_window_get_state(gdk) & GDK_WINDOW_STATE_ICONIFIED) != 0;
+  });
+}
+
+Result<std::optional<Monitor>> Window::current_monitor() {
+  return with_window<std::optional<Monitor>>(
+      app_, label_, [](WindowRec& r) -> Result<std::optional<Monitor>> {
+        gtk_widget_realize(r.window);
+        GdkWindow* gdk = gtk_widget_get_window(r.window);
+        if (!gdk) return std::optional<Monitor>();
+        GdkMonitor* mon = gdk_display_get_monitor_at_window(gdk_window_get_display(gdk), gdk);
+        if (!mon) return std::optional<Monitor>();
+        GdkRectangle g;
+        gdk_monitor_get_geometry(mon, &g);
+        int s = gdk_monitor_get_scale_factor(mon);
+        const char* model = gdk_monitor_get_model(mon);
+        return std::optional<Monitor>(Monitor{model ? model : "", {g.x * s, g.y * s},
+                                              {g.width * s, g.height * s}, double(s)});
+      });
+}
+
+bool Window::emit(std::string_view event, const nlohmann::json& payload) {
+  return app_->queue_event(label_, event, payload);
+}
+
+Result<std::string> Window::test_eval(std::string body) {
+  if (on_ui_thread()) return fail("test_eval cannot wait on the UI thread");
+  auto pending = std::make_shared<Pending<std::string>>();
+  Status started = with_window<void>(app_, label_, [&](WindowRec& r) -> Status {
+    auto* keep = new std::shared_ptr<Pending<std::string>>(pending);
+    webkit_web_view_call_async_javascript_function(
+        r.view, body.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+        [](GObject* view, GAsyncResult* res, gpointer data) {
+          auto* p = static_cast<std::shared_ptr<Pending<std::string>>*>(data);
+          GError* error = nullptr;
+          JSCValue* value = webkit_web_view_call_async_javascript_function_finish(
+              WEBKIT_WEB_VIEW(view), res, &error);
+          if (!value) {
+            (*p)->set(fail(std::string("script failed: ") + (error ? error->message : "?")));
+            if (error) g_error_free(error);
+          } else {
+            char* json = jsc_value_to_json(value, 0);
+            (*p)->set(std::string(json ? json : "null"));
+            g_free(json);
+            g_object_unref(value);
+          }
+          delete p;
+        },
+        keep);
+    return {};
+  });
+  if (!started) return std::unexpected(started.error());
+  return pending->wait();
+}
+
+Result<Snapshot> Window::test_snapshot() {
+  if (on_ui_thread()) return fail("test_snapshot cannot wait on the UI thread");
+  auto pending = std::make_shared<Pending<Snapshot>>();
+  Status started = with_window<void>(app_, label_, [&](WindowRec& r) -> Status {
+    auto* keep = new std::shared_ptr<Pending<Snapshot>>(pending);
+    webkit_web_view_get_snapshot(
+        r.view, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
+        [](GObject* view, GAsyncResult* res, gpointer data) {
+          auto* p = static_cast<std::shared_ptr<Pending<Snapshot>>*>(data);
+          GError* error = nullptr;
+          cairo_surface_t* surface =
+              webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(view), res, &error);
+          if (!surface) {
+            (*p)->set(fail(std::string("snapshot failed: ") + (error ? error->message : "?")));
+            if (error) g_error_free(error);
+          } else {
+            cairo_surface_flush(surface);
+            Snapshot shot;
+            shot.width = cairo_image_surface_get_width(surface);
+            shot.height = cairo_image_surface_get_height(surface);
+            int stride = cairo_image_surface_get_stride(surface);
+            const unsigned char* data = cairo_image_surface_get_data(surface);
+            shot.pixels.resize(static_cast<size_t>(shot.width) * shot.height);
+            for (int y = 0; data && y < shot.height; ++y) {
+              std::memcpy(&shot.pixels[static_cast<size_t>(y) * shot.width], data + y * stride,
+                          static_cast<size_t>(shot.width) * 4);
+            }
+            cairo_surface_destroy(surface);
+            (*p)->set(std::move(shot));
+          }
+          delete p;
+        },
+        keep);
+    return {};
+  });
+  if (!started) return std::unexpected(started.error());
+  return pending->wait();
+}
+
+}  // namespace orlisk::shell

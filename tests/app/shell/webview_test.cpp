@@ -1,0 +1,365 @@
+// The webview layer end to end: real windows under Xvfb, real pages from the
+// embedded table, the bridge in both directions.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <thread>
+
+#include "app/shell/app.h"
+#include "app/shell/bridge.h"
+#include "support/app_runner.h"
+
+namespace orlisk::shell {
+namespace {
+
+using test::run_app_test;
+using test::unique_app_id;
+using test::wait_for_page;
+using test::wait_until;
+
+// What the native side saw of the calls.
+struct Seen {
+  std::mutex mu;
+  std::vector<CommandCall> calls;
+};
+
+App make_app(Seen& seen) {
+  App app = App::create({.app_id = unique_app_id("webview")});
+  AccessList acl;
+  for (const char* cmd : {"echo", "fail", "nope", "core:event|listen", "core:event|unlisten",
+                          "core:window|close"}) {
+    acl.allow(cmd, {"main", "second", "overlay"});
+  }
+  app.set_access_list(std::move(acl));
+  app.set_command_handler([&seen](const CommandCall& call) -> std::optional<CommandResult> {
+    {
+      std::lock_guard lock(seen.mu);
+      seen.calls.push_back(call);
+    }
+    if (call.name == "echo") return call.args;
+    if (call.name == "fail") return std::unexpected(std::string("Не удалось: \"причина\""));
+    return std::nullopt;
+  });
+  return app;
+}
+
+Window open(App& app, std::string label, std::string url = "index.html#/settings") {
+  Result<Window> w = app.create_window({.label = std::move(label), .url = std::move(url),
+                                        .title = "test", .inner_size = {400, 300}});
+  EXPECT_TRUE(w.has_value()) << (w ? "" : w.error().message);
+  return *w;
+}
+
+nlohmann::json eval_json(Window& w, const std::string& body) {
+  Result<std::string> r = w.test_eval(body);
+  EXPECT_TRUE(r.has_value()) << (r ? "" : r.error().message);
+  return r ? nlohmann::json::parse(*r) : nlohmann::json();
+}
+
+// A page-side call: {ok, value} or {ok: false, error}.
+std::string call_script(const std::string& cmd, const std::string& args_js) {
+  return "try { return {ok: true, value: await orlisk.invoke(" + nlohmann::json(cmd).dump() +
+         ", " + args_js + ")}; } catch (e) { return {ok: false, error: e}; }";
+}
+
+TEST(Webview, InvokeRoundTripWithRussianTextAndQuotes) {
+  Seen seen;
+  App app = make_app(seen);
+  const nlohmann::json args = {{"text", "Привет, \"мир\" — 'цитата' \\ </script>"},
+                               {"n", 42},
+                               {"list", {1, "два", nullptr}}};
+  int code = run_app_test(app, [&](App& a) {
+    Window main = open(a, "main");
+    Window second = open(a, "second", "index.html#/history");
+    ASSERT_TRUE(wait_for_page(main));
+    ASSERT_TRUE(wait_for_page(second));
+    EXPECT_EQ(eval_json(main, call_script("echo", args.dump())),
+              (nlohmann::json{{"ok", true}, {"value", args}}));
+    EXPECT_EQ(eval_json(second, "return orlisk.label;"), "second");
+    EXPECT_EQ(eval_json(main, call_script("echo", "undefined")),
+              (nlohmann::json{{"ok", true}, {"value", nlohmann::json::object()}}));
+    EXPECT_EQ(eval_json(second, call_script("echo", "new Uint8Array([0, 1, 255])"))["ok"], true);
+  });
+  EXPECT_EQ(code, 0);
+  std::lock_guard lock(seen.mu);
+  ASSERT_EQ(seen.calls.size(), 3u);
+  EXPECT_EQ(seen.calls[0].label, "main");
+  EXPECT_EQ(seen.calls[0].origin, "orlisk://app");
+  EXPECT_EQ(seen.calls[0].args, args);
+  EXPECT_EQ(seen.calls[2].label, "second");
+  EXPECT_EQ(seen.calls[2].bytes, std::string("\x00\x01\xff", 3));
+}
+
+TEST(Webview, RefusedAndUnknownCommandsGiveTheFrameworkTexts) {
+  Seen seen;
+  App app = make_app(seen);
+  struct Case {
+    std::string window;
+    std::string cmd;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {"main", "nope", "Command nope not found"},
+      {"main", "Echo", "Command Echo not allowed by ACL"},
+      {"main", "echo ", "Command echo  not allowed by ACL"},
+      {"main", "fail", "Не удалось: \"причина\""},
+      {"stranger", "echo", "Command echo not allowed by ACL"},
+      {"stranger", "core:event|listen", "Command core:event|listen not allowed by ACL"},
+  };
+  int code = run_app_test(app, [&](App& a) {
+    Window main = open(a, "main");
+    Window stranger = open(a, "stranger");
+    ASSERT_TRUE(wait_for_page(main));
+    ASSERT_TRUE(wait_for_page(stranger));
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.window + " " + c.cmd);
+      Window& w = c.window == "main" ? main : stranger;
+      EXPECT_EQ(eval_json(w, call_script(c.cmd, "{}")),
+                (nlohmann::json{{"ok", false}, {"error", c.error}}));
+    }
+    // listen goes through the same check.
+    EXPECT_EQ(eval_json(stranger, "try { await orlisk.listen('x', () => {}); return 'listening'; }"
+                                  " catch (e) { return e; }"),
+              "Command core:event|listen not allowed by ACL");
+  });
+  EXPECT_EQ(code, 0);
+  std::lock_guard lock(seen.mu);
+  // Only the allowed calls reached the handler.
+  ASSERT_EQ(seen.calls.size(), 2u);
+  EXPECT_EQ(seen.calls[0].name, "nope");
+  EXPECT_EQ(seen.calls[1].name, "fail");
+}
+
+TEST(Webview, HostilePayloadsArriveByteExactAndRunNothing) {
+  Seen seen;
+  App app = make_app(seen);
+  std::string big(1 << 20, 'x');
+  for (size_t i = 0; i < big.size(); i += 997) big[i] = "\"'\\<>\n"[i % 6];
+  const std::vector<nlohmann::json> payloads = {
+      "plain \"quotes\" and 'single'",
+      "</script><script>window.__pwned = 1</script>",
+      "line\u2028separator\u2029paragraph",
+      "\"); window.__pwned = 1; (\"",
+      "'); window.__pwned = 1; ('",
+      "`${window.__pwned = 1}`",
+      "back\\slash \\u0041 \\\"",
+      "nul\u0000byte and emoji 🎙️ ё",
+      big,
+      nlohmann::json{{"state", "recording"}, {"level", 0.5}, {"nested", {"</script>", "\u2028"}}},
+      nullptr,
+      true,
+      3.25,
+  };
+  int code = run_app_test(app, [&](App& a) {
+    Window main = open(a, "main");
+    Window second = open(a, "second");
+    ASSERT_TRUE(wait_for_page(main));
+    ASSERT_TRUE(wait_for_page(second));
+    const std::string collect =
+        "window.got = []; await orlisk.listen('hostile', (e) => window.got.push(e.payload));"
+        "return true;";
+    ASSERT_EQ(eval_json(main, collect), true);
+    ASSERT_EQ(eval_json(second, collect), true);
+    for (const auto& p : payloads) ASSERT_TRUE(a.emit("hostile", p));
+    ASSERT_TRUE(main.emit("hostile", "only main"));
+    for (Window* w : {&main, &second}) {
+      SCOPED_TRACE(w->label());
+      size_t want = payloads.size() + (w == &main ? 1 : 0);
+      ASSERT_TRUE(wait_until([&] {
+        return eval_json(*w, "return window.got.length;") == want;
+      }));
+      nlohmann::json got = eval_json(*w, "return window.got;");
+      for (size_t i = 0; i < payloads.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(got[i], payloads[i]);
+      }
+      EXPECT_EQ(eval_json(*w, "return typeof window.__pwned;"), "undefined");
+    }
+    EXPECT_EQ(eval_json(main, "return window.got[window.got.length - 1];"), "only main");
+  });
+  EXPECT_EQ(code, 0);
+}
+
+TEST(Webview, EventsFromEightThreadsArriveCompleteAndInOrder) {
+  Seen seen;
+  App app = make_app(seen);
+  constexpr int kThreads = 8;
+  constexpr int kEach = 1000;
+  int code = run_app_test(app, [&](App& a) {
+    Window main = open(a, "main");
+    ASSERT_TRUE(wait_for_page(main));
+    ASSERT_EQ(eval_json(main,
+                        "window.last = {}; window.count = 0; window.disorder = 0;"
+                        "await orlisk.listen('seq', (e) => {"
+                        "  const {t, i} = e.payload;"
+                        "  if ((window.last[t] ?? -1) !== i - 1) window.disorder++;"
+                        "  window.last[t] = i; window.count++;"
+                        "});"
+                        "return true;"),
+              true);
+    std::vector<std::thread> senders;
+    for (int t = 0; t < kThreads; ++t) {
+      senders.emplace_back([&a, t] {
+        for (int i = 0; i < kEach; ++i) a.emit("seq", {{"t", t}, {"i", i}});
+      });
+    }
+    for (auto& s : senders) s.join();
+    ASSERT_TRUE(wait_until(
+        [&] { return eval_json(main, "return window.count;") == kThreads * kEach; }));
+    EXPECT_EQ(eval_json(main, "return window.disorder;"), 0);
+    nlohmann::json last = eval_json(main, "return window.last;");
+    for (int t = 0; t < kThreads; ++t) EXPECT_EQ(last[std::to_string(t)], kEach - 1);
+  });
+  EXPECT_EQ(code, 0);
+}
+
+std::string read_source(const std::string& rel) {
+  std::ifstream in(std::string(ORLISK_SOURCE_DIR) + "/" + rel, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(Webview, SchemeServesRootIndexAndUnknownPaths) {
+  Seen seen;
+  App app = make_app(seen);
+  const std::string index = read_source("ui/index.html");
+  const std::vector<std::pair<std::string, std::string>> urls = {
+      {"root", ""}, {"index", "index.html"}, {"unknown", "no/such/page.html#/x"}};
+  int code = run_app_test(app, [&](App& a) {
+    for (const auto& [label, url] : urls) {
+      SCOPED_TRACE(label);
+      Result<Window> w = a.create_window({.label = label, .url = url});
+      ASSERT_TRUE(w.has_value());
+      ASSERT_TRUE(wait_for_page(*w));
+      EXPECT_EQ(eval_json(*w, "return document.title;"), "Орлиск");
+    }
+    Window w = *a.get_window("root");
+    // The page's own fetches go through the same table.
+    EXPECT_EQ(eval_json(w, "return await (await fetch('/index.html')).text();"), index);
+    EXPECT_EQ(eval_json(w, "return await (await fetch('/settings')).text();"), index);
+    EXPECT_EQ(eval_json(w, "const r = await fetch('/orlisk-icon.png');"
+                           "return [r.headers.get('content-type'), (await r.arrayBuffer()).byteLength];"),
+              (nlohmann::json{"image/png", read_source("ui/orlisk-icon.png").size()}));
+  });
+  EXPECT_EQ(code, 0);
+}
+
+TEST(Webview, PagesCannotLeaveTheAppOrigin) {
+  Seen seen;
+  App app = make_app(seen);
+  int code = run_app_test(app, [&](App& a) {
+    Window main = open(a, "main");
+    ASSERT_TRUE(wait_for_page(main));
+    eval_json(main, "window.marker = 1; location.href = 'http://127.0.0.1:9/elsewhere'; return 0;");
+    eval_json(main, "window.open('http://127.0.0.1:9/popup'); return 0;");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(eval_json(main, "return [location.origin, window.marker];"),
+              (nlohmann::json{"orlisk://app", 1}));
+    EXPECT_EQ(a.window_labels(), std::vector<std::string>{"main"});
+  });
+  EXPECT_EQ(code, 0);
+}
+
+TEST(Webview, ClosingTheLastWindowRaisesARefusableExitRequest) {
+  Seen seen;
+  App app = make_app(seen);
+  std::mutex mu;
+  std::vector<std::optional<int>> requests;
+  app.on_exit_requested([&](App&, ExitRequest& r) {
+    std::lock_guard lock(mu);
+    requests.push_back(r.code);
+    if (!r.code) r.prevent();
+  });
+  std::atomic<bool> body_done{false};
+  int code = run_app_test(app, [&](App& a) {
+    Window main = open(a, "main");
+    Window second = open(a, "second");
+    ASSERT_TRUE(wait_for_page(main));
+    ASSERT_TRUE(main.close());
+    // One window left: no request yet.
+    ASSERT_TRUE(wait_until([&] { return a.window_labels().size() == 1; }));
+    // The page closes its own window through the bridge.
+    ASSERT_TRUE(wait_for_page(second));
+    second.test_eval("orlisk.close(); return 0;");
+    ASSERT_TRUE(wait_until([&] {
+      std::lock_guard lock(mu);
+      return requests.size() == 1;
+    }));
+    // Refused: the loop still runs tasks.
+    EXPECT_TRUE(a.window_labels().empty());
+    EXPECT_EQ(main.show().error().message, "window main not found");
+    Result<Window> again = a.create_window({.label = "main"});
+    EXPECT_TRUE(again.has_value());
+    body_done = true;
+    a.exit(7);
+  });
+  EXPECT_TRUE(body_done);
+  EXPECT_EQ(code, 7);
+  std::lock_guard lock(mu);
+  // The body's own exit(7) passed; the runner's later exit(0) came too late.
+  ASSERT_GE(requests.size(), 2u);
+  EXPECT_EQ(requests[0], std::nullopt);
+  EXPECT_EQ(requests[1], 7);
+}
+
+TEST(Webview, SnapshotShowsThePageRendered) {
+  Seen seen;
+  App app = make_app(seen);
+  int code = run_app_test(app, [&](App& a) {
+    Window main = open(a, "main");
+    ASSERT_TRUE(wait_for_page(main));
+    Result<Snapshot> shot;
+    // The first frames may still be blank while the page paints.
+    ASSERT_TRUE(wait_until([&] {
+      shot = main.test_snapshot();
+      return shot && !shot->pixels.empty() && (shot->pixels[0] & 0xffffff) == 0x070b16;
+    }));
+    EXPECT_EQ(shot->width, 400);
+    EXPECT_EQ(shot->height, 300);
+    // Something besides the background is drawn: the heading and the icon.
+    size_t other = 0;
+    for (uint32_t px : shot->pixels) other += (px & 0xffffff) != 0x070b16;
+    EXPECT_GT(other, 500u);
+  });
+  EXPECT_EQ(code, 0);
+}
+
+TEST(Webview, WindowGeometryInPhysicalPixels) {
+  Seen seen;
+  App app = make_app(seen);
+  int code = run_app_test(app, [&](App& a) {
+    Result<Window> w = a.create_window({.label = "overlay", .url = "overlay.html",
+                                        .inner_size = {220, 78}, .resizable = false,
+                                        .decorations = false, .transparent = true,
+                                        .always_on_top = true, .focus = false, .visible = false,
+                                        .ignore_cursor_events = true});
+    ASSERT_TRUE(w.has_value());
+    EXPECT_EQ(w->is_visible(), false);
+    Result<std::optional<Monitor>> mon = w->current_monitor();
+    ASSERT_TRUE(mon && *mon);
+    EXPECT_EQ((*mon)->size, (PhysicalSize{1280, 800}));
+    EXPECT_EQ((*mon)->position, (PhysicalPosition{0, 0}));
+    EXPECT_EQ((*mon)->scale_factor, 1.0);
+    ASSERT_TRUE(w->set_size({250, 56}));
+    ASSERT_TRUE(w->set_position({515, 701}));
+    ASSERT_TRUE(w->show());
+    EXPECT_EQ(w->is_visible(), true);
+    ASSERT_TRUE(wait_until([&] { return w->outer_size() == PhysicalSize{250, 56}; }))
+        << w->outer_size()->width << "x" << w->outer_size()->height << " inner "
+        << w->inner_size()->width << "x" << w->inner_size()->height;
+    ASSERT_TRUE(wait_until([&] { return w->outer_position() == PhysicalPosition{515, 701}; }));
+    ASSERT_TRUE(wait_for_page(*w));
+    ASSERT_TRUE(w->emit("overlay-update", {{"state", "recording"}, {"level", 0.5}}));
+    EXPECT_TRUE(wait_until([&] {
+      return w->test_eval("return document.getElementById('state').textContent + ' ' +"
+                          " document.getElementById('level').textContent;") ==
+             std::string("\"recording 0.50\"");
+    }));
+  });
+  EXPECT_EQ(code, 0);
+}
+
+}  // namespace
+}  // namespace orlisk::shell
