@@ -10,7 +10,8 @@
 #include <unordered_set>
 #include <vector>
 
-#include "app/platform/failure.h"
+#include <cstdio>
+#include <cstdlib>
 
 namespace orlisk {
 namespace {
@@ -31,11 +32,7 @@ std::unordered_set<Posted*> g_pending;
 
 gboolean run_task(gpointer data) {
   auto* posted = static_cast<Posted*>(data);
-  try {
-    posted->fn();
-  } catch (...) {
-    fail_on_ui_thread(current_failure());
-  }
+  run_ui_guarded([posted] { posted->fn(); });
   return G_SOURCE_REMOVE;
 }
 
@@ -56,7 +53,6 @@ void mark_ui_thread() {
     g_ui_thread = std::this_thread::get_id();
     g_loop_running.store(true);
   }
-  set_current_thread_name("main");
 }
 
 void mark_ui_loop_ended() {
@@ -71,6 +67,19 @@ void mark_ui_loop_ended() {
   for (guint id : ids) {
     if (GSource* source = g_main_context_find_source_by_id(nullptr, id)) g_source_destroy(source);
   }
+}
+
+void run_ui_guarded(const std::function<void()>& fn) {
+  if (!run_guarded(fn)) {
+    std::fflush(nullptr);
+    std::_Exit(101);
+  }
+}
+
+void fail_ui_thread(const Failure& failure) {
+  report_failure(failure);
+  std::fflush(nullptr);
+  std::_Exit(101);
 }
 
 bool on_ui_thread() {

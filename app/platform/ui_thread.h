@@ -7,7 +7,7 @@
 // ended (mark_ui_loop_ended), posting fails cleanly and returns false, and
 // the tasks still queued are destroyed unrun, so run_on_ui waiters wake up.
 // Tasks run in the order they were posted. An exception escaping a task is
-// reported to the failure hook (app/platform/failure.h) and ends the process
+// reported to the failure hook (app/platform/threads.h) and ends the process
 // with code 101.
 //
 //   post_to_ui([id] { if (auto* w = find_window(id)) w->show(); });
@@ -20,10 +20,12 @@
 #include <optional>
 #include <utility>
 
+#include "app/platform/threads.h"
+
 namespace orlisk {
 
-// Records the calling thread as the UI thread (named "main") and the loop as
-// running. Called by whoever runs the GTK main loop, before it starts.
+// Records the calling thread as the UI thread and the loop as running.
+// Called by whoever runs the GTK main loop, before it starts.
 void mark_ui_thread();
 // Marks the loop as ended: later posts fail and the tasks still queued are
 // destroyed unrun. Called on the UI thread after the loop returns.
@@ -43,6 +45,13 @@ bool post_to_ui(std::move_only_function<void()> fn);
 template <class T>
 std::optional<T> run_on_ui(std::move_only_function<T()> fn);
 bool run_on_ui_void(std::move_only_function<void()> fn);
+
+// Runs fn (a callback on the UI thread); when it throws, the failure is
+// reported and the process ends with code 101, since nothing is safe to run
+// on the event loop's thread after it failed.
+void run_ui_guarded(const std::function<void()>& fn);
+// Reports failure and ends the process with code 101 (streams flushed).
+[[noreturn]] void fail_ui_thread(const Failure& failure);
 
 // Implementation details follow.
 namespace detail {

@@ -5,7 +5,6 @@
 
 #include <cstring>
 
-#include "app/platform/failure.h"
 #include "app/shell/app_core.h"
 #include "app/shell/assets.h"
 
@@ -79,14 +78,9 @@ int on_command_line(GApplication*, GApplicationCommandLine* cmdline, gpointer da
       auto setup = std::move(self->setup);
       App app = self->handle();
       Status status;
-      try {
-        status = setup(app);
-      } catch (...) {
-        fail_on_ui_thread(current_failure());
-      }
+      run_ui_guarded([&] { status = setup(app); });
       if (!status) {
-        fail_on_ui_thread(Failure{"app/shell/app.cpp: set-up", current_thread_name(),
-                                  status.error().chain()});
+        fail_ui_thread(Failure{"<unknown>", current_thread_name(), status.error().chain()});
       }
     });
     return 0;
@@ -100,11 +94,7 @@ int on_command_line(GApplication*, GApplicationCommandLine* cmdline, gpointer da
   std::string dir = cwd ? cwd : "";
   if (core->second_instance) {
     App app = core->handle();
-    try {
-      core->second_instance(app, args, dir);
-    } catch (...) {
-      fail_on_ui_thread(current_failure());
-    }
+    run_ui_guarded([&] { core->second_instance(app, args, dir); });
   }
   return 0;
 }
@@ -248,11 +238,7 @@ void AppCore::request_exit(std::optional<int> code) {
   ExitRequest request{code};
   if (exit_handler) {
     App app = handle();
-    try {
-      exit_handler(app, request);
-    } catch (...) {
-      fail_on_ui_thread(current_failure());
-    }
+    run_ui_guarded([&] { exit_handler(app, request); });
   }
   if (request.prevented) return;
   exiting = true;

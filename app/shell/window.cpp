@@ -9,7 +9,6 @@
 #include <cstring>
 #include <mutex>
 
-#include "app/platform/failure.h"
 #include "app/shell/app_core.h"
 
 namespace orlisk::shell {
@@ -76,11 +75,7 @@ std::string dispatch(WindowRec* rec, const std::string& text) {
   CommandCall call{message->cmd, std::move(message->args), std::move(message->bytes), rec->label,
                    origin, core->handle()};
   std::optional<CommandResult> result;
-  try {
-    result = core->command_handler(call);
-  } catch (...) {
-    fail_on_ui_thread(current_failure());
-  }
+  run_ui_guarded([&] { result = core->command_handler(call); });
   if (!result) return reply_error(command_not_found_text(call.name));
   if (!*result) return reply_error(result->error());
   return reply_ok(**result);
