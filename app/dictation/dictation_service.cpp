@@ -39,13 +39,18 @@ void dictation_loop(std::shared_ptr<DictationService::Control> control,
 
 DictationService::DictationService(std::unique_ptr<HotkeyHookHandle> hook,
                                    std::shared_ptr<Control> control,
-                                   std::shared_ptr<SharedServiceSettings> settings)
-    : hook_(std::move(hook)), control_(std::move(control)), settings_(std::move(settings)) {}
+                                   std::shared_ptr<SharedServiceSettings> settings,
+                                   std::shared_ptr<SpeechRecognizer> recognizer)
+    : hook_(std::move(hook)),
+      control_(std::move(control)),
+      settings_(std::move(settings)),
+      recognizer_(std::move(recognizer)) {}
 
 DictationService::~DictationService() = default;
 
 void DictationService::apply_dictation_settings(const AppConfig& config) {
   settings_->apply(config);
+  recognizer_->note_stt_config(config.stt);
 }
 
 void DictationService::update_replacements(std::vector<ReplacementPair> pairs) {
@@ -70,6 +75,7 @@ void DictationService::stop() {
 Result<std::unique_ptr<DictationService>> start_dictation_engine(EngineParts parts,
                                                                  const AppConfig& config) {
   auto settings = std::make_shared<SharedServiceSettings>(build_service_settings(config, {}));
+  std::shared_ptr<SpeechRecognizer> recognizer = parts.recognizer;
   auto pipeline = std::make_shared<DictationPipeline>(PipelineParts{
       .recognizer = std::move(parts.recognizer),
       .rewriter = std::move(parts.rewriter),
@@ -91,7 +97,7 @@ Result<std::unique_ptr<DictationService>> start_dictation_engine(EngineParts par
     return fail(std::move(spawned).error());
   }
   return std::make_unique<DictationService>(std::move(parts.hook), std::move(control),
-                                            std::move(settings));
+                                            std::move(settings), std::move(recognizer));
 }
 
 }  // namespace orlisk

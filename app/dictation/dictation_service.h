@@ -84,7 +84,8 @@ class DictationService {
     std::atomic<bool> stop{false};
   };
   DictationService(std::unique_ptr<HotkeyHookHandle> hook, std::shared_ptr<Control> control,
-                   std::shared_ptr<SharedServiceSettings> settings);
+                   std::shared_ptr<SharedServiceSettings> settings,
+                   std::shared_ptr<SpeechRecognizer> recognizer);
 
  private:
   // Touched by the owning thread only.
@@ -92,6 +93,7 @@ class DictationService {
   std::shared_ptr<Control> control_;  // dropped by stop()
   // Constant after construction.
   const std::shared_ptr<SharedServiceSettings> settings_;
+  const std::shared_ptr<SpeechRecognizer> recognizer_;
 };
 
 // Starts the engine with the given parts: builds the settings (with no

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/stt/transcript.h"
+#include "core/config.h"
 #include "core/error.h"
 #include "core/profiles.h"
 
@@ -30,8 +31,11 @@ class SpeechRecognizer {
                                                  std::uint64_t duration_ms) = 0;
   // Whether the cloud may be used now.
   virtual bool cloud_available() = 0;
-  // The local engine's configured model size by name ("Tiny" .. "Medium").
+  // The local engine's configured model size by name ("Tiny" .. "Medium"),
+  // a change not yet applied included.
   virtual std::string configured_model_name() = 0;
+  // Told the recognition settings after every settings save.
+  virtual void note_stt_config(const SttConfig&) {}
 };
 
 class TextRewriter {

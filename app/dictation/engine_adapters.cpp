@@ -1,0 +1,31 @@
+#include "app/dictation/engine_adapters.h"
+
+namespace orlisk {
+
+std::string_view model_size_display_name(SttModelSize size) {
+  switch (size) {
+    case SttModelSize::Tiny: return "Tiny";
+    case SttModelSize::Base: return "Base";
+    case SttModelSize::Small: return "Small";
+    case SttModelSize::Medium: return "Medium";
+  }
+  return "Small";
+}
+
+RouterRecognizer::RouterRecognizer(std::shared_ptr<SttRouter> router, SttModelSize configured)
+    : router_(std::move(router)), model_(configured) {}
+
+Result<Transcript> RouterRecognizer::route_transcription(std::span<const std::int16_t> samples,
+                                                         std::uint64_t duration_ms) {
+  return router_->route_transcription(samples, duration_ms);
+}
+
+bool RouterRecognizer::cloud_available() { return router_->cloud_available(); }
+
+std::string RouterRecognizer::configured_model_name() {
+  return std::string(model_size_display_name(model_.load()));
+}
+
+void RouterRecognizer::note_stt_config(const SttConfig& stt) { model_.store(stt.model); }
+
+}  // namespace orlisk
