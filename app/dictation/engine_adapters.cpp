@@ -1,5 +1,8 @@
 #include "app/dictation/engine_adapters.h"
 
+#include "app/inject/inject_text.h"
+#include "app/platform/x11/foreground_app.h"
+
 namespace orlisk {
 
 std::string_view model_size_display_name(SttModelSize size) {
@@ -27,5 +30,13 @@ std::string RouterRecognizer::configured_model_name() {
 }
 
 void RouterRecognizer::note_stt_config(const SttConfig& stt) { model_.store(stt.model); }
+
+Status KeySenderInserter::inject_text(std::string_view text) {
+  return orlisk::inject_text(*sender_, text);
+}
+
+std::optional<std::string> KeySenderInserter::foreground_app_exe() {
+  return orlisk::foreground_app_exe();
+}
 
 }  // namespace orlisk

@@ -10,6 +10,7 @@
 
 #include "app/audio/audio_capture.h"
 #include "app/dictation/engine_ports.h"
+#include "app/inject/key_sender.h"
 #include "app/rewrite/rewrite_client.h"
 #include "app/stt/router/stt_router.h"
 
@@ -43,6 +44,18 @@ class ClientRewriter : public TextRewriter {
 
  private:
   const RewriteClient client_;
+};
+
+// Insertion through a key sender (clipboard paste, typing as the fallback),
+// and the foreground program's name from the desktop.
+class KeySenderInserter : public TextInserter {
+ public:
+  explicit KeySenderInserter(std::unique_ptr<KeySender> sender) : sender_(std::move(sender)) {}
+  Status inject_text(std::string_view text) override;
+  std::optional<std::string> foreground_app_exe() override;
+
+ private:
+  const std::unique_ptr<KeySender> sender_;
 };
 
 // The default microphone.

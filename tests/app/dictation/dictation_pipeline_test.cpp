@@ -29,7 +29,8 @@ struct PipelineRig {
     AppConfig config = default_config();
     config.rewrite_enabled = false;
     std::vector<ReplacementPair> pairs;
-    for (const Replacement& r : *db->list_replacements()) pairs.emplace_back(r.heard, r.replacement);
+    std::vector<Replacement> demo = *db->list_replacements();
+    for (const Replacement& r : demo) pairs.emplace_back(r.heard, r.replacement);
     settings = std::make_shared<SharedServiceSettings>(build_service_settings(config, pairs));
     pipeline = std::make_shared<DictationPipeline>(PipelineParts{
         .recognizer = recognizer,

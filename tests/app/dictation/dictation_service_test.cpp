@@ -42,6 +42,7 @@ struct ServiceRig {
             .capture = std::make_unique<ToneMic>(),
             .pause = pause,
             .events = events,
+            .hook = nullptr,
         },
         config);
     service = std::move(*started);
