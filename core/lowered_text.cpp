@@ -137,11 +137,11 @@ std::vector<std::pair<std::size_t, std::size_t>> LoweredText::find_all(
 }
 
 LoweredText lower_with_offsets(std::string_view s) {
-  // No character's lower-case form is more than 1.5 times its length (İ:
-  // 2 -> 3 bytes), so twice the size always suffices.
+  // A lower-case form is at most three times as long as what it came from:
+  // a stray byte reads as U+FFFD (1 -> 3 bytes); İ grows 2 -> 3.
   LoweredText out;
-  out.text.resize(2 * s.size() + 8);
-  out.origin.resize(2 * s.size() + 9);
+  out.text.resize(3 * s.size());
+  out.origin.resize(3 * s.size() + 1);
   char* text = out.text.data();
   std::size_t* origin = out.origin.data();
   std::size_t n = 0;

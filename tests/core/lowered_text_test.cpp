@@ -26,6 +26,16 @@ TEST(LoweredText, AgreesWithWholeTextLowering) {
   }
 }
 
+// Found by fuzzing: stray bytes read as U+FFFD, three times their length.
+TEST(LoweredText, InvalidBytesTripleInLength) {
+  const std::string bad(64, '\xFF');
+  LoweredText l = lower_with_offsets(bad);
+  EXPECT_EQ(l.text, unicode::to_lower(bad));
+  EXPECT_EQ(l.text.size(), 3 * bad.size());
+  EXPECT_EQ(l.original_span(3, 6), (std::pair<std::size_t, std::size_t>{1, 2}));
+  EXPECT_EQ(lower_text(bad), l.text);
+}
+
 TEST(LoweredText, SpansMapBackOnlyOnWholeCharacters) {
   // İ (2 bytes) lowers to i + U+0307 (3 bytes).
   LoweredText l = lower_with_offsets("aİb");
