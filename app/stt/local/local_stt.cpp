@@ -155,11 +155,15 @@ LocalStt::LocalStt(SttConfig config, LocalSttOptions options)
 }
 
 LocalStt::~LocalStt() {
+  std::shared_ptr<whisper_context> dropped;
   {
     std::lock_guard lock(state_->mu);
     state_->stopping = true;
+    dropped = std::move(state_->context);
   }
   state_->wake.notify_all();
+  // The model's memory goes now, not whenever the idle thread wakes up.
+  dropped.reset();
 }
 
 void LocalStt::set_config(const SttConfig& config) {
