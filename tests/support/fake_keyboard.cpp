@@ -1,0 +1,46 @@
+#include "support/fake_keyboard.h"
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XInput.h>
+#include <X11/extensions/XInput2.h>
+#include <X11/extensions/XTest.h>
+
+#include <string_view>
+
+namespace orlisk::test {
+
+struct FakeKeyboard::Impl {
+  Display* d = nullptr;
+  XDevice* device = nullptr;
+  ~Impl() {
+    if (device) XCloseDevice(d, device);
+    if (d) XCloseDisplay(d);
+  }
+};
+
+FakeKeyboard::FakeKeyboard() : impl_(std::make_unique<Impl>()) {
+  impl_->d = XOpenDisplay(nullptr);
+  if (!impl_->d) return;
+  int n = 0;
+  XIDeviceInfo* info = XIQueryDevice(impl_->d, XIAllDevices, &n);
+  for (int i = 0; i < n && !impl_->device; ++i) {
+    const std::string_view name = info[i].name ? info[i].name : "";
+    if (info[i].use == XISlaveKeyboard && name.find("XTEST") == std::string_view::npos) {
+      impl_->device = XOpenDevice(impl_->d, static_cast<XID>(info[i].deviceid));
+    }
+  }
+  if (info) XIFreeDeviceInfo(info);
+}
+
+FakeKeyboard::~FakeKeyboard() = default;
+
+bool FakeKeyboard::ok() const { return impl_->d && impl_->device; }
+
+void FakeKeyboard::key(unsigned keycode, bool press) {
+  if (!ok()) return;
+  XTestFakeDeviceKeyEvent(impl_->d, impl_->device, keycode, press ? True : False, nullptr, 0,
+                          CurrentTime);
+  XSync(impl_->d, False);
+}
+
+}  // namespace orlisk::test
