@@ -39,7 +39,7 @@ std::shared_ptr<Db> full_store(benchmark::State& state, const BenchDir& dir) {
     return nullptr;
   }
   for (int i = 0; i < 200; ++i) {
-    (void)(*db)->insert_history("Это запись истории номер " + std::to_string(i) +
+    (void)(*db)->insert_history(std::string("Это запись истории номер ") + std::to_string(i) +
                                     ", достаточно длинная, чтобы быть похожей на диктовку.",
                                 "local", std::string("telegram.exe"), true);
   }

@@ -54,6 +54,14 @@ Result<std::shared_ptr<Db>> Db::open_path(const std::filesystem::path& path,
   return open_connection(name, kFileOpenFailed, options);
 }
 
+Result<StoreOpening> Db::open_or_in_memory(const DbOptions& options) {
+  Result<std::shared_ptr<Db>> file = open(options);
+  if (file) return StoreOpening{std::move(*file), std::nullopt};
+  Result<std::shared_ptr<Db>> memory = open_in_memory(options);
+  if (!memory) return fail(std::move(memory).error());
+  return StoreOpening{std::move(*memory), std::move(file).error()};
+}
+
 Result<std::shared_ptr<Db>> Db::open_in_memory(const DbOptions& options) {
   return open_connection(":memory:", kMemoryOpenFailed, options);
 }

@@ -57,6 +57,8 @@ struct DbOptions {
 // "verbatim", anything else casual. Never fails.
 RewriteStyle parse_rewrite_style(std::string_view text);
 
+struct StoreOpening;
+
 class Db {
  public:
   // Opens (creating where needed) orlisk.db in the data directory. Fails
@@ -71,6 +73,10 @@ class Db {
   // Opens a new private database in memory. Fails with "failed to open
   // in-memory sqlite" over SQLite's error, or with the migration's error.
   static Result<std::shared_ptr<Db>> open_in_memory(const DbOptions& options = {});
+
+  // Db::open, else Db::open_in_memory: what start-up uses. Fails only when
+  // the in-memory database cannot be opened either, with that error.
+  static Result<StoreOpening> open_or_in_memory(const DbOptions& options = {});
 
   ~Db();
   Db(const Db&) = delete;
@@ -177,6 +183,13 @@ class Db {
   // State below is protected by mu_.
   std::mutex mu_;
   Connection conn_;
+};
+
+// What start-up opened: the file store, or the in-memory one when the file
+// could not be used (file_error says why, for the user's dialog).
+struct StoreOpening {
+  std::shared_ptr<Db> db;
+  std::optional<Error> file_error;
 };
 
 }  // namespace orlisk

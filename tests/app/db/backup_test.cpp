@@ -71,7 +71,7 @@ TEST(Backup, HistoryPartHoldsTheNewestLiveEntries) {
   for (int i = 0; i < 3; ++i) ASSERT_TRUE((*db)->insert_history("old", "local", std::nullopt, true));
   ASSERT_TRUE((*db)->clear_history());
   for (int i = 0; i < 205; ++i) {
-    ASSERT_TRUE((*db)->insert_history("n" + std::to_string(i), "local", std::nullopt, true));
+    ASSERT_TRUE((*db)->insert_history(std::string("n") + std::to_string(i), "local", std::nullopt, true));
   }
   BackupData b = exported(**db);
   ASSERT_EQ(b.history.size(), 200u);
@@ -111,8 +111,9 @@ TEST(Backup, ExportImportExportRoundTrip) {
     auto same = std::find_if(second.replacements.begin(), second.replacements.end(),
                              [&](const Replacement& x) { return x.id == r.id; });
     ASSERT_NE(same, second.replacements.end());
-    EXPECT_EQ(carried(BackupData{.replacements = {*same}}).replacements,
-              carried(BackupData{.replacements = {r}}).replacements);
+    Replacement got = *same, want = r;
+    got.updated_at = want.updated_at = 0;
+    EXPECT_EQ(got, want);
   }
   second.replacements = first.replacements;
   EXPECT_EQ(carried(second), carried(first));
@@ -223,7 +224,9 @@ TEST(Backup, ImportRules) {
   int empty_id_copies = 0;
   for (const Replacement& r : *listed) {
     if (r.heard == "a") ++empty_id_copies;
-    if (r.id == "r-gone") EXPECT_EQ(r.replacement, "z");
+    if (r.id == "r-gone") {
+      EXPECT_EQ(r.replacement, "z");
+    }
   }
   EXPECT_EQ(empty_id_copies, 2);  // a new entry on every import
   EXPECT_EQ(listed->size(), 5u + 2u + 1u);

@@ -1,12 +1,11 @@
 #include "app/db/db.h"
 #include "db_fixture.h"
+#include "support/env_var.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
-#include <cstdlib>
 #include <fstream>
-#include <optional>
 
 namespace orlisk {
 namespace {
@@ -16,19 +15,8 @@ using test::StoreFile;
 using test::TempDir;
 
 // Points the data directory at a place the test chooses, for one scope.
-class AppDataDir {
- public:
-  explicit AppDataDir(const std::string& value) {
-    if (const char* old = std::getenv("APPDATA")) old_ = old;
-    setenv("APPDATA", value.c_str(), 1);
-  }
-  ~AppDataDir() {
-    if (old_) setenv("APPDATA", old_->c_str(), 1);
-    else unsetenv("APPDATA");
-  }
-
- private:
-  std::optional<std::string> old_;
+struct AppDataDir : test::EnvVar {
+  explicit AppDataDir(const std::string& value) : test::EnvVar("APPDATA", value) {}
 };
 
 TEST(DbOpen, NewDataDirGetsSchemaAndDemoDictionary) {
@@ -153,6 +141,25 @@ TEST(DbOpen, DataDirThatCannotBeMadeFails) {
     EXPECT_EQ(db.error().kind, kDbIoError);
     EXPECT_FALSE(db.error().message.empty());
   }
+}
+
+TEST(DbOpen, StartUpFallsBackToMemoryWhenTheFileCannotBeUsed) {
+  TempDir tmp;
+  {
+    AppDataDir appdata(tmp.path().string());
+    Result<StoreOpening> opened = Db::open_or_in_memory();
+    ASSERT_TRUE(opened) << opened.error().chain();
+    EXPECT_EQ(opened->file_error, std::nullopt);
+    EXPECT_TRUE(std::filesystem::exists(tmp.path() / "Orlisk" / "orlisk.db"));
+  }
+  AppDataDir appdata("/proc/orlisk-test");
+  Result<StoreOpening> opened = Db::open_or_in_memory();
+  ASSERT_TRUE(opened) << opened.error().chain();
+  ASSERT_TRUE(opened->file_error);
+  EXPECT_EQ(opened->file_error->outermost(), "failed to create data dir");
+  ASSERT_TRUE(opened->db->insert_history("в памяти", "local", std::nullopt, true));
+  EXPECT_EQ(opened->db->list_history(200)->size(), 1u);
+  EXPECT_EQ(opened->db->list_profiles()->size(), 6u);
 }
 
 TEST(DbOpen, LockedByAnotherConnectionFailsAfterBusyTimeout) {

@@ -4,10 +4,20 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <atomic>
+#include <set>
+#include <thread>
+
 namespace orlisk {
 namespace {
 
 using test::RawDb;
+
+// "t" + std::to_string(i) trips a false -Wrestrict warning of GCC 12.
+std::string numbered(std::string prefix, int i) {
+  prefix.append(std::to_string(i));
+  return prefix;
+}
 
 class HistoryStore : public ::testing::Test {
  protected:
@@ -68,7 +78,7 @@ TEST_F(HistoryStore, InsertsWhatIsEnabledAndNotBlank) {
 
 TEST_F(HistoryStore, KeepsTheNewest200) {
   for (int i = 0; i < 201; ++i) {
-    ASSERT_TRUE(db_->insert_history("t" + std::to_string(i), "local",
+    ASSERT_TRUE(db_->insert_history(numbered("t", i), "local",
                                     std::string("code.exe"), true));
   }
   std::vector<std::string> listed = texts();
@@ -135,6 +145,52 @@ TEST_F(HistoryStore, InvalidUtf8IsRefusedBeforeItIsStored) {
   ASSERT_FALSE(s);
   EXPECT_EQ(s.error().chain(), "parameter ?2 is not valid UTF-8");
   EXPECT_TRUE(stored().empty());
+}
+
+// Dictation workers insert from their own threads while the history window
+// lists: every statement is serialised by the store, timestamps stay unique
+// and the cap holds.
+TEST(HistoryStoreThreads, ConcurrentInsertsAndListingsKeepTheCap) {
+  test::StoreFile file;
+  std::shared_ptr<Db> db = file.open();
+  ASSERT_TRUE(db);
+  constexpr int kWriters = 4, kEach = 60;
+  std::atomic<int> failures{0};
+  std::atomic<bool> writing{true};
+  std::vector<std::thread> threads;
+  for (int w = 0; w < kWriters; ++w) {
+    threads.emplace_back([&, w] {
+      const std::string prefix = numbered("w", w) + "-";
+      for (int i = 0; i < kEach; ++i) {
+        if (!db->insert_history(numbered(prefix, i), "local", std::nullopt,
+                                true)) {
+          ++failures;
+        }
+      }
+    });
+  }
+  std::thread reader([&] {
+    while (writing) {
+      auto listed = db->list_history(200);
+      if (!listed || listed->size() > 200) ++failures;
+    }
+  });
+  for (std::thread& t : threads) t.join();
+  writing = false;
+  reader.join();
+  EXPECT_EQ(failures, 0);
+
+  auto listed = db->list_history(-1);
+  ASSERT_TRUE(listed);
+  ASSERT_EQ(listed->size(), 200u);
+  std::set<std::string> texts;
+  for (std::size_t i = 0; i < listed->size(); ++i) {
+    texts.insert((*listed)[i].text);
+    if (i) {
+      EXPECT_LT((*listed)[i].created_at, (*listed)[i - 1].created_at);
+    }
+  }
+  EXPECT_EQ(texts.size(), 200u);
 }
 
 }  // namespace

@@ -69,7 +69,7 @@ TEST(StoreClockRegression, WallClockSetBackAcrossRestartKeepsNewEntry) {
     std::shared_ptr<Db> db = file.open(before.clock());
     ASSERT_TRUE(db);
     for (int i = 0; i < 200; ++i) {
-      ASSERT_TRUE(db->insert_history("запись " + std::to_string(i), "local", std::nullopt, true));
+      ASSERT_TRUE(db->insert_history(std::string("запись ") + std::to_string(i), "local", std::nullopt, true));
     }
   }
   test::FakeWall after;
