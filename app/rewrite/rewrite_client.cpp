@@ -7,7 +7,6 @@
 #include "app/log/log.h"
 #include "app/rewrite/rewrite_prompts.h"
 #include "app/stt/cloud/cloud_error.h"
-#include "core/api_error.h"
 #include "core/unicode.h"
 
 namespace orlisk {
@@ -132,8 +131,7 @@ Result<std::string> RewriteClient::attempt(const std::string& url, const std::st
   auto answer = http_.post_json(url, body, auth);
   if (!answer) return fail(with_context(std::move(answer).error(), std::string(kHttpFailed)));
   if (answer->status < 200 || answer->status > 299) {
-    std::string code = api_error_code(answer->body).value_or("");
-    return fail(classify_cloud_error(static_cast<std::uint16_t>(answer->status), code, answer->body));
+    return fail(cloud_refusal(answer->status, answer->body));
   }
   auto content = parse_answer(answer->body);
   if (!content) return fail(with_context(std::move(content).error(), std::string(kParseFailed)));

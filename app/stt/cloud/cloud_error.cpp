@@ -3,6 +3,8 @@
 #include <array>
 #include <string>
 
+#include "core/api_error.h"
+
 namespace orlisk {
 namespace {
 
@@ -45,6 +47,11 @@ Error classify_cloud_error(std::uint16_t status, std::string_view code, std::str
   }
   if (status == 400 && code == "audio_rejected") return make_cloud_error(CloudError::UploadRejected);
   return Error("cloud HTTP " + std::to_string(status) + ": " + std::string(message));
+}
+
+Error cloud_refusal(long status, std::string_view body) {
+  const std::string code = api_error_code(body).value_or("");
+  return classify_cloud_error(static_cast<std::uint16_t>(status), code, body);
 }
 
 }  // namespace orlisk

@@ -35,5 +35,8 @@ std::optional<CloudError> cloud_error_kind(const Error& e);
 // when there is none); `message` is the whole body, quoted only in the
 // plain "cloud HTTP " error.
 Error classify_cloud_error(std::uint16_t status, std::string_view code, std::string_view message);
+// The error of a refused answer: classify_cloud_error of its status, the
+// body's error code (api_error_code) and the whole body.
+Error cloud_refusal(long status, std::string_view body);
 
 }  // namespace orlisk

@@ -1,5 +1,7 @@
 #include "app/stt/cloud/cloud_form.h"
 
+#include <bit>
+
 #include "core/unicode.h"
 
 namespace orlisk {
@@ -38,7 +40,11 @@ Result<std::string> encode_wav(std::span<const std::int16_t> samples) {
   put_u16(out, 16);
   out += "data";
   put_u32(out, static_cast<std::uint32_t>(data_bytes));
-  for (std::int16_t s : samples) put_u16(out, static_cast<std::uint16_t>(s));
+  if constexpr (std::endian::native == std::endian::little) {
+    out.append(reinterpret_cast<const char*>(samples.data()), data_bytes);
+  } else {
+    for (std::int16_t s : samples) put_u16(out, static_cast<std::uint16_t>(s));
+  }
   return out;
 }
 

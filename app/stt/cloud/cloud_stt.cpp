@@ -8,7 +8,6 @@
 #include "app/log/log.h"
 #include "app/stt/cloud/cloud_error.h"
 #include "app/stt/cloud/cloud_form.h"
-#include "core/api_error.h"
 #include "core/transcript_filter.h"
 #include "core/unicode.h"
 
@@ -134,8 +133,7 @@ Result<Transcript> CloudStt::attempt(const Credentials& creds, const std::string
     return fail(with_context(std::move(e), std::string(kHttpFailed)));
   }
   if (answer->status < 200 || answer->status > 299) {
-    std::string code = api_error_code(answer->body).value_or("");
-    return fail(classify_cloud_error(static_cast<std::uint16_t>(answer->status), code, answer->body));
+    return fail(cloud_refusal(answer->status, answer->body));
   }
   auto text = parse_text(answer->body);
   if (!text) return fail(with_context(std::move(text).error(), std::string(kParseFailed)));
