@@ -153,6 +153,16 @@ int App::run(int argc, char** argv) {
   // Whatever is still open goes now, while GTK is alive; no exit request.
   core.exiting = true;
   while (!core.windows.empty()) gtk_widget_destroy(core.windows.begin()->second->window);
+  // Dialogs still open go too, which answers their waiters.
+  if (core.primary) {
+    GList* toplevels = gtk_window_list_toplevels();
+    for (GList* l = toplevels; l; l = l->next) {
+      if (gtk_window_get_window_type(GTK_WINDOW(l->data)) == GTK_WINDOW_TOPLEVEL) {
+        gtk_widget_destroy(GTK_WIDGET(l->data));
+      }
+    }
+    g_list_free(toplevels);
+  }
   core.running = false;
   mark_ui_loop_ended();
   if (core.context) {

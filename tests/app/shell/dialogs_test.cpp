@@ -1,0 +1,129 @@
+#include "app/shell/dialogs.h"
+
+#include <gtk/gtk.h>
+#include <gtest/gtest.h>
+
+#include <future>
+
+#include "app/platform/ui_thread.h"
+#include "app/shell/app.h"
+#include "support/app_runner.h"
+
+namespace orlisk::shell {
+namespace {
+
+// What an open message dialog shows: title, text and button labels.
+struct Shown {
+  std::string title;
+  std::string text;
+  std::vector<std::string> buttons;
+};
+
+GtkWidget* find_dialog() {
+  GtkWidget* found = nullptr;
+  GList* tops = gtk_window_list_toplevels();
+  for (GList* l = tops; l; l = l->next) {
+    if (GTK_IS_MESSAGE_DIALOG(l->data) && gtk_widget_get_visible(GTK_WIDGET(l->data))) {
+      found = GTK_WIDGET(l->data);
+    }
+  }
+  g_list_free(tops);
+  return found;
+}
+
+std::optional<Shown> shown_dialog() {
+  std::optional<std::optional<Shown>> r = run_on_ui<std::optional<Shown>>([]() -> std::optional<Shown> {
+    GtkWidget* d = find_dialog();
+    if (!d) return std::nullopt;
+    Shown s;
+    s.title = gtk_window_get_title(GTK_WINDOW(d));
+    gchar* text = nullptr;
+    g_object_get(d, "text", &text, nullptr);
+    s.text = text ? text : "";
+    g_free(text);
+    GtkWidget* area = gtk_dialog_get_action_area(GTK_DIALOG(d));
+    GList* kids = gtk_container_get_children(GTK_CONTAINER(area));
+    for (GList* l = kids; l; l = l->next) {
+      if (GTK_IS_BUTTON(l->data)) s.buttons.emplace_back(gtk_button_get_label(GTK_BUTTON(l->data)));
+    }
+    g_list_free(kids);
+    return s;
+  });
+  return r ? *r : std::nullopt;
+}
+
+// How the test answers the open dialog.
+enum class Action { Yes, No, CloseFrame, Escape };
+
+void act(Action a) {
+  run_on_ui_void([a] {
+    GtkWidget* d = find_dialog();
+    ASSERT_NE(d, nullptr);
+    switch (a) {
+      case Action::Yes:
+        gtk_dialog_response(GTK_DIALOG(d), 1);
+        break;
+      case Action::No:
+        gtk_dialog_response(GTK_DIALOG(d), 2);
+        break;
+      case Action::CloseFrame:
+        gtk_window_close(GTK_WINDOW(d));
+        break;
+      case Action::Escape:
+        g_signal_emit_by_name(d, "close");
+        break;
+    }
+  });
+}
+
+TEST(Dialogs, QuestionFromAWorkerWaitsForTheAnswer) {
+  App app = App::create({.app_id = test::unique_app_id("dialogs")});
+  const QuestionDialog q{.title = "Орлиск — доступно обновление",
+                         .text = "Доступна новая версия Орлиск 1.2.3. Установить сейчас? %s %d",
+                         .kind = DialogKind::Info,
+                         .yes_label = "Обновить",
+                         .no_label = "Позже"};
+  const std::vector<std::pair<Action, bool>> cases = {
+      {Action::Yes, true}, {Action::No, false}, {Action::CloseFrame, false}, {Action::Escape, false}};
+  int code = test::run_app_test(app, [&](App&) {
+    for (const auto& [action, want] : cases) {
+      SCOPED_TRACE(static_cast<int>(action));
+      auto answer = std::async(std::launch::async, [&] { return ask(q); });
+      std::optional<Shown> s;
+      ASSERT_TRUE(test::wait_until([&] { return (s = shown_dialog()).has_value(); }));
+      EXPECT_EQ(s->title, q.title);
+      EXPECT_EQ(s->text, q.text);
+      EXPECT_EQ(s->buttons, (std::vector<std::string>{"Позже", "Обновить"}));
+      act(action);
+      EXPECT_EQ(answer.get(), want);
+      ASSERT_TRUE(test::wait_until([&] { return !shown_dialog(); }));
+    }
+  });
+  EXPECT_EQ(code, 0);
+}
+
+TEST(Dialogs, MessageBoxDoesNotWaitAndAQuestionOpenAtExitAnswersNo) {
+  App app = App::create({.app_id = test::unique_app_id("dialogs")});
+  std::future<bool> pending;
+  int code = test::run_app_test(app, [&](App&) {
+    ASSERT_TRUE(show_message({.title = "Орлиск — база данных недоступна",
+                              .text = "Не удалось открыть базу данных:\ndisk I/O error",
+                              .kind = DialogKind::Warning}));
+    std::optional<Shown> s;
+    ASSERT_TRUE(test::wait_until([&] { return (s = shown_dialog()).has_value(); }));
+    EXPECT_EQ(s->title, "Орлиск — база данных недоступна");
+    EXPECT_EQ(s->text, "Не удалось открыть базу данных:\ndisk I/O error");
+    act(Action::Yes);  // any response closes it
+    ASSERT_TRUE(test::wait_until([&] { return !shown_dialog(); }));
+    pending = std::async(std::launch::async, [] {
+      return ask({.title = "q", .text = "left open", .yes_label = "y", .no_label = "n"});
+    });
+    ASSERT_TRUE(test::wait_until([&] { return shown_dialog().has_value(); }));
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_FALSE(pending.get());
+  EXPECT_FALSE(show_message({.title = "late", .text = "no loop"}));
+}
+
+}  // namespace
+}  // namespace orlisk::shell
