@@ -37,17 +37,27 @@ unsigned modifier_set(const List& list) {
 
 unsigned bit(HotkeyModifier m) { return 1u << static_cast<unsigned>(m); }
 
-// Key names are ASCII in practice; skip ICU for them since the hook calls
-// binding_matches on every key event.
+bool is_ascii(std::string_view s) {
+  return std::all_of(s.begin(), s.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+char ascii_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// Key names are ASCII in practice; skip ICU for them.
 std::string upper(std::string_view s) {
-  if (std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
-    std::string out(s);
-    for (char& c : out) {
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return out;
-  }
-  return unicode::to_upper(s);
+  if (!is_ascii(s)) return unicode::to_upper(s);
+  std::string out(s);
+  for (char& c : out) c = ascii_upper(c);
+  return out;
+}
+
+// Whether the upper-cased texts are equal. The hook calls binding_matches on
+// every key event, so ASCII names are compared without allocating.
+bool same_upper(std::string_view a, std::string_view b) {
+  if (!is_ascii(a) || !is_ascii(b)) return upper(a) == upper(b);
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [](char x, char y) { return ascii_upper(x) == ascii_upper(y); });
 }
 
 }  // namespace
@@ -106,7 +116,7 @@ bool binding_matches(const HeldKeys& held, const HotkeyBinding& binding) {
   }
 
   if (!binding.key) return !held.key;
-  return held.key && upper(*held.key) == upper(*binding.key);
+  return held.key && same_upper(*held.key, *binding.key);
 }
 
 std::optional<std::string_view> reserved_combination(const HotkeyBinding& binding) {
