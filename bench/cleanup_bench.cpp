@@ -2,6 +2,7 @@
 // punctuation on), filler removal, ё restoration and sentence capitals, the
 // text rules a dictation passes in the engine. Goal: well under 1 ms per text.
 #include "core/commands.h"
+#include "core/lowered_text.h"
 #include "core/postprocess.h"
 
 #include <benchmark/benchmark.h>
@@ -70,11 +71,12 @@ void BM_Stage(benchmark::State& state) {
       case 0: s = orlisk::apply_voice_commands(text, table, true).text; break;
       case 1: s = orlisk::remove_fillers(commanded, kFillers); break;
       case 2: s = orlisk::restore_yo(commanded); break;
-      default: s = orlisk::auto_capitalize(commanded); break;
+      case 4: s = orlisk::lower_with_offsets(commanded).text; break;
+      case 3: s = orlisk::auto_capitalize(commanded); break;
     }
     benchmark::DoNotOptimize(s);
   }
 }
-BENCHMARK(BM_Stage)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Stage)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -9,8 +9,10 @@
 namespace orlisk {
 namespace {
 
-// The lower-cased copy of the text being commanded, rebuilt only when the
-// text changed: most phrases are absent, so most steps leave it alone.
+// The lower-cased copy of the text being commanded. Most phrases are
+// absent and leave the text alone; the replacements insert only marks and
+// blanks, so while the copy runs in step with the text they are made in the
+// copy too instead of lowering the whole text again.
 class LoweredCache {
  public:
   const LoweredText& of(std::string_view text) {
@@ -20,6 +22,19 @@ class LoweredCache {
       valid_ = true;
     }
     return lowered_;
+  }
+
+  // `text` is the cached text after `edits`.
+  void edited(std::string_view text, const std::vector<TextEdit>& edits) {
+    bool own_lower_case = std::all_of(edits.begin(), edits.end(), [](const TextEdit& e) {
+      return lower_text(e.insert) == e.insert;
+    });
+    if (!valid_ || !lowered_.in_step() || !own_lower_case) {
+      valid_ = false;
+      return;
+    }
+    lowered_.text = apply_edits(lowered_.text, edits);
+    source_ = text;
   }
 
  private:
@@ -60,35 +75,38 @@ bool closes_or_punctuates(char32_t c) {
 
 bool is_line_break(char32_t c) { return c == U'\n' || c == U'\r'; }
 
-// Drops blanks (not line breaks) at the end of out.
-void drop_trailing_blanks(std::string& out) {
-  while (auto prev = decode_before(out, out.size())) {
-    if (!is_space_char(prev->cp) || is_line_break(prev->cp)) break;
-    out.resize(out.size() - prev->len);
+// Where a mark that attaches to the word before it starts: before the
+// blanks (not line breaks) that precede `pos`, but not before `floor`.
+std::size_t attach_start(std::string_view text, std::size_t pos, std::size_t floor) {
+  while (pos > floor) {
+    auto prev = decode_before(text, pos);
+    if (!prev || !is_space_char(prev->cp) || is_line_break(prev->cp) || pos - prev->len < floor) {
+      break;
+    }
+    pos -= prev->len;
   }
+  return pos;
 }
 
-// Replaces every standalone occurrence, left to right; with `attach` the
-// blanks before each replacement go and a space follows it when a word does.
-std::string replace_all(std::string_view text, std::span<const PhraseMatch> matches,
-                        std::string_view replacement, bool attach) {
-  std::string out;
+// The edits that replace every standalone occurrence, left to right; with
+// `attach` the blanks before each replacement go and a space follows it
+// when a word does.
+std::vector<TextEdit> plan_replacements(std::string_view text, std::span<const PhraseMatch> matches,
+                                        std::string_view replacement, bool attach) {
+  std::vector<TextEdit> edits;
   std::size_t done = 0;
   for (const PhraseMatch& m : matches) {
     if (m.start < done || !stands_alone(text, m.start, m.end)) continue;
-    out.append(text.substr(done, m.start - done));
-    if (attach) drop_trailing_blanks(out);
-    out.append(replacement);
+    TextEdit e{m.start, m.end, std::string(replacement)};
     if (attach) {
+      e.start = attach_start(text, m.start, done);
       auto next = char_at(text, m.end);
-      if (next && !is_space_char(*next) && !closes_or_punctuates(*next)) {
-        out.push_back(' ');
-      }
+      if (next && !is_space_char(*next) && !closes_or_punctuates(*next)) e.insert.push_back(' ');
     }
     done = m.end;
+    edits.push_back(std::move(e));
   }
-  out.append(text.substr(done));
-  return out;
+  return edits;
 }
 
 void apply_all_caps(std::string& text, std::span<const PhraseMatch> matches) {
@@ -193,7 +211,8 @@ std::vector<PhraseMatch> find_phrase_matches(std::string_view text, std::string_
 
 std::string replace_phrase(std::string_view text, std::string_view phrase,
                            std::string_view replacement) {
-  return replace_all(text, find_phrase_matches(text, phrase), replacement, /*attach=*/false);
+  return apply_edits(text, plan_replacements(text, find_phrase_matches(text, phrase), replacement,
+                                             /*attach=*/false));
 }
 
 VoiceCommandResult apply_voice_commands(std::string_view text,
@@ -205,8 +224,10 @@ VoiceCommandResult apply_voice_commands(std::string_view text,
   auto matches = [&](std::string_view phrase) { return matches_in(cache.of(t), phrase); };
   auto replace = [&](std::string_view phrase, std::string_view with, bool attach) {
     if (phrase.empty()) return;
-    auto found = matches(phrase);
-    if (!found.empty()) t = replace_all(t, found, with, attach);
+    std::vector<TextEdit> edits = plan_replacements(t, matches(phrase), with, attach);
+    if (edits.empty()) return;
+    t = apply_edits(t, edits);
+    cache.edited(t, edits);
   };
 
   for (const VoiceCommand& c : commands) {

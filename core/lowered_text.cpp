@@ -5,7 +5,9 @@
 
 #include <unicode/uchar.h>
 
-#include <functional>
+#include <string.h>  // memmem
+
+#include <algorithm>
 
 namespace orlisk {
 namespace {
@@ -71,7 +73,8 @@ std::size_t lower_other(std::string_view s, std::size_t i, unicode::Decoded d, c
   return put_utf8(buf, static_cast<char32_t>(u_tolower(static_cast<UChar32>(d.cp))));
 }
 
-// Calls on_char(original offset, lower-case bytes, their count) per character.
+// Calls on_char(original offset, original length, lower-case bytes, their
+// count) per character.
 // ASCII and the two-byte basic Cyrillic letters, nearly all of dictated
 // text, are mapped inline.
 template <class OnChar>
@@ -83,7 +86,7 @@ void lower_each(std::string_view s, OnChar&& on_char) {
     const unsigned char b = p[i];
     if (b < 0x80) {
       buf[0] = static_cast<char>(b >= 'A' && b <= 'Z' ? b + 32 : b);
-      on_char(i, buf, 1);
+      on_char(i, 1, buf, 1);
       ++i;
       continue;
     }
@@ -98,72 +101,118 @@ void lower_each(std::string_view s, OnChar&& on_char) {
       if (cp <= 0x45F) {
         buf[0] = static_cast<char>(0xC0 | (cp >> 6));
         buf[1] = static_cast<char>(0x80 | (cp & 0x3F));
-        on_char(i, buf, 2);
+        on_char(i, 2, buf, 2);
         i += 2;
         continue;
       }
     }
     unicode::Decoded d = decode_at(s, i);
-    on_char(i, buf, lower_other(s, i, d, buf));
+    on_char(i, d.len, buf, lower_other(s, i, d, buf));
     i += d.len;
   }
 }
 
 }  // namespace
 
+std::optional<std::size_t> LoweredText::original_offset(std::size_t pos) const {
+  if (pos > text.size()) return std::nullopt;
+  // The last shifted character that starts at or before pos.
+  auto after = std::upper_bound(shifts.begin(), shifts.end(), pos,
+                                [](std::size_t p, const Shift& sh) { return p < sh.lowered; });
+  std::size_t lowered_base = 0;
+  std::size_t original_base = 0;
+  if (after != shifts.begin()) {
+    const Shift& sh = *(after - 1);
+    if (pos == sh.lowered) return sh.original;
+    if (pos < sh.lowered + sh.lowered_len) return std::nullopt;
+    lowered_base = sh.lowered + sh.lowered_len;
+    original_base = sh.original + sh.original_len;
+  }
+  // In step with the original from here on: whole characters on both sides
+  // have the same lengths.
+  if (!unicode::is_char_boundary(text, pos)) return std::nullopt;
+  return original_base + (pos - lowered_base);
+}
+
 std::optional<std::pair<std::size_t, std::size_t>> LoweredText::original_span(
     std::size_t begin, std::size_t end) const {
-  if (begin > end || end >= origin.size()) return std::nullopt;
-  if (origin[begin] == kNoOrigin || origin[end] == kNoOrigin) return std::nullopt;
-  return std::pair{origin[begin], origin[end]};
+  if (begin > end) return std::nullopt;
+  auto b = original_offset(begin);
+  auto e = original_offset(end);
+  if (!b || !e) return std::nullopt;
+  return std::pair{*b, *e};
 }
 
 std::vector<std::pair<std::size_t, std::size_t>> LoweredText::find_all(
     std::string_view needle) const {
   std::vector<std::pair<std::size_t, std::size_t>> out;
   if (needle.empty()) return out;
-  // Cyrillic shares its lead bytes, so a first-byte scan stops at every
-  // other byte; Horspool skips by the needle's length instead.
-  const std::boyer_moore_horspool_searcher searcher(needle.begin(), needle.end());
-  auto from = text.begin();
-  while (true) {
-    auto [hit, hit_end] = searcher(from, text.end());
-    if (hit == text.end()) break;
-    const auto at = static_cast<std::size_t>(hit - text.begin());
+  const char* base = text.data();
+  std::size_t from = 0;
+  while (from + needle.size() <= text.size()) {
+    const void* hit = memmem(base + from, text.size() - from, needle.data(), needle.size());
+    if (!hit) break;
+    const auto at = static_cast<std::size_t>(static_cast<const char*>(hit) - base);
     if (auto span = original_span(at, at + needle.size())) out.push_back(*span);
-    from = hit + 1;
+    from = at + 1;
   }
   return out;
 }
 
-LoweredText lower_with_offsets(std::string_view s) {
-  // A lower-case form is at most three times as long as what it came from:
-  // a stray byte reads as U+FFFD (1 -> 3 bytes); İ grows 2 -> 3.
-  LoweredText out;
-  out.text.resize(3 * s.size());
-  out.origin.resize(3 * s.size() + 1);
-  char* text = out.text.data();
-  std::size_t* origin = out.origin.data();
+namespace {
+
+// Writes the lower-case copy of s to dst (room for 3 * s.size() bytes),
+// recording shifted characters when shifts is given; returns the length.
+std::size_t lower_to(std::string_view s, char* dst, std::vector<LoweredText::Shift>* shifts,
+                     bool* has_sigma) {
   std::size_t n = 0;
-  lower_each(s, [&](std::size_t at, const char* bytes, std::size_t len) {
-    origin[n] = at;
-    text[n] = bytes[0];
-    for (std::size_t k = 1; k < len; ++k) {
-      origin[n + k] = kNoOrigin;
-      text[n + k] = bytes[k];
-    }
-    n += len;
+  lower_each(s, [&](std::size_t at, std::size_t len, const char* bytes, std::size_t lower_len) {
+    if (shifts && lower_len != len) shifts->push_back({n, at, lower_len, len});
+    if (has_sigma && len == 2 && s[at] == '\xCE' && s[at + 1] == '\xA3') *has_sigma = true;
+    for (std::size_t k = 0; k < lower_len; ++k) dst[n + k] = bytes[k];
+    n += lower_len;
   });
-  origin[n] = s.size();
-  out.text.resize(n);
-  out.origin.resize(n + 1);
+  return n;
+}
+
+// Writes the lower-case copy of s into out, recording shifted characters
+// when shifts is given. The buffer is sized once for the worst case (a stray
+// byte reads as U+FFFD, 1 -> 3 bytes) and cut back at the end.
+void lower_into(std::string_view s, std::string& out, std::vector<LoweredText::Shift>* shifts,
+                bool* has_sigma) {
+  out.resize(3 * s.size());
+  out.resize(lower_to(s, out.data(), shifts, has_sigma));
+}
+
+}  // namespace
+
+std::string apply_edits(std::string_view s, const std::vector<TextEdit>& edits) {
+  std::string out;
+  out.reserve(s.size() + 16);
+  std::size_t done = 0;
+  for (const TextEdit& e : edits) {
+    out.append(s.substr(done, e.start - done));
+    out.append(e.insert);
+    done = e.end;
+  }
+  out.append(s.substr(done));
   return out;
+}
+
+LoweredText lower_with_offsets(std::string_view s) {
+  LoweredText out;
+  lower_into(s, out.text, &out.shifts, &out.has_sigma);
+  return out;
+}
+
+std::optional<std::string_view> lower_into(std::string_view s, std::span<char> buf) {
+  if (buf.size() / 3 < s.size()) return std::nullopt;
+  return std::string_view(buf.data(), lower_to(s, buf.data(), nullptr, nullptr));
 }
 
 std::string lower_text(std::string_view s) {
   std::string out;
-  out.reserve(s.size() + 8);
-  lower_each(s, [&](std::size_t, const char* bytes, std::size_t len) { out.append(bytes, len); });
+  lower_into(s, out, nullptr, nullptr);
   return out;
 }
 

@@ -11,20 +11,15 @@
 namespace orlisk {
 namespace {
 
-// Replaces the first occurrence of `lowered_filler` that no word character
-// touches by one space. Returns false when there is none.
-bool remove_phrase_once(std::string& text, const LoweredText& lowered,
-                        std::string_view lowered_filler) {
+// The edit that replaces the first occurrence of `lowered_filler` that no
+// word character touches by one space; nothing when there is none.
+std::optional<TextEdit> find_removal(std::string_view text, const LoweredText& lowered,
+                                     std::string_view lowered_filler) {
   // find_all leaves out hits that cut through one character's lower-case form.
   for (auto [start, end] : lowered.find_all(lowered_filler)) {
-    if (!stands_alone(text, start, end)) continue;
-    std::string out = text.substr(0, start);
-    out.push_back(' ');
-    out.append(text, end);
-    text = std::move(out);
-    return true;
+    if (stands_alone(text, start, end)) return TextEdit{start, end, " "};
   }
-  return false;
+  return std::nullopt;
 }
 
 bool is_letter(char32_t c) {
@@ -44,7 +39,10 @@ std::string e_form(std::string_view yo_form) {
 
 std::string remove_fillers(std::string_view text, std::span<const std::string_view> fillers) {
   std::string current(text);
-  std::optional<LoweredText> lowered;  // of `current`, while it is unchanged
+  // The lower-cased copy of `current`. Removals and re-joining touch only
+  // blanks, so while the copy runs in step they are made in it too.
+  std::optional<LoweredText> lowered;
+  bool joined = false;
   std::vector<std::string> single;
   for (std::string_view filler : fillers) {
     if (filler.find(' ') == std::string_view::npos) {
@@ -54,23 +52,45 @@ std::string remove_fillers(std::string_view text, std::span<const std::string_vi
     const std::string needle = lower_text(filler);
     if (!needle.empty()) {
       if (!lowered) lowered = lower_with_offsets(current);
-      if (remove_phrase_once(current, *lowered, needle)) lowered.reset();
+      if (auto edit = find_removal(current, *lowered, needle)) {
+        std::vector<TextEdit> edits{std::move(*edit)};
+        current = apply_edits(current, edits);
+        joined = false;
+        if (lowered->in_step()) {
+          lowered->text = apply_edits(lowered->text, edits);
+        } else {
+          lowered.reset();
+        }
+      }
     }
-    std::string joined = join_words(current);
-    if (joined != current) {
-      current = std::move(joined);
-      lowered.reset();
+    // Joining is idempotent: once joined, the text needs it again only
+    // after a removal.
+    if (joined) continue;
+    std::string rejoined = join_words(current);
+    if (rejoined != current) {
+      current = std::move(rejoined);
+      if (lowered && lowered->in_step()) {
+        lowered->text = join_words(lowered->text);
+      } else {
+        lowered.reset();
+      }
     }
+    joined = true;
   }
 
+  char buf[3 * 32];
+  auto is_filler = [&](std::string_view core) {
+    auto short_lower = lower_into(core, buf);
+    std::string long_lower = short_lower ? std::string() : lower_text(core);
+    std::string_view lowered_core = short_lower ? *short_lower : std::string_view(long_lower);
+    return std::find(single.begin(), single.end(), lowered_core) != single.end();
+  };
   std::string out;
   out.reserve(current.size());
   for (std::string_view word : split_words(current)) {
     std::string_view core = word_core(word);
     // A lone mark has an empty core and is never a filler.
-    if (!core.empty() && std::find(single.begin(), single.end(), lower_text(core)) != single.end()) {
-      continue;
-    }
+    if (!core.empty() && is_filler(core)) continue;
     if (!out.empty()) out.push_back(' ');
     out.append(word);
   }
@@ -91,9 +111,13 @@ std::string restore_yo(std::string_view text) {
     if (!out.empty()) out.push_back(' ');
     CoreSpan core = word_core_span(word);
     std::string_view core_text = word.substr(core.begin, core.end - core.begin);
-    auto hit = core_text.empty()
-                   ? kEForms.end()
-                   : std::find(kEForms.begin(), kEForms.end(), lower_text(core_text));
+    // Every е-form is basic Cyrillic, two bytes a letter, and only such
+    // letters lower-case to them: anything else is passed over unlowered.
+    const bool maybe = core_text.size() >= 4 && core_text.size() <= 12 &&
+                       (core_text[0] == '\xD0' || core_text[0] == '\xD1');
+    char buf[3 * 12];
+    std::optional<std::string_view> lowered = maybe ? lower_into(core_text, buf) : std::nullopt;
+    auto hit = lowered ? std::find(kEForms.begin(), kEForms.end(), *lowered) : kEForms.end();
     if (hit == kEForms.end()) {
       out.append(word);
       continue;

@@ -4,22 +4,31 @@
 
 namespace orlisk {
 
-std::vector<std::string_view> split_words(std::string_view s) {
-  std::vector<std::string_view> out;
+namespace {
+
+// Calls on_word(word) for each run of non-white-space, in order.
+template <class OnWord>
+void for_each_word(std::string_view s, OnWord&& on_word) {
   std::size_t start = 0;
   bool in_word = false;
   for (std::size_t i = 0; i < s.size();) {
-    unicode::Decoded d = decode_fast(s, i);
-    if (is_space_char(d.cp)) {
-      if (in_word) out.push_back(s.substr(start, i - start));
+    if (std::size_t sp = space_len_at(s, i)) {
+      if (in_word) on_word(s.substr(start, i - start));
       in_word = false;
-    } else if (!in_word) {
-      start = i;
-      in_word = true;
+      i += sp;
+      continue;
     }
-    i += d.len;
+    if (!in_word) start = i, in_word = true;
+    ++i;
   }
-  if (in_word) out.push_back(s.substr(start));
+  if (in_word) on_word(s.substr(start));
+}
+
+}  // namespace
+
+std::vector<std::string_view> split_words(std::string_view s) {
+  std::vector<std::string_view> out;
+  for_each_word(s, [&](std::string_view w) { out.push_back(w); });
   return out;
 }
 
@@ -60,10 +69,10 @@ CoreSpan word_core_span(std::string_view word) {
 std::string join_words(std::string_view s) {
   std::string out;
   out.reserve(s.size());
-  for (std::string_view word : split_words(s)) {
+  for_each_word(s, [&](std::string_view w) {
     if (!out.empty()) out.push_back(' ');
-    out.append(word);
-  }
+    out.append(w);
+  });
   return out;
 }
 

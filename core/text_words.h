@@ -45,6 +45,18 @@ inline unicode::Decoded decode_fast(std::string_view s, std::size_t i) {
   return unicode::decode_at(s, i);
 }
 
+// The length of the white-space character at byte i, 0 when there is none.
+// Safe at any byte: continuation bytes never start a white-space character,
+// so a scan may step one byte at a time over everything else.
+inline std::size_t space_len_at(std::string_view s, std::size_t i) {
+  const auto b = static_cast<unsigned char>(s[i]);
+  if (b < 0x80) return b == ' ' || (b >= '\t' && b <= '\r') ? 1 : 0;
+  // Every White_Space character past ASCII starts with one of these bytes.
+  if (b != 0xC2 && (b < 0xE1 || b > 0xE3)) return 0;
+  unicode::Decoded d = decode_fast(s, i);
+  return unicode::is_white_space(d.cp) ? d.len : 0;
+}
+
 // The words of s (runs of non-white-space), in order.
 std::vector<std::string_view> split_words(std::string_view s);
 

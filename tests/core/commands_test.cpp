@@ -91,6 +91,10 @@ TEST(VoiceCommands, PositionsSurviveLengthChangingCase) {
       {"İ всё заглавными: i̇ ẞ", false, "İ : I\xCC\x87 ẞ"},
       {"ẞİ. İİ scratch that", false, "ẞİ."},
       {"İ вставь сниппет İmza", false, "İ", "İmza"},
+      // Σ lower-cases by its neighbours; edits next to it must not reuse a
+      // stale lower-cased copy.
+      {"ΟΔΟΣ запятая ΟΔΟΣ тире ΟΔΟΣ точка", true, "ΟΔΟΣ, ΟΔΟΣ — ΟΔΟΣ."},
+      {"Раз ТОЧКА два Запятая три с новой строки ЧЕТЫРЕ", true, "Раз. два, три\nЧЕТЫРЕ"},
   });
   EXPECT_EQ(find_phrase_matches("aİb", "i"), std::vector<PhraseMatch>{});
   EXPECT_EQ(find_phrase_matches("aİb", "İ"), (std::vector<PhraseMatch>{{1, 3}}));

@@ -36,6 +36,18 @@ TEST(LoweredText, InvalidBytesTripleInLength) {
   EXPECT_EQ(lower_text(bad), l.text);
 }
 
+TEST(LoweredText, KnowsWhenCopyRunsInStep) {
+  EXPECT_TRUE(lower_with_offsets("Привет, МИР! abc").in_step());
+  EXPECT_FALSE(lower_with_offsets("aİb").in_step());   // length changes
+  EXPECT_FALSE(lower_with_offsets("ΟΔΟΣ").in_step());  // Σ depends on neighbours
+  EXPECT_FALSE(lower_with_offsets("K\u212A").in_step());  // Kelvin sign: 3 bytes -> 1
+
+  char buf[18];
+  EXPECT_EQ(lower_into("ВСЁ", buf), "всё");
+  EXPECT_EQ(lower_into("ДЛИННОЕ", buf), std::nullopt);
+  EXPECT_EQ(apply_edits("раз два", {{6, 7, ", "}}), "раз, два");
+}
+
 TEST(LoweredText, SpansMapBackOnlyOnWholeCharacters) {
   // İ (2 bytes) lowers to i + U+0307 (3 bytes).
   LoweredText l = lower_with_offsets("aİb");
