@@ -51,6 +51,14 @@ function(orlisk_add_whisper)
   set(WHISPER_SDL2 OFF)
   set(WHISPER_CURL OFF)
   set(WHISPER_COMMON_FFMPEG OFF)
+  if(CCACHE_PROGRAM)
+    # The tree sits inside the build directory, so its absolute paths differ
+    # between clones and build directories; relative to the build directory
+    # they do not, and ccache can reuse objects from any earlier build.
+    set(launcher env CCACHE_BASEDIR=${CMAKE_BINARY_DIR} ${CCACHE_PROGRAM})
+    set(CMAKE_C_COMPILER_LAUNCHER ${launcher})
+    set(CMAKE_CXX_COMPILER_LAUNCHER ${launcher})
+  endif()
   add_subdirectory(${ORLISK_WHISPER_SOURCE_DIR} ${CMAKE_BINARY_DIR}/_whisper EXCLUDE_FROM_ALL SYSTEM)
 endfunction()
 orlisk_add_whisper()

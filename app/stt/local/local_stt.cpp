@@ -210,7 +210,9 @@ Status LocalStt::ensure_model() {
   }
 
   if (!s.context) {
-    log::info(kTarget, "loading whisper model", {log::display("model", s.model_path.string())});
+    // Paths are bytes; the log takes them with invalid sequences replaced.
+    const std::string shown = unicode::from_u32(unicode::to_u32(s.model_path.native()));
+    log::info(kTarget, "loading whisper model", {log::display("model", shown)});
     whisper_context_params params = whisper_context_default_params();
     params.use_gpu = false;
     params.flash_attn = false;
