@@ -75,22 +75,14 @@ class PressedKeys {
   std::vector<KeyCode> down_;
 };
 
-// Keycodes without any keysym in the current keymap.
+// Spare keycodes for typing, from the top: the high keycodes are the ones
+// no keyboard sends (the hook takes its one from the bottom).
 std::vector<KeyCode> spare_keycodes(Display* d) {
-  int min = 0, max = 0;
-  XDisplayKeycodes(d, &min, &max);
-  int per = 0;
-  KeySym* map = XGetKeyboardMapping(d, static_cast<KeyCode>(min), max - min + 1, &per);
+  std::vector<unsigned> all = keycodes_without_keysyms(d);
   std::vector<KeyCode> spare;
-  if (!map) return spare;
-  // From the top: the high keycodes are the ones no keyboard sends.
-  for (int kc = max; kc >= min && spare.size() < kMaxSpareKeys; --kc) {
-    const KeySym* syms = map + static_cast<std::ptrdiff_t>(kc - min) * per;
-    if (std::all_of(syms, syms + per, [](KeySym s) { return s == NoSymbol; })) {
-      spare.push_back(static_cast<KeyCode>(kc));
-    }
+  for (auto it = all.rbegin(); it != all.rend() && spare.size() < kMaxSpareKeys; ++it) {
+    spare.push_back(static_cast<KeyCode>(*it));
   }
-  XFree(map);
   return spare;
 }
 

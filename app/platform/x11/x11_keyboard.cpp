@@ -88,17 +88,9 @@ struct X11Keyboard::Impl {
   }
 
   void find_spare_keycode() {
-    int min = 0, max = 0;
-    XDisplayKeycodes(d(), &min, &max);
-    int per = 0;
-    KeySym* map = XGetKeyboardMapping(d(), static_cast<KeyCode>(min), max - min + 1, &per);
-    if (!map) return;
-    // The lowest spare one: text typing takes spare keys from the top.
-    for (int kc = min; kc <= max && spare_keycode == 0; ++kc) {
-      const KeySym* syms = map + static_cast<std::ptrdiff_t>(kc - min) * per;
-      if (std::all_of(syms, syms + per, [](KeySym s) { return s == NoSymbol; })) spare_keycode = kc;
-    }
-    XFree(map);
+    // The lowest one: text typing takes its spare keys from the top.
+    std::vector<unsigned> spare = keycodes_without_keysyms(d());
+    if (!spare.empty()) spare_keycode = static_cast<int>(spare.front());
   }
 
   void ungrab_all() {

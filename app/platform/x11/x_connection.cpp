@@ -2,6 +2,7 @@
 
 #include <X11/Xlib.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <mutex>
@@ -93,6 +94,23 @@ std::optional<std::string> XConnection::sync_errors() {
 std::optional<std::string> XConnection::take_errors() {
   std::lock_guard lock(g_mu);
   return std::exchange(g_errors[display_], std::nullopt);
+}
+
+std::vector<unsigned> keycodes_without_keysyms(Display* d) {
+  int min = 0, max = 0;
+  XDisplayKeycodes(d, &min, &max);
+  int per = 0;
+  KeySym* map = XGetKeyboardMapping(d, static_cast<KeyCode>(min), max - min + 1, &per);
+  std::vector<unsigned> out;
+  if (!map) return out;
+  for (int kc = min; kc <= max; ++kc) {
+    const KeySym* syms = map + static_cast<std::ptrdiff_t>(kc - min) * per;
+    if (std::all_of(syms, syms + per, [](KeySym s) { return s == NoSymbol; })) {
+      out.push_back(static_cast<unsigned>(kc));
+    }
+  }
+  XFree(map);
+  return out;
 }
 
 }  // namespace orlisk

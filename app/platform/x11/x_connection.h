@@ -18,6 +18,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/error.h"
 
@@ -50,5 +51,9 @@ class XConnection {
   void close();
   Display* display_ = nullptr;
 };
+
+// Keycodes that the current keymap gives no keysym, in ascending order:
+// keys no keyboard sends, free for synthetic input.
+std::vector<unsigned> keycodes_without_keysyms(Display* display);
 
 }  // namespace orlisk

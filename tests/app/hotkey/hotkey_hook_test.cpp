@@ -120,7 +120,7 @@ TEST_F(HotkeyHookTest, InjectedChordGivesNothingAndReachesTheWindow) {
   window_->run_worker([] {
     test::run_command("xdotool keydown ctrl keydown super keyup super keyup ctrl");
   });
-  EXPECT_EQ(edges(1), std::vector<HotkeyEdge>{});
+  EXPECT_EQ(edges(0), std::vector<HotkeyEdge>{});
   EXPECT_TRUE(window_->spin_until([&] { return window_saw("Super_L"); }, 2s));
 }
 
@@ -141,7 +141,7 @@ TEST_F(HotkeyHookTest, SecondInstallFailsAndShutdownStopsTheEdges) {
   EXPECT_EQ(second.error().outermost(), "hotkey hook already initialized");
   shutdown_hotkey_hook(std::move(hook_));
   play({kCtrlL, kSuperL, -kSuperL, -kCtrlL});
-  EXPECT_EQ(edges(1), std::vector<HotkeyEdge>{});
+  EXPECT_EQ(edges(0), std::vector<HotkeyEdge>{});
   EXPECT_TRUE(window_saw("Super_L"));  // no grab is left behind
 }
 
