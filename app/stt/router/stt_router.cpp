@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "app/log/log.h"
+#include "app/platform/cpu.h"
 #include "app/stt/cloud/cloud_error.h"
 
 namespace orlisk {
@@ -14,11 +15,6 @@ constexpr std::string_view kTarget = "orlisk_lib::stt::router";
 constexpr std::uint64_t kShortMs = 60000;
 // Shorter recordings time the model too coarsely to teach the speed memo.
 constexpr std::uint64_t kMinMeasuredMs = 4000;
-
-bool processor_has_avx2() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2") != 0;
-}
 
 bool is_quota(const Error& e) { return cloud_error_kind(e) == CloudError::QuotaExceeded; }
 
@@ -33,7 +29,7 @@ SttRouter::SttRouter(std::shared_ptr<LocalEngine> local, std::shared_ptr<CloudSt
     : local_(std::move(local)),
       cloud_(std::move(cloud)),
       options_(std::move(options)),
-      avx2_(options_.avx2 ? *options_.avx2 : processor_has_avx2()),
+      avx2_(options_.avx2 ? *options_.avx2 : cpu_has_avx2()),
       strict_offline_(stt.strict_offline),
       quality_mode_(stt.quality_mode),
       model_size_(stt.model) {}

@@ -52,7 +52,7 @@ namespace orlisk {
 extern const std::string_view kNoAvx2Message;
 
 struct RouterOptions {
-  // Whether the processor has AVX2; none: ask the processor once.
+  // Whether the processor has AVX2; none: ask the processor.
   std::optional<bool> avx2;
   // The monotonic clock that times local runs.
   std::function<std::chrono::steady_clock::time_point()> monotonic;
@@ -82,6 +82,8 @@ class SttRouter {
   void seed_perf(const PerfRtf& saved);
   // A copy of the speed memo.
   PerfRtf perf_snapshot() const;
+  // The model size of the last configuration given (the speed memo's slot).
+  SttModelSize configured_model() const { return model_size_.load(); }
 
   // The engines, for the callers that use them directly (onboarding's
   // microphone test and model warm-up, streaming segments).
