@@ -2,6 +2,7 @@
 
 #include "app/db/schema.h"
 #include "app/db/statement.h"
+#include "app/db/store_sql.h"
 #include "core/data_dir.h"
 
 #include <sqlite3.h>
@@ -16,9 +17,6 @@ using db_detail::Statement;
 namespace {
 
 constexpr int kBusyTimeoutMs = 5000;
-constexpr const char* kFileOpenFailed = "failed to open sqlite database";
-constexpr const char* kMemoryOpenFailed = "failed to open in-memory sqlite";
-constexpr const char* kDataDirFailed = "failed to create data dir";
 
 }  // namespace
 
@@ -37,7 +35,7 @@ Result<std::shared_ptr<Db>> Db::open(const DbOptions& options) {
   if (!ec && !std::filesystem::is_directory(dir, ec) && !ec) {
     ec = std::make_error_code(std::errc::not_a_directory);
   }
-  if (ec) return fail(with_context(Error(kDbIoError, ec.message()), kDataDirFailed));
+  if (ec) return fail(with_context(Error(kDbIoError, ec.message()), db_detail::kDataDirFailed));
   return open_path(dir / "orlisk.db", options);
 }
 
@@ -45,13 +43,13 @@ Result<std::shared_ptr<Db>> Db::open_path(const std::filesystem::path& path,
                                           const DbOptions& options) {
   const std::string& name = path.native();
   if (name.find('\0') != std::string::npos) {
-    return fail(with_context(Error(SQLITE_CANTOPEN, "path contains a NUL byte"), kFileOpenFailed));
+    return fail(with_context(Error(SQLITE_CANTOPEN, db_detail::kNulInPath), db_detail::kFileOpenFailed));
   }
   // ":memory:" and similar names must stay file names here.
   if (name.empty() || name.front() == ':') {
-    return open_connection((std::filesystem::path(".") / path).native(), kFileOpenFailed, options);
+    return open_connection((std::filesystem::path(".") / path).native(), db_detail::kFileOpenFailed, options);
   }
-  return open_connection(name, kFileOpenFailed, options);
+  return open_connection(name, db_detail::kFileOpenFailed, options);
 }
 
 Result<StoreOpening> Db::open_or_in_memory(const DbOptions& options) {
@@ -63,7 +61,7 @@ Result<StoreOpening> Db::open_or_in_memory(const DbOptions& options) {
 }
 
 Result<std::shared_ptr<Db>> Db::open_in_memory(const DbOptions& options) {
-  return open_connection(":memory:", kMemoryOpenFailed, options);
+  return open_connection(":memory:", db_detail::kMemoryOpenFailed, options);
 }
 
 Result<std::shared_ptr<Db>> Db::open_connection(const std::string& name, const char* failure,

@@ -10,9 +10,10 @@
 // hard delete is the history prune. Every statement is fixed SQL text with
 // numbered parameters, prepared afresh on each call.
 //
-//   Result<std::shared_ptr<Db>> db = Db::open();
-//   if (!db) db = Db::open_in_memory();
-//   (*db)->insert_history("Привет", "local", "telegram", true);
+//   Result<StoreOpening> opened = Db::open_or_in_memory();
+//   if (!opened) return opened.error();   // not even memory: give up
+//   if (opened->file_error) show(opened->file_error->chain());
+//   opened->db->insert_history("Привет", "local", "Telegram.exe", true);
 //
 // Errors: kind is SQLite's extended result code (kDbIoError for the file
 // system) and the message SQLite's own text; listings put their own message

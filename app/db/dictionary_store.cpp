@@ -64,7 +64,7 @@ Result<Replacement> upsert_replacement_sql(sqlite3* conn, std::string id, std::s
 Result<std::vector<Replacement>> Db::list_replacements() {
   std::lock_guard lock(mu_);
   return db_detail::list_rows<Replacement>(conn_.get(), kListSql, read_replacement,
-                                           "failed to list replacements");
+                                           db_detail::kListReplacementsFailed);
 }
 
 Result<Replacement> Db::upsert_replacement(const std::optional<std::string>& id,

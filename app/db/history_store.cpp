@@ -74,7 +74,7 @@ Result<std::vector<HistoryEntry>> Db::list_history(std::int64_t limit) {
   Result<Statement> stmt = Statement::prepare(conn_.get(), kListSql);
   if (!stmt) return fail(std::move(stmt).error());
   if (Status s = stmt->bind_int(1, limit); !s) return fail(std::move(s).error());
-  return db_detail::read_rows<HistoryEntry>(*stmt, read_entry, "failed to list history");
+  return db_detail::read_rows<HistoryEntry>(*stmt, read_entry, db_detail::kListHistoryFailed);
 }
 
 Status Db::clear_history() {

@@ -83,7 +83,7 @@ Status upsert_profile_sql(sqlite3* conn, const AppProfile& p, std::int64_t now) 
 Result<std::vector<AppProfile>> Db::list_profiles() {
   std::lock_guard lock(mu_);
   return db_detail::list_rows<AppProfile>(conn_.get(), kListSql, map_profile_row,
-                                          "failed to read profiles");
+                                          db_detail::kReadProfilesFailed);
 }
 
 Result<std::optional<AppProfile>> Db::get_profile(std::string_view id) {

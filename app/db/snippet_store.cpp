@@ -46,7 +46,7 @@ Result<Snippet> read_snippet(const Statement& row) {
 Result<std::vector<Snippet>> Db::list_snippets() {
   std::lock_guard lock(mu_);
   return db_detail::list_rows<Snippet>(conn_.get(), kListSql, read_snippet,
-                                       "failed to list snippets");
+                                       db_detail::kListSnippetsFailed);
 }
 
 Result<std::optional<Snippet>> Db::find_snippet_by_name(std::string_view name) {

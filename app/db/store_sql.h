@@ -18,6 +18,16 @@ struct sqlite3;
 
 namespace orlisk::db_detail {
 
+// The store's own messages, each put in front of the cause beneath it.
+inline constexpr const char* kDataDirFailed = "failed to create data dir";
+inline constexpr const char* kFileOpenFailed = "failed to open sqlite database";
+inline constexpr const char* kMemoryOpenFailed = "failed to open in-memory sqlite";
+inline constexpr const char* kNulInPath = "path contains a NUL byte";
+inline constexpr const char* kListHistoryFailed = "failed to list history";
+inline constexpr const char* kListReplacementsFailed = "failed to list replacements";
+inline constexpr const char* kListSnippetsFailed = "failed to list snippets";
+inline constexpr const char* kReadProfilesFailed = "failed to read profiles";
+
 // Reads every remaining row of a prepared statement with read_row. Fails
 // with row_failure over the cause when a row cannot be stepped to or read;
 // no partial list is returned.
