@@ -1,0 +1,304 @@
+// The main road end to end on the test desktop: the hotkey held, speech
+// played into the virtual microphone, recognition by a stand-in for the
+// cloud on 127.0.0.1 (or the local engine with the test model), the text
+// stages, orlisk.db, and the paste into a focused GTK window.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <deque>
+#include <filesystem>
+#include <thread>
+
+#include "app/db/db.h"
+#include "app/dictation/dictation_service.h"
+#include "app/dictation/engine_adapters.h"
+#include "app/dictation/hotkey_queue.h"
+#include "app/platform/clipboard.h"
+#include "app/platform/x11/x11_key_sender.h"
+#include "app/state/pause_flag.h"
+#include "app/stt/local/local_stt.h"
+#include "core/models/model_files.h"
+#include "support/command.h"
+#include "support/engine_parts.h"
+#include "support/env_var.h"
+#include "support/http_server.h"
+#include "support/target_window.h"
+#include "support/temp_dir.h"
+#include "tests/app/dictation_e2e/held_keys.h"
+
+namespace orlisk {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+const fs::path kShared = ORLISK_SHARED_DIR;
+const fs::path kTinyModel = kShared / "models" / "for-tests-ggml-tiny.bin";
+
+// The cloud's answer to one request.
+struct CloudReply {
+  int status = 200;
+  std::string body;
+  std::chrono::milliseconds delay{0};
+};
+
+// A stand-in for the transcription service: answers each request with the
+// next scripted reply (500 once the script is used up).
+class CloudStandIn {
+ public:
+  CloudStandIn()
+      : server_([this](const test::HttpRequest&, test::HttpConnection& c) {
+          CloudReply r{500, R"({"error":"no scripted reply"})"};
+          {
+            std::lock_guard l(mu_);
+            if (!script_.empty()) {
+              r = script_.front();
+              script_.pop_front();
+            }
+          }
+          if (r.delay.count() > 0) c.wait_for_stop(r.delay);
+          c.respond(r.status, r.body, {"Content-Type: application/json"});
+        }) {}
+  void push(CloudReply r) {
+    std::lock_guard l(mu_);
+    script_.push_back(std::move(r));
+  }
+  std::string base_url() const { return server_.url(""); }
+  std::size_t requests() const { return server_.requests().size(); }
+
+ private:
+  std::mutex mu_;
+  std::deque<CloudReply> script_;
+  test::TestHttpServer server_;
+};
+
+// The cloud is not configured in this test; any local run fails.
+class NoLocalEngine : public LocalEngine {
+ public:
+  void set_config(const SttConfig&) override {}
+  Status ensure_model() override { return fail("failed to read model file: not installed"); }
+  Result<Transcript> transcribe_local(std::span<const std::int16_t>) override {
+    return fail("failed to read model file: not installed");
+  }
+};
+
+class LocalSttEngine : public LocalEngine {
+ public:
+  explicit LocalSttEngine(std::shared_ptr<LocalStt> stt) : stt_(std::move(stt)) {}
+  void set_config(const SttConfig& c) override { stt_->set_config(c); }
+  Status ensure_model() override { return stt_->ensure_model(); }
+  Result<Transcript> transcribe_local(std::span<const std::int16_t> s) override {
+    return stt_->transcribe_local(s);
+  }
+
+ private:
+  std::shared_ptr<LocalStt> stt_;
+};
+
+// Pastes fail; typing goes through to the real sender.
+class NoPasteSender : public KeySender {
+ public:
+  Status send_paste() override { return fail("paste refused"); }
+  Status type_unicode(std::string_view text) override { return inner_.type_unicode(text); }
+
+ private:
+  X11KeySender inner_;
+};
+
+struct Options {
+  bool local = false;          // the local engine with the test model, no cloud
+  bool paste_fails = false;
+};
+
+class DictationE2E : public ::testing::Test {
+ protected:
+  void start(Options options = {}) {
+    if (!std::getenv("DISPLAY") || !test::have_program("espeak-ng") ||
+        !test::have_program("paplay")) {
+      GTEST_SKIP() << "needs the test desktop (scripts/with-desktop) with espeak-ng and paplay";
+    }
+    window_ = std::make_unique<test::TargetWindow>();
+    if (!window_->focused()) GTEST_SKIP() << "the target window did not get the focus";
+    speech_ = dir_.path() / "speech.wav";
+    ASSERT_TRUE(test::run_command("espeak-ng -v ru -s 150 -w " + test::shell_quote(speech_.string()) +
+                                  " 'гитхаб это тест абзац второй'"));
+
+    AppConfig config = default_config();
+    config.rewrite_enabled = false;
+    std::shared_ptr<LocalEngine> local = std::make_shared<NoLocalEngine>();
+    if (options.local) {
+      config.stt.model = SttModelSize::Tiny;
+      fs::create_directories(dir_.path() / "models");
+      fs::copy_file(kTinyModel, dir_.path() / "models" / "tiny.bin");
+      ModelCatalog cat = model_catalog();
+      cat[0] = {SttModelSize::Tiny, "tiny.bin", "http://127.0.0.1:9/none",
+                "c486fb9f14a28b1c1dc252741a431646cc573450c900b9d9c406e10294aa01e6"};
+      LocalSttOptions o;
+      o.files = std::make_shared<ModelFiles>(cat, [d = dir_.path() / "models"] { return d; });
+      local = std::make_shared<LocalSttEngine>(std::make_shared<LocalStt>(config.stt, o));
+    } else {
+      config.api_base_url = cloud_.base_url();
+      config.stt.quality_mode = true;  // the cloud first
+    }
+    router_ = std::make_shared<SttRouter>(
+        local, std::make_shared<CloudStt>(config.stt.language_hint, config.api_base_url,
+                                          config.cloud_model),
+        config.stt);
+    db_ = *Db::open_path(dir_.path() / "orlisk.db");
+    std::unique_ptr<KeySender> sender = options.paste_fails
+                                            ? std::unique_ptr<KeySender>(std::make_unique<NoPasteSender>())
+                                            : std::make_unique<X11KeySender>();
+    auto service = start_dictation_engine(
+        EngineParts{
+            .recognizer = std::make_shared<RouterRecognizer>(router_, config.stt.model),
+            .rewriter = std::make_shared<ClientRewriter>(config.api_base_url),
+            .inserter = std::make_shared<KeySenderInserter>(std::move(sender)),
+            .db = db_,
+            .overlay = overlay_.controller(),
+            .capture = std::make_unique<MicrophoneSource>(),
+            .pause = pause_,
+            .events = events_,
+            .hook = nullptr,
+        },
+        config);
+    ASSERT_TRUE(service);
+    service_ = std::move(*service);
+    std::vector<Replacement> live = *db_->list_replacements();
+    std::vector<ReplacementPair> pairs;
+    for (const Replacement& r : live) pairs.emplace_back(r.heard, r.replacement);
+    service_->update_replacements(std::move(pairs));
+  }
+
+  void TearDown() override {
+    if (service_) service_->stop();
+  }
+
+  // Holds the hotkey while the speech plays into the virtual microphone.
+  void dictate() {
+    events_->push(HotkeyEdge::Pressed);
+    ASSERT_TRUE(overlay_.wait_for_state("recording"));
+    ASSERT_TRUE(test::run_command("paplay " + test::shell_quote(speech_.string())));
+    std::this_thread::sleep_for(300ms);
+    events_->push(HotkeyEdge::Released);
+  }
+
+  // Runs body on a worker while the window's GTK loop runs here.
+  void with_window(const std::function<void()>& body) { window_->run_worker(body); }
+
+  test::TempDir dir_;
+  test::EnvVar token_{"STT_PROXY_TOKEN", "e2e-token"};
+  CloudStandIn cloud_;
+  std::unique_ptr<test::TargetWindow> window_;
+  fs::path speech_;
+  std::shared_ptr<SttRouter> router_;
+  std::shared_ptr<Db> db_;
+  test::OverlayRecorder overlay_;
+  std::shared_ptr<PauseFlag> pause_ = std::make_shared<PauseFlag>(false);
+  std::shared_ptr<HotkeyQueue> events_ = std::make_shared<HotkeyQueue>();
+  std::unique_ptr<DictationService> service_;
+};
+
+TEST_F(DictationE2E, CloudAnswerIsCleanedStoredAndPasted) {
+  start();
+  cloud_.push({200, R"({"text":"гитхаб это тест абзац второй"})"});
+  with_window([&] {
+    ASSERT_TRUE(write_clipboard_text("старый буфер"));
+    dictate();
+    ASSERT_TRUE(overlay_.wait_for_state("active"));
+  });
+  // The demo dictionary (гитхаб -> GitHub), the spoken paragraph, capitals
+  // and the default profile's trailing period; the window's entry is one
+  // line, so the paragraph's two line feeds arrive as they were pasted.
+  const std::string want = "GitHub это тест\n\nвторой.";
+  window_->spin_until([&] { return !window_->text().empty(); }, 2s);
+  EXPECT_EQ(window_->text(), want);
+  std::optional<std::string> clip;
+  with_window([&] {
+    auto r = read_clipboard_text();
+    if (r) clip = *r;
+  });
+  EXPECT_EQ(clip, "старый буфер");
+  std::vector<HistoryEntry> history = *db_->list_history(-1);
+  ASSERT_EQ(history.size(), 1u);
+  EXPECT_EQ(history[0].text, want);
+  EXPECT_EQ(history[0].source, "cloud");
+  EXPECT_EQ(overlay_.states(),
+            (std::vector<std::string>{"recording", "processing", "inserting", "active"}));
+}
+
+TEST_F(DictationE2E, EveryEngineFailingShowsTheErrorAndPastesNothing) {
+  start();
+  cloud_.push({500, R"({"error":"upstream down"})"});
+  cloud_.push({500, R"({"error":"upstream down"})"});
+  with_window([&] {
+    dictate();
+    ASSERT_TRUE(overlay_.wait_for_state("error"));
+    ASSERT_TRUE(overlay_.wait_for_state("active"));
+  });
+  EXPECT_EQ(window_->text(), "");
+  EXPECT_TRUE(db_->list_history(-1)->empty());
+  EXPECT_EQ(overlay_.states(),
+            (std::vector<std::string>{"recording", "processing", "error", "active"}));
+}
+
+TEST_F(DictationE2E, RecordingStoppedWhileAnotherIsProcessedShowsBusy) {
+  start();
+  cloud_.push({200, R"({"text":"первая"})", 4000ms});
+  with_window([&] {
+    dictate();
+    ASSERT_TRUE(overlay_.wait_for_state("processing"));
+    dictate();
+    ASSERT_TRUE(overlay_.wait_for_state("busy"));
+    ASSERT_TRUE(overlay_.wait_for_state("active"));
+  });
+  window_->spin_until([&] { return !window_->text().empty(); }, 2s);
+  EXPECT_EQ(window_->text(), "Первая.");
+  EXPECT_EQ(cloud_.requests(), 1u);
+  EXPECT_EQ(overlay_.states(),
+            (std::vector<std::string>{"recording", "processing", "recording", "processing",
+                                      "busy", "inserting", "active"}));
+}
+
+TEST_F(DictationE2E, FailedPasteIsTypedAndLeavesNoModifierHeld) {
+  start({.paste_fails = true});
+  cloud_.push({200, R"({"text":"привет мир"})"});
+  with_window([&] {
+    dictate();
+    ASSERT_TRUE(overlay_.wait_for_state("inserting"));
+    ASSERT_TRUE(overlay_.wait_for_state("active"));
+  });
+  window_->spin_until([&] { return window_->text() == "Привет мир."; }, 5s);
+  EXPECT_EQ(window_->text(), "Привет мир.");
+  EXPECT_FALSE(test::any_modifier_held());
+}
+
+TEST_F(DictationE2E, PausedDictationIgnoresTheHotkey) {
+  start();
+  pause_->set(true);
+  with_window([&] {
+    events_->push(HotkeyEdge::Pressed);
+    ASSERT_TRUE(test::run_command("paplay " + test::shell_quote(speech_.string())));
+    events_->push(HotkeyEdge::Released);
+    std::this_thread::sleep_for(300ms);
+  });
+  EXPECT_TRUE(overlay_.states().empty());
+  EXPECT_EQ(cloud_.requests(), 0u);
+  EXPECT_EQ(window_->text(), "");
+}
+
+TEST_F(DictationE2E, LocalTestModelEndsAsAnEmptyTranscript) {
+  if (!fs::exists(kTinyModel)) GTEST_SKIP() << "test model absent: " << kTinyModel;
+  start({.local = true});
+  if (!router_->has_avx2()) GTEST_SKIP() << "the local engine needs AVX2";
+  with_window([&] {
+    dictate();
+    ASSERT_TRUE(overlay_.wait_for_state("processing"));
+    ASSERT_TRUE(overlay_.wait_for_state("active"));
+  });
+  EXPECT_EQ(window_->text(), "");
+  EXPECT_TRUE(db_->list_history(-1)->empty());
+  EXPECT_EQ(overlay_.states(), (std::vector<std::string>{"recording", "processing", "active"}));
+}
+
+}  // namespace
+}  // namespace orlisk

@@ -1,0 +1,24 @@
+#include "tests/app/dictation_e2e/held_keys.h"
+
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+
+#include <initializer_list>
+
+namespace orlisk::test {
+
+bool any_modifier_held() {
+  Display* d = XOpenDisplay(nullptr);
+  if (!d) return false;
+  char keys[32] = {};
+  XQueryKeymap(d, keys);
+  bool held = false;
+  for (KeySym sym : {XK_Control_L, XK_Control_R, XK_Shift_L, XK_Shift_R, XK_Alt_L, XK_Super_L}) {
+    KeyCode code = XKeysymToKeycode(d, sym);
+    if (code != 0 && (keys[code / 8] & (1 << (code % 8)))) held = true;
+  }
+  XCloseDisplay(d);
+  return held;
+}
+
+}  // namespace orlisk::test
