@@ -33,6 +33,7 @@
 #include <optional>
 #include <span>
 
+#include "app/stt/router/local_engine.h"
 #include "app/stt/transcript.h"
 #include "core/config.h"
 #include "core/error.h"
@@ -52,29 +53,30 @@ struct LocalSttOptions {
   std::chrono::seconds idle_period{60};   // how often the idle thread looks
 };
 
-class LocalStt {
+// The router's LocalEngine in the program.
+class LocalStt final : public LocalEngine {
  public:
   // Applies `config`, loads nothing, starts the idle thread (a failure to
   // start it is ignored: the model then stays loaded).
   explicit LocalStt(SttConfig config, LocalSttOptions options = {});
-  ~LocalStt();
+  ~LocalStt() override;
   LocalStt(const LocalStt&) = delete;
   LocalStt& operator=(const LocalStt&) = delete;
 
   // Queues a configuration for the next ensure_model; a later call replaces
   // one not yet applied. Never fails.
-  void set_config(const SttConfig& config);
+  void set_config(const SttConfig& config) override;
 
   // The model size of the queued configuration, else of the applied one.
   SttModelSize configured_model() const;
 
   // Applies a queued configuration and loads the model of the applied size,
   // downloading its file first when needed. Blocks for all of it.
-  Status ensure_model();
+  Status ensure_model() override;
 
   // Recognises 16 kHz mono samples. No samples: empty text, no language,
   // nothing loaded. Blocks for the whole recognition.
-  Result<Transcript> transcribe_local(std::span<const std::int16_t> samples);
+  Result<Transcript> transcribe_local(std::span<const std::int16_t> samples) override;
 
   // Test hooks.
   bool test_model_loaded() const;
