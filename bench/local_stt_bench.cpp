@@ -129,16 +129,21 @@ void BM_LocalVsCli(benchmark::State& state) {
   }
   double local_total = 0;
   double cli_total = 0;
+  bool cli_first = false;
   for (auto _ : state) {
+    // Alternating the order spreads drifts in machine load over both sides.
+    cli_first = !cli_first;
+    double cli_secs = cli_first ? run_cli() : 0;
     auto start = Clock::now();
     auto stt = f.engine();
     auto t = stt->transcribe_local(f.samples);
+    stt.reset();
     local_total += std::chrono::duration<double>(Clock::now() - start).count();
+    if (!cli_first) cli_secs = run_cli();
     if (!t) {
       state.SkipWithError(t.error().chain().c_str());
       return;
     }
-    double cli_secs = run_cli();
     if (cli_secs < 0) {
       state.SkipWithError("whisper-cli failed");
       return;
@@ -151,7 +156,7 @@ void BM_LocalVsCli(benchmark::State& state) {
   state.counters["ratio"] = local_total / cli_total;
   state.counters["engine_peak_mb"] = status_mb("VmHWM:") - f.baseline_mb;
 }
-BENCHMARK(BM_LocalVsCli)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LocalVsCli)->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ModelLoad(benchmark::State& state) {
   const auto& f = fixture();
