@@ -5,7 +5,9 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <string_view>
+#include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const auto table = orlisk::voice_command_table();
@@ -16,16 +18,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (valid && !orlisk::unicode::is_valid_utf8(r.text)) std::abort();
     if (r.snippet && orlisk::unicode::is_blank(*r.snippet)) std::abort();
   }
-  // Matches must lie on character boundaries of the original.
-  if (size > 2 && valid) {
+  // Matches agree with the plain reading of the rule: from every character,
+  // extend a candidate until its lower-cased form is as long as the
+  // lower-cased phrase, and compare. (Σ is left out: lower-cased alone, a
+  // candidate has no neighbours to decide its final form.)
+  if (size > 2 && size <= 96 && valid && text.find("\xCE\xA3") == std::string_view::npos) {
     std::string_view phrase = text.substr(0, orlisk::unicode::floor_char_boundary(text, 4));
-    for (const auto& m : orlisk::find_phrase_matches(text, phrase)) {
-      if (m.start > m.end || m.end > text.size() ||
-          !orlisk::unicode::is_char_boundary(text, m.start) ||
-          !orlisk::unicode::is_char_boundary(text, m.end)) {
-        std::abort();
+    const std::string lp = orlisk::unicode::to_lower(phrase);
+    std::vector<orlisk::PhraseMatch> expect;
+    for (std::size_t i = 0; !lp.empty() && i < text.size();
+         i += orlisk::unicode::decode_at(text, i).len) {
+      std::size_t j = i;
+      std::string cand;
+      while (j < text.size() && cand.size() < lp.size()) {
+        j += orlisk::unicode::decode_at(text, j).len;
+        cand = orlisk::unicode::to_lower(text.substr(i, j - i));
       }
+      if (cand == lp) expect.push_back({i, j});
     }
+    if (orlisk::find_phrase_matches(text, phrase) != expect) std::abort();
   }
   return 0;
 }
