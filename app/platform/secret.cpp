@@ -25,8 +25,18 @@ const SecretSchema* schema() {
 struct GErrorDeleter {
   void operator()(GError* e) const { g_error_free(e); }
 };
-struct SecretDeleter {
-  void operator()(gchar* s) const { secret_password_free(s); }
+template <class T>
+struct ObjectDeleter {
+  void operator()(T* o) const { g_object_unref(o); }
+};
+struct HashDeleter {
+  void operator()(GHashTable* h) const { g_hash_table_unref(h); }
+};
+struct ItemListDeleter {
+  void operator()(GList* l) const { g_list_free_full(l, g_object_unref); }
+};
+struct ValueDeleter {
+  void operator()(SecretValue* v) const { secret_value_unref(v); }
 };
 
 Error from_gerror(GError* raw) {
@@ -44,12 +54,28 @@ Status check(const Entry& entry) {
 Result<std::optional<std::string>> lookup(const Entry& entry) {
   if (auto ok = check(entry); !ok) return fail(std::move(ok).error());
   GError* err = nullptr;
-  std::unique_ptr<gchar, SecretDeleter> value(secret_password_lookup_sync(
-      schema(), nullptr, &err, "service", entry.service.c_str(), "user", entry.user.c_str(),
-      nullptr));
+  std::unique_ptr<SecretService, ObjectDeleter<SecretService>> service(
+      secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, &err));
   if (err != nullptr) return fail(from_gerror(err));
-  if (!value) return std::optional<std::string>();
-  return std::optional<std::string>(value.get());
+  std::unique_ptr<GHashTable, HashDeleter> attributes(g_hash_table_new(g_str_hash, g_str_equal));
+  g_hash_table_insert(attributes.get(), const_cast<char*>("service"),
+                      const_cast<char*>(entry.service.c_str()));
+  g_hash_table_insert(attributes.get(), const_cast<char*>("user"),
+                      const_cast<char*>(entry.user.c_str()));
+  // Without SECRET_SEARCH_UNLOCK a locked item comes back without its
+  // secret instead of raising an unlock prompt that would stall the caller
+  // (the dictation loop asks on every recording).
+  std::unique_ptr<GList, ItemListDeleter> items(secret_service_search_sync(
+      service.get(), schema(), attributes.get(), SECRET_SEARCH_LOAD_SECRETS, nullptr, &err));
+  if (err != nullptr) return fail(from_gerror(err));
+  for (GList* it = items.get(); it != nullptr; it = it->next) {
+    std::unique_ptr<SecretValue, ValueDeleter> value(
+        secret_item_get_secret(static_cast<SecretItem*>(it->data)));
+    if (!value) continue;
+    const gchar* text = secret_value_get_text(value.get());
+    if (text != nullptr) return std::optional<std::string>(text);
+  }
+  return std::optional<std::string>();
 }
 
 Status store(const Entry& entry, std::string_view secret, std::string_view label) {

@@ -24,8 +24,9 @@ struct Entry {
   std::string user;
 };
 
-// The stored secret, or nothing when no item matches. Fails when the store
-// cannot be reached or the entry names are empty.
+// The stored secret, or nothing when no item matches or the keyring is
+// locked (lookups never raise an unlock prompt). Fails when the store cannot
+// be reached or the entry names are empty.
 Result<std::optional<std::string>> lookup(const Entry& entry);
 // Stores (or replaces) the secret under `label`. Fails as lookup does.
 Status store(const Entry& entry, std::string_view secret, std::string_view label);

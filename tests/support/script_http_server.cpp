@@ -38,6 +38,8 @@ bool send_all(int fd, std::string_view data) {
 std::string reason(int status) {
   switch (status) {
     case 200: return "OK";
+    case 302: return "Found";
+    case 307: return "Temporary Redirect";
     case 400: return "Bad Request";
     case 401: return "Unauthorized";
     case 404: return "Not Found";
@@ -159,7 +161,9 @@ void ScriptHttpServer::serve(int fd) {
     }
   }
   if (reply.drop) return;
-  std::string out = "HTTP/1.1 " + std::to_string(reply.status) + " " + reason(reply.status) +
+  std::string extra;
+  for (const auto& [k, v] : reply.headers) extra += "\r\n" + k + ": " + v;
+  std::string out = "HTTP/1.1 " + std::to_string(reply.status) + " " + reason(reply.status) + extra +
                     "\r\nContent-Type: " + reply.content_type +
                     "\r\nContent-Length: " + std::to_string(reply.body.size()) +
                     "\r\nConnection: close\r\n\r\n" + reply.body;

@@ -38,6 +38,7 @@ struct ScriptedReply {
   std::string body;
   std::string content_type = "application/json";
   bool drop = false;  // close the connection without answering
+  std::vector<std::pair<std::string, std::string>> headers;  // extra answer headers
 };
 
 class ScriptHttpServer {

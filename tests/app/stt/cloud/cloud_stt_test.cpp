@@ -256,3 +256,41 @@ TEST(CloudStt, OnlyHttpAndHttpsAreSpoken) {
 
 }  // namespace
 }  // namespace orlisk
+
+namespace orlisk {
+namespace {
+
+ScriptedReply redirect_to(const std::string& location) {
+  return {.status = 307, .body = "", .content_type = "text/plain", .drop = false,
+          .headers = {{"Location", location}}};
+}
+
+TEST(CloudStt, RedirectToAnotherHostDropsTheToken) {
+  Fixture f;
+  ScriptHttpServer elsewhere;
+  const std::string port = elsewhere.base_url().substr(elsewhere.base_url().rfind(':'));
+  f.server.push(redirect_to("http://localhost" + port + "/v1/audio/transcriptions"));
+  elsewhere.push({200, R"({"text":"moved"})"});
+  auto t = f.cloud->transcribe_cloud(kSamples);
+  ASSERT_TRUE(t) << t.error().chain();
+  EXPECT_EQ(t->text, "moved");
+  auto moved = elsewhere.requests();
+  ASSERT_EQ(moved.size(), 1u);
+  EXPECT_EQ(moved[0].method, "POST");
+  EXPECT_EQ(moved[0].header("authorization"), "");
+}
+
+TEST(CloudStt, RedirectToAnotherProtocolIsRefused) {
+  for (std::string target : {"file:///etc/passwd", "ftp://127.0.0.1/x", "gopher://127.0.0.1/x"}) {
+    SCOPED_TRACE(target);
+    Fixture f;
+    f.server.push(redirect_to(target));
+    auto t = f.cloud->transcribe_cloud(kSamples);
+    ASSERT_FALSE(t);
+    EXPECT_EQ(t.error().outermost(), "cloud STT HTTP request failed");
+    EXPECT_EQ(f.server.requests().size(), 1u);
+  }
+}
+
+}  // namespace
+}  // namespace orlisk

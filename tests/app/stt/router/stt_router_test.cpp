@@ -205,7 +205,9 @@ TEST(SttRouter, SlowLocalRunIsRetriedInTheCloud) {
     EXPECT_FLOAT_EQ(*rtf, static_cast<float>(c.run_time.count()) / 5000.0f);
     auto warned = logs.matching("cloud STT fallback after slow local failed; using local result");
     ASSERT_EQ(warned.size(), c.warned ? 1u : 0u);
-    if (c.warned) EXPECT_NE(warned[0].find("inference_ms=10001"), std::string::npos) << warned[0];
+    if (c.warned) {
+      EXPECT_NE(warned[0].find("inference_ms=10001"), std::string::npos) << warned[0];
+    }
   }
 }
 
