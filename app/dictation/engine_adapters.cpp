@@ -2,6 +2,8 @@
 
 #include "app/inject/inject_text.h"
 #include "app/platform/x11/foreground_app.h"
+#include "app/stt/local/local_stt.h"
+#include "app/stt/router/new_router.h"
 
 namespace orlisk {
 
@@ -26,6 +28,11 @@ Result<Transcript> RouterRecognizer::route_transcription(std::span<const std::in
 bool RouterRecognizer::cloud_available() { return router_->cloud_available(); }
 
 std::string RouterRecognizer::configured_model_name() {
+  // The whisper engine knows a queued size not yet applied; other engines
+  // (tests) go by the last settings seen.
+  if (auto* whisper = dynamic_cast<WhisperLocalEngine*>(&router_->local())) {
+    return std::string(model_size_display_name(whisper->stt().configured_model()));
+  }
   return std::string(model_size_display_name(model_.load()));
 }
 

@@ -13,14 +13,18 @@
 #include "app/dictation/dictation_service.h"
 #include "app/dictation/engine_adapters.h"
 #include "app/dictation/hotkey_queue.h"
+#include "app/dictation/start_dictation_service.h"
+#include "app/hotkey/hotkey_hook.h"
 #include "app/platform/clipboard.h"
 #include "app/platform/x11/x11_key_sender.h"
 #include "app/state/pause_flag.h"
 #include "app/stt/local/local_stt.h"
+#include "app/stt/router/new_router.h"
 #include "core/models/model_files.h"
 #include "support/command.h"
 #include "support/engine_parts.h"
 #include "support/env_var.h"
+#include "support/fake_keyboard.h"
 #include "support/http_server.h"
 #include "support/target_window.h"
 #include "support/temp_dir.h"
@@ -82,19 +86,6 @@ class NoLocalEngine : public LocalEngine {
   }
 };
 
-class LocalSttEngine : public LocalEngine {
- public:
-  explicit LocalSttEngine(std::shared_ptr<LocalStt> stt) : stt_(std::move(stt)) {}
-  void set_config(const SttConfig& c) override { stt_->set_config(c); }
-  Status ensure_model() override { return stt_->ensure_model(); }
-  Result<Transcript> transcribe_local(std::span<const std::int16_t> s) override {
-    return stt_->transcribe_local(s);
-  }
-
- private:
-  std::shared_ptr<LocalStt> stt_;
-};
-
 // Pastes fail; typing goes through to the real sender.
 class NoPasteSender : public KeySender {
  public:
@@ -106,8 +97,9 @@ class NoPasteSender : public KeySender {
 };
 
 struct Options {
-  bool local = false;          // the local engine with the test model, no cloud
-  bool paste_fails = false;
+  bool local = false;        // the local engine with the test model, no cloud
+  bool paste_fails = false;  // Ctrl+V cannot be sent: the text is typed
+  bool production = false;  // started as the program starts it
 };
 
 class DictationE2E : public ::testing::Test {
@@ -119,6 +111,9 @@ class DictationE2E : public ::testing::Test {
     }
     window_ = std::make_unique<test::TargetWindow>();
     if (!window_->focused()) GTEST_SKIP() << "the target window did not get the focus";
+    ASSERT_TRUE(keyboard_.ok()) << "no X keyboard device to send physical-looking keys";
+    ctrl_ = test::keycode_of("Control_L");
+    win_ = test::keycode_of("Super_L");
     speech_ = dir_.path() / "speech.wav";
     ASSERT_TRUE(test::run_command("espeak-ng -v ru -s 150 -w " + test::shell_quote(speech_.string()) +
                                   " 'гитхаб это тест абзац второй'"));
@@ -135,7 +130,7 @@ class DictationE2E : public ::testing::Test {
                 "c486fb9f14a28b1c1dc252741a431646cc573450c900b9d9c406e10294aa01e6"};
       LocalSttOptions o;
       o.files = std::make_shared<ModelFiles>(cat, [d = dir_.path() / "models"] { return d; });
-      local = std::make_shared<LocalSttEngine>(std::make_shared<LocalStt>(config.stt, o));
+      local = std::make_shared<WhisperLocalEngine>(std::make_shared<LocalStt>(config.stt, o));
     } else {
       config.api_base_url = cloud_.base_url();
       config.stt.quality_mode = true;  // the cloud first
@@ -145,6 +140,15 @@ class DictationE2E : public ::testing::Test {
                                           config.cloud_model),
         config.stt);
     db_ = *Db::open_path(dir_.path() / "orlisk.db");
+    if (options.production) {
+      auto service = start_dictation_service(overlay_.controller(), pause_, router_, db_, config);
+      ASSERT_TRUE(service) << service.error().chain();
+      service_ = std::move(*service);
+      load_replacements();
+      return;
+    }
+    auto hook = install_hotkey_hook(events_, config.hotkey.binding);
+    ASSERT_TRUE(hook) << hook.error().chain();
     std::unique_ptr<KeySender> sender = options.paste_fails
                                             ? std::unique_ptr<KeySender>(std::make_unique<NoPasteSender>())
                                             : std::make_unique<X11KeySender>();
@@ -158,11 +162,15 @@ class DictationE2E : public ::testing::Test {
             .capture = std::make_unique<MicrophoneSource>(),
             .pause = pause_,
             .events = events_,
-            .hook = nullptr,
+            .hook = std::move(*hook),
         },
         config);
     ASSERT_TRUE(service);
     service_ = std::move(*service);
+    load_replacements();
+  }
+
+  void load_replacements() {
     std::vector<Replacement> live = *db_->list_replacements();
     std::vector<ReplacementPair> pairs;
     for (const Replacement& r : live) pairs.emplace_back(r.heard, r.replacement);
@@ -171,15 +179,23 @@ class DictationE2E : public ::testing::Test {
 
   void TearDown() override {
     if (service_) service_->stop();
+    test_reset_hotkey_hook_cell();
   }
 
-  // Holds the hotkey while the speech plays into the virtual microphone.
-  void dictate() {
-    events_->push(HotkeyEdge::Pressed);
-    ASSERT_TRUE(overlay_.wait_for_state("recording"));
-    ASSERT_TRUE(test::run_command("paplay " + test::shell_quote(speech_.string())));
+  // Holds Ctrl+Win (the default binding) with physical-looking key events
+  // while the speech plays into the virtual microphone.
+  void dictate() { hold([this] { ASSERT_TRUE(overlay_.wait_for_state("recording")); }); }
+
+  void hold(const std::function<void()>& while_recording) {
+    keyboard_.key(ctrl_, true);
+    std::this_thread::sleep_for(30ms);
+    keyboard_.key(win_, true);
+    while_recording();
+    EXPECT_TRUE(test::run_command("paplay " + test::shell_quote(speech_.string())));
     std::this_thread::sleep_for(300ms);
-    events_->push(HotkeyEdge::Released);
+    keyboard_.key(win_, false);
+    std::this_thread::sleep_for(30ms);
+    keyboard_.key(ctrl_, false);
   }
 
   // Runs body on a worker while the window's GTK loop runs here.
@@ -189,6 +205,9 @@ class DictationE2E : public ::testing::Test {
   test::EnvVar token_{"STT_PROXY_TOKEN", "e2e-token"};
   CloudStandIn cloud_;
   std::unique_ptr<test::TargetWindow> window_;
+  test::FakeKeyboard keyboard_;
+  unsigned ctrl_ = 0;
+  unsigned win_ = 0;
   fs::path speech_;
   std::shared_ptr<SttRouter> router_;
   std::shared_ptr<Db> db_;
@@ -199,7 +218,7 @@ class DictationE2E : public ::testing::Test {
 };
 
 TEST_F(DictationE2E, CloudAnswerIsCleanedStoredAndPasted) {
-  start();
+  start({.production = true});
   cloud_.push({200, R"({"text":"гитхаб это тест абзац второй"})"});
   with_window([&] {
     ASSERT_TRUE(write_clipboard_text("старый буфер"));
@@ -276,9 +295,7 @@ TEST_F(DictationE2E, PausedDictationIgnoresTheHotkey) {
   start();
   pause_->set(true);
   with_window([&] {
-    events_->push(HotkeyEdge::Pressed);
-    ASSERT_TRUE(test::run_command("paplay " + test::shell_quote(speech_.string())));
-    events_->push(HotkeyEdge::Released);
+    hold([] {});
     std::this_thread::sleep_for(300ms);
   });
   EXPECT_TRUE(overlay_.states().empty());
@@ -298,6 +315,17 @@ TEST_F(DictationE2E, LocalTestModelEndsAsAnEmptyTranscript) {
   EXPECT_EQ(window_->text(), "");
   EXPECT_TRUE(db_->list_history(-1)->empty());
   EXPECT_EQ(overlay_.states(), (std::vector<std::string>{"recording", "processing", "active"}));
+}
+
+// The service used to start even when the keyboard hook could not be
+// installed, and then never heard the hotkey; the start now fails with the
+// hook's error, which set-up logs as "failed to start dictation service".
+TEST_F(DictationE2E, StartFailsWhenTheHookCannotBeInstalled) {
+  start({.production = true});
+  AppConfig config = default_config();
+  auto second = start_dictation_service(overlay_.controller(), pause_, router_, db_, config);
+  ASSERT_FALSE(second);
+  EXPECT_EQ(second.error().outermost(), "hotkey hook already initialized");
 }
 
 }  // namespace

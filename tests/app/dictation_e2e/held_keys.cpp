@@ -21,4 +21,12 @@ bool any_modifier_held() {
   return held;
 }
 
+unsigned keycode_of(const char* keysym_name) {
+  Display* d = XOpenDisplay(nullptr);
+  if (!d) return 0;
+  unsigned code = XKeysymToKeycode(d, XStringToKeysym(keysym_name));
+  XCloseDisplay(d);
+  return code;
+}
+
 }  // namespace orlisk::test

@@ -6,5 +6,7 @@ namespace orlisk::test {
 
 // Whether Control, Shift, Alt or Super is down; false without a display.
 bool any_modifier_held();
+// The X keycode of a keysym name ("Control_L"); 0 without a display.
+unsigned keycode_of(const char* keysym_name);
 
 }  // namespace orlisk::test
