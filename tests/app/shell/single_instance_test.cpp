@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <mutex>
 
 #include "app/platform/ui_thread.h"
@@ -67,6 +68,51 @@ TEST(SingleInstance, HandsOverToTheFirst) {
   ASSERT_EQ(handed.size(), 1u);
   EXPECT_EQ(handed[0], (std::vector<std::string>{"orlisk", "--extra", "arg with space"}));
   EXPECT_TRUE(on_ui);
+}
+
+constexpr const char* kRestartFileVar = "ORLISK_TEST_RESTART_FILE";
+
+// Run by the test below in a child process: counts its starts in a file,
+// restarts on the first and exits with 4 on the second.
+TEST(Restart, Helper) {
+  const char* file = std::getenv(kRestartFileVar);
+  if (!file) GTEST_SKIP() << "runs only as the child of StartsTheProgramAgain";
+  int starts = 0;
+  std::ifstream(file) >> starts;
+  std::ofstream(file, std::ios::trunc) << ++starts;
+  App app = App::create({.app_id = std::getenv(kIdVar)});
+  app.on_ready([starts](App& a) -> Status {
+    if (starts == 1) {
+      a.restart();
+    } else {
+      a.exit(4);
+    }
+    return {};
+  });
+  std::string prog = "app_shell_tests", filter = "--gtest_filter=Restart.Helper";
+  char* argv[] = {prog.data(), filter.data(), nullptr};
+  EXPECT_EQ(app.run(2, argv), 4);
+  EXPECT_EQ(starts, 2);
+}
+
+TEST(Restart, StartsTheProgramAgain) {
+  std::string file = std::string(ORLISK_BINARY_DIR) + "/restart-" + std::to_string(getpid());
+  std::remove(file.c_str());
+  gchar** env = g_environ_setenv(g_get_environ(), kRestartFileVar, file.c_str(), TRUE);
+  env = g_environ_setenv(env, kIdVar, test::unique_app_id("restart").c_str(), TRUE);
+  const gchar* argv[] = {"/proc/self/exe", "--gtest_filter=Restart.Helper", nullptr};
+  gint status = -1;
+  gchar* out = nullptr;
+  ASSERT_TRUE(g_spawn_sync(nullptr, const_cast<gchar**>(argv), env, G_SPAWN_DEFAULT, nullptr,
+                           nullptr, &out, nullptr, &status, nullptr));
+  g_strfreev(env);
+  // The restarted program ran the helper to its end: exit status 0.
+  EXPECT_TRUE(g_spawn_check_wait_status(status, nullptr)) << out;
+  g_free(out);
+  int starts = 0;
+  std::ifstream(file) >> starts;
+  EXPECT_EQ(starts, 2);
+  std::remove(file.c_str());
 }
 
 }  // namespace

@@ -270,7 +270,7 @@ TEST(Webview, ClosingTheLastWindowRaisesARefusableExitRequest) {
   app.on_exit_requested([&](App&, ExitRequest& r) {
     std::lock_guard lock(mu);
     requests.push_back(r.code);
-    if (!r.code) r.prevent();
+    if (!r.code || *r.code == 9) r.prevent();
   });
   std::atomic<bool> body_done{false};
   int code = run_app_test(app, [&](App& a) {
@@ -292,6 +292,13 @@ TEST(Webview, ClosingTheLastWindowRaisesARefusableExitRequest) {
     EXPECT_EQ(main.show().error().message, "window main not found");
     Result<Window> again = a.create_window({.label = "main"});
     EXPECT_TRUE(again.has_value());
+    // A request with a code can be refused as well.
+    ASSERT_TRUE(a.exit(9));
+    ASSERT_TRUE(wait_until([&] {
+      std::lock_guard lock(mu);
+      return requests.size() == 2;
+    }));
+    EXPECT_TRUE(a.get_window("main").has_value());
     body_done = true;
     a.exit(7);
   });
@@ -299,9 +306,30 @@ TEST(Webview, ClosingTheLastWindowRaisesARefusableExitRequest) {
   EXPECT_EQ(code, 7);
   std::lock_guard lock(mu);
   // The body's own exit(7) passed; the runner's later exit(0) came too late.
-  ASSERT_GE(requests.size(), 2u);
+  ASSERT_GE(requests.size(), 3u);
   EXPECT_EQ(requests[0], std::nullopt);
-  EXPECT_EQ(requests[1], 7);
+  EXPECT_EQ(requests[1], 9);
+  EXPECT_EQ(requests[2], 7);
+}
+
+TEST(Webview, ACommandThatThrowsEndsTheProcessWith101) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        Seen seen;
+        App app = make_app(seen);
+        app.set_command_handler([](const CommandCall&) -> std::optional<CommandResult> {
+          throw std::runtime_error("boom in a command");
+        });
+        run_app_test(app, [](App& a) {
+          Window main = open(a, "main");
+          wait_for_page(main);
+          main.test_eval("orlisk.invoke('echo', {}); return 0;");
+          std::this_thread::sleep_for(std::chrono::seconds(30));
+        });
+        std::exit(0);
+      },
+      testing::ExitedWithCode(101), "boom in a command");
 }
 
 TEST(Webview, SnapshotShowsThePageRendered) {
