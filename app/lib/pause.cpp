@@ -1,0 +1,67 @@
+#include "app/lib/pause.h"
+
+#include "app/lib/logging.h"
+#include "app/log/log.h"
+#include "app/shell/tray.h"
+#include "app/state/app_state.h"
+#include "app/state/pause_flag.h"
+#include "core/settings_file.h"
+
+namespace orlisk {
+namespace {
+
+// Saves a copy with paused set and makes it live only when the save worked.
+// Holds AppState for the save so writes of config.json never overlap.
+Status commit_paused(Shell& shell, bool paused) {
+  std::lock_guard lock(shell.state->mu);
+  AppConfig next = shell.state->config;
+  next.paused = paused;
+  Status saved = shell.save ? shell.save(next) : save_config(next);
+  if (!saved) return saved;
+  shell.state->config = std::move(next);
+  return {};
+}
+
+// The flag and the label follow the committed setting; the pages are told.
+void publish_paused(Shell& shell, bool paused) {
+  if (shell.pause) shell.pause->set(paused);
+  refresh_pause_item(shell);
+  (void)shell.app.emit("paused-changed", paused);
+}
+
+}  // namespace
+
+void toggle_pause_from_tray(Shell& shell) {
+  bool next;
+  {
+    std::lock_guard lock(shell.state->mu);
+    next = !shell.state->config.paused;
+  }
+  Status saved = commit_paused(shell, next);
+  if (!saved) {
+    log::error(kLogTarget, "failed to save paused state",
+               {log::display("error", saved.error().outermost())});
+    return;
+  }
+  publish_paused(shell, next);
+  log::info(kLogTarget, "dictation pause toggled", {log::flag("paused", next)});
+}
+
+shell::CommandResult set_paused(Shell& shell, bool paused) {
+  Status saved = commit_paused(shell, paused);
+  if (!saved) return std::unexpected(saved.error().outermost());
+  publish_paused(shell, paused);
+  return nlohmann::json(nullptr);
+}
+
+void refresh_pause_item(Shell& shell) {
+  if (!shell.tray) return;
+  bool paused;
+  {
+    std::lock_guard lock(shell.state->mu);
+    paused = shell.state->config.paused;
+  }
+  (void)shell.tray->set_item_label("pause", paused ? kPausedLabel : kPauseLabel);
+}
+
+}  // namespace orlisk

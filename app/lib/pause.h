@@ -1,0 +1,31 @@
+// Pausing dictation: the tray's pause item and the command set_paused keep
+// three holders in step: the setting `paused` (config.json), the PauseFlag
+// the dictation loop reads, and the pause item's label ("✓ Пауза" while
+// paused, "Пауза" otherwise); both then send "paused-changed" with the new
+// value to every window.
+//
+// The setting and the flag change only after config.json was written: a
+// failed save changes nothing (the tray logs "failed to save paused state";
+// set_paused returns the save error's text). A failure to send
+// "paused-changed" after a successful change is not a failure.
+//
+// Thread rule: UI thread.
+#pragma once
+
+#include "app/lib/shell.h"
+#include "app/shell/app.h"
+
+namespace orlisk {
+
+inline constexpr const char* kPauseLabel = "Пауза";
+inline constexpr const char* kPausedLabel = "✓ Пауза";
+
+// The tray's pause item: toggles the setting.
+void toggle_pause_from_tray(Shell& shell);
+// The command set_paused: sets the setting to paused (also when it already
+// holds it). JSON null, or the save error's text.
+shell::CommandResult set_paused(Shell& shell, bool paused);
+// Labels the pause item from the setting; nothing before the tray exists.
+void refresh_pause_item(Shell& shell);
+
+}  // namespace orlisk

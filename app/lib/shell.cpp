@@ -1,0 +1,12 @@
+#include "app/lib/shell.h"
+
+#include "app/overlay/overlay_controller.h"
+#include "app/shell/tray.h"
+#include "app/state/app_state.h"
+
+namespace orlisk {
+
+Shell::Shell(shell::App a) : app(std::move(a)) {}
+Shell::~Shell() = default;
+
+}  // namespace orlisk

@@ -1,0 +1,59 @@
+#include "app/lib/tray_menu.h"
+
+#include "app/dictation/dictation_service.h"
+#include "app/lib/pause.h"
+#include "app/lib/windows.h"
+#include "app/shell/assets.h"
+#include "app/shell/tray.h"
+#include "app/state/app_state.h"
+
+namespace orlisk {
+
+Status build_tray(Shell& shell) {
+  shell.tray.reset();  // the old icon goes first
+  Shell* s = &shell;  // the Shell outlives the tray: it owns it
+  auto tray = shell::Tray::create({
+      .id = "main",
+      .tooltip = "Орлиск",
+      .icon_png = shell::asset_bytes("/orlisk-icon.png").value_or(std::string()),
+      .items = {{"settings", "Настройки"},
+                {"history", "История"},
+                {"pause", kPauseLabel},
+                {},
+                {"quit", "Выход"}},
+      .activate_item = "settings",
+      .on_menu = [s](const std::string& id) { handle_tray_menu_event(*s, id); },
+  });
+  if (!tray) return fail(tray.error());
+  shell.tray = std::move(*tray);
+  refresh_pause_item(shell);
+  return {};
+}
+
+void handle_tray_menu_event(Shell& shell, std::string_view id) {
+  if (id == "settings") {
+    show_window(shell.app, "settings", "/settings");
+  } else if (id == "history") {
+    show_window(shell.app, "history", "/history");
+  } else if (id == "pause") {
+    toggle_pause_from_tray(shell);
+  } else if (id == "quit") {
+    quit_app(shell);
+  }
+}
+
+void quit_app(Shell& shell) {
+  std::unique_ptr<DictationService> service;
+  if (shell.state) {
+    std::lock_guard lock(shell.state->mu);
+    service = std::move(shell.state->dictation);
+    // Stops the loop and joins the keyboard-hook thread while AppState is
+    // held, so no command can start anything on the service meanwhile.
+    if (service) service->stop();
+  }
+  service.reset();
+  shell.tray.reset();
+  (void)shell.app.exit(0);
+}
+
+}  // namespace orlisk

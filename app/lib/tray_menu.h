@@ -1,0 +1,29 @@
+// The tray icon "main" with its menu: Настройки, История, Пауза, a
+// separator, Выход; tooltip "Орлиск"; the app icon. Choosing an item runs
+// handle_tray_menu_event. An indicator reports no left click of its own, so
+// its one click (secondary activate) opens the settings window, as a left
+// click on the icon does elsewhere.
+//
+// Quit: takes the dictation service out of AppState, stops it (stop signal,
+// keyboard hook shut down and its thread joined), removes the icon and asks
+// the app to exit with code 0.
+//
+// Thread rule: UI thread.
+#pragma once
+
+#include <string_view>
+
+#include "app/lib/shell.h"
+#include "core/error.h"
+
+namespace orlisk {
+
+// (Re)builds the tray, removing an earlier one. Fails with the framework's
+// error; then the shell has no tray.
+Status build_tray(Shell& shell);
+// Runs the action of the item with this id; other ids are ignored.
+void handle_tray_menu_event(Shell& shell, std::string_view id);
+// The quit sequence.
+void quit_app(Shell& shell);
+
+}  // namespace orlisk

@@ -1,0 +1,185 @@
+// The tray menu and pause under Xvfb: the real indicator menu, a real
+// settings file, the pages told through "paused-changed".
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "app/db/db.h"
+#include "app/lib/command_handler.h"
+#include "app/lib/exit_handler.h"
+#include "app/lib/pause.h"
+#include "app/lib/permissions.h"
+#include "app/lib/shell.h"
+#include "app/lib/tray_menu.h"
+#include "app/lib/windows.h"
+#include "app/platform/ui_thread.h"
+#include "app/shell/tray.h"
+#include "app/state/app_state.h"
+#include "app/state/pause_flag.h"
+#include "core/settings_file.h"
+#include "support/app_runner.h"
+#include "support/log_capture.h"
+#include "support/temp_dir.h"
+
+namespace orlisk {
+namespace {
+
+using test::wait_for_page;
+using test::wait_until;
+
+struct Rig {
+  test::TempDir dir;
+  std::filesystem::path file = dir.path() / "config.json";
+  shell::App app = shell::App::create({.app_id = test::unique_app_id("tray")});
+  std::shared_ptr<Shell> shell = std::make_shared<Shell>(app);
+  bool save_fails = false;
+
+  Rig() {
+    auto db = Db::open_in_memory();
+    EXPECT_TRUE(db);
+    shell->state = std::make_shared<AppState>(default_config(), *db, nullptr, false);
+    shell->pause = std::make_shared<PauseFlag>(false);
+    shell->save = [this](const AppConfig& c) -> Status {
+      if (save_fails) return fail(kConfigIo, "failed to read config: Permission denied");
+      return save_config_to(file, c);
+    };
+    app.set_access_list(build_access_list());
+    auto sh = shell;
+    app.set_command_handler(
+        [sh](const shell::CommandCall& call) { return dispatch_command(*sh, call); });
+    app.on_exit_requested(&on_exit_requested);
+  }
+  bool paused_setting() {
+    std::lock_guard lock(shell->state->mu);
+    return shell->state->config.paused;
+  }
+  std::string pause_label() {
+    std::string label;
+    run_on_ui_void([&] { label = shell->tray->test_labels().at(2); });
+    return label;
+  }
+  void choose(const char* item) {
+    ASSERT_TRUE(run_on_ui_void([&] { ASSERT_TRUE(shell->tray->test_activate(item)); }));
+  }
+};
+
+nlohmann::json eval(shell::Window& w, const std::string& body) {
+  auto r = w.test_eval(body);
+  EXPECT_TRUE(r.has_value()) << (r ? "" : r.error().message);
+  return r ? nlohmann::json::parse(*r) : nlohmann::json();
+}
+
+TEST(Tray, MenuPauseTwiceAndTheSettingsWindow) {
+  Rig rig;
+  test::LogCapture log("info");
+  int code = test::run_app_test(rig.app, [&](shell::App& a) {
+    ASSERT_TRUE(run_on_ui_void([&] { ASSERT_TRUE(build_tray(*rig.shell)); }));
+    std::vector<std::string> labels;
+    run_on_ui_void([&] { labels = rig.shell->tray->test_labels(); });
+    EXPECT_EQ(labels, (std::vector<std::string>{"Настройки", "История", "Пауза", "", "Выход"}));
+    std::string target;
+    run_on_ui_void([&] { target = rig.shell->tray->test_click_target(); });
+    EXPECT_EQ(target, "settings");
+
+    rig.choose("settings");
+    auto settings = a.get_window("settings");
+    ASSERT_TRUE(settings);
+    ASSERT_TRUE(wait_for_page(*settings));
+    eval(*settings,
+         "window.__p = []; await orlisk.listen('paused-changed', e => window.__p.push(e.payload));"
+         "return true;");
+
+    rig.choose("pause");
+    EXPECT_TRUE(rig.paused_setting());
+    EXPECT_TRUE(rig.shell->pause->get());
+    EXPECT_EQ(rig.pause_label(), "✓ Пауза");
+    rig.choose("pause");
+    EXPECT_FALSE(rig.paused_setting());
+    EXPECT_FALSE(rig.shell->pause->get());
+    EXPECT_EQ(rig.pause_label(), "Пауза");
+    ASSERT_TRUE(wait_until([&] { return eval(*settings, "return window.__p;").size() == 2; }));
+    EXPECT_EQ(eval(*settings, "return window.__p;"), nlohmann::json::array({true, false}));
+    auto saved = load_config_from(rig.file);
+    ASSERT_TRUE(saved);
+    EXPECT_FALSE(saved->paused);
+    EXPECT_EQ(log.matching("dictation pause toggled paused=true").size(), 1u);
+    EXPECT_EQ(log.matching("dictation pause toggled paused=false").size(), 1u);
+
+    // Closing the last window is refused: the program stays in the tray.
+    ASSERT_TRUE(settings->close());
+    ASSERT_TRUE(wait_until([&] { return !a.get_window("settings"); }));
+    EXPECT_TRUE(wait_until([&] { return log.matching("exit requested code=None").size() == 1; }));
+
+    rig.choose("quit");  // the app exits with 0; the runner returns
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(log.matching("exit requested code=Some(0)").size(), 1u);
+}
+
+TEST(Tray, AFailedSaveChangesNothing) {
+  Rig rig;
+  test::LogCapture log("info");
+  test::run_app_test(rig.app, [&](shell::App&) {
+    ASSERT_TRUE(run_on_ui_void([&] { ASSERT_TRUE(build_tray(*rig.shell)); }));
+    rig.save_fails = true;
+    rig.choose("pause");
+    EXPECT_FALSE(rig.paused_setting());
+    EXPECT_FALSE(rig.shell->pause->get());
+    EXPECT_EQ(rig.pause_label(), "Пауза");
+    EXPECT_EQ(log.matching("failed to save paused state error=failed to read config: Permission "
+                           "denied").size(),
+              1u);
+    EXPECT_TRUE(log.matching("dictation pause toggled").empty());
+  });
+}
+
+TEST(SetPaused, FromAPageWithItsArgumentErrorsAndASaveFailure) {
+  Rig rig;
+  test::run_app_test(rig.app, [&](shell::App& a) {
+    ASSERT_TRUE(run_on_ui_void([&] { ASSERT_TRUE(build_tray(*rig.shell)); }));
+    run_on_ui_void([&] { show_window(a, "settings", "/settings"); });
+    auto w = a.get_window("settings");
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(wait_for_page(*w));
+    auto call = [&](const std::string& args) {
+      return eval(*w, "try { return {ok: await orlisk.invoke('set_paused', " + args +
+                          ")}; } catch (e) { return {err: e}; }");
+    };
+    struct Case {
+      const char* args;
+      const char* error;
+    };
+    const Case bad[] = {
+        {"{}", "invalid args `paused` for command `set_paused`: command set_paused missing "
+               "required key paused"},
+        {"{paused: 'yes'}", "invalid args `paused` for command `set_paused`: invalid type: "
+                            "string \"yes\", expected a boolean"},
+        {"{paused: null}", "invalid args `paused` for command `set_paused`: invalid type: null, "
+                           "expected a boolean"},
+    };
+    for (const auto& c : bad) {
+      SCOPED_TRACE(c.args);
+      EXPECT_EQ(call(c.args), (nlohmann::json{{"err", c.error}}));
+    }
+    EXPECT_FALSE(rig.paused_setting());
+
+    EXPECT_EQ(call("{paused: true}"), (nlohmann::json{{"ok", nullptr}}));
+    EXPECT_TRUE(rig.paused_setting());
+    EXPECT_TRUE(rig.shell->pause->get());
+    EXPECT_EQ(rig.pause_label(), "✓ Пауза");
+    // The same value again still writes the file.
+    std::filesystem::remove(rig.file);
+    EXPECT_EQ(call("{paused: true}"), (nlohmann::json{{"ok", nullptr}}));
+    EXPECT_TRUE(std::filesystem::exists(rig.file));
+
+    rig.save_fails = true;
+    EXPECT_EQ(call("{paused: false}"),
+              (nlohmann::json{{"err", "failed to read config: Permission denied"}}));
+    EXPECT_TRUE(rig.paused_setting());
+    EXPECT_TRUE(rig.shell->pause->get());
+    EXPECT_EQ(rig.pause_label(), "✓ Пауза");
+  });
+}
+
+}  // namespace
+}  // namespace orlisk
