@@ -101,6 +101,7 @@ struct LocalStt::State {
   std::shared_ptr<ModelFiles> files;
   LocalSttOptions::Clock clock;
   std::chrono::seconds idle_limit;
+  bool avx2 = false;
 
   // State below is protected by mu (the engine lock).
   std::mutex mu;
@@ -145,6 +146,7 @@ LocalStt::LocalStt(SttConfig config, LocalSttOptions options)
                                                               [](ModelFiles*) {});
   state_->clock = std::move(options.clock);
   state_->idle_limit = options.idle_limit;
+  state_->avx2 = options.avx2 ? *options.avx2 : cpu_has_avx2();
   state_->last_used = state_->clock();
   state_->config = config;
   // A missing idle thread only means the model stays loaded.
@@ -178,6 +180,9 @@ SttModelSize LocalStt::configured_model() const {
 }
 
 Status LocalStt::ensure_model() {
+  // The library is compiled for AVX2: without it the first run would die of
+  // an illegal instruction instead of failing.
+  if (!state_->avx2) return fail("the local model needs a processor with AVX2");
   std::optional<SttConfig> taken;
   std::uint64_t generation = 0;
   {

@@ -11,6 +11,8 @@
 //   if (!t) log(t.error().chain());
 //
 // Errors (outermost message; the cause, when any, below it in the chain):
+//   "the local model needs a processor with AVX2"  (whisper.cpp is built
+//                                 for AVX2; running it elsewhere would crash)
 //   the ModelError text          the model file cannot be fetched or verified
 //   "failed to load whisper context"  whisper.cpp cannot load the file
 //   "whisper context not loaded"      unloaded between loading and the run
@@ -49,6 +51,8 @@ struct LocalSttOptions {
   std::shared_ptr<ModelFiles> files;
   // The monotonic clock of last use, idle unload and the run deadline.
   Clock clock = [] { return std::chrono::steady_clock::now(); };
+  // Whether the processor runs AVX2 code; asked of the processor when unset.
+  std::optional<bool> avx2;
   std::chrono::seconds idle_limit{300};   // unused longer than this: unload
   std::chrono::seconds idle_period{60};   // how often the idle thread looks
 };

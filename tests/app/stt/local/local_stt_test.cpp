@@ -270,6 +270,22 @@ TEST(LocalStt, UnloadableFileFailsToLoad) {
   EXPECT_FALSE(stt.test_model_loaded());
 }
 
+TEST(LocalStt, RefusesProcessorsWithoutAvx2) {
+  SKIP_WITHOUT_SHARED();
+  Engine e;
+  e.install_models();
+  LocalSttOptions o;
+  o.files = e.files;
+  o.avx2 = false;
+  LocalStt stt({SttModelSize::Tiny, LanguageHint::Ru, false, false}, o);
+  auto t = stt.transcribe_local(std::vector<std::int16_t>(16000, 0));
+  ASSERT_FALSE(t);
+  EXPECT_EQ(t.error().outermost(), "the local model needs a processor with AVX2");
+  EXPECT_FALSE(stt.test_model_loaded());
+  // An empty recording needs no model and still answers.
+  EXPECT_TRUE(stt.transcribe_local({}));
+}
+
 TEST(LocalStt, IdleThreadRunsUnderItsName) {
   Engine e;
   auto stt = e.make(SttModelSize::Tiny);
