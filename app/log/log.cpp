@@ -17,9 +17,10 @@ struct Logger {
 };
 
 // Process-wide cell: the installed logger. Readers copy the shared pointer
-// under the lock and write outside it.
-std::mutex g_mu;
-std::shared_ptr<const Logger> g_logger;
+// under the lock and write outside it. Never destroyed: detached workers may
+// still log while the process exits and its static destructors run.
+std::mutex& g_mu = *new std::mutex;
+std::shared_ptr<const Logger>& g_logger = *new std::shared_ptr<const Logger>;
 
 std::shared_ptr<const Logger> current() {
   std::lock_guard lock(g_mu);

@@ -10,9 +10,10 @@
 namespace orlisk {
 namespace {
 
-// Process-wide cell: the failure hook.
-std::mutex g_hook_mu;
-FailureHook g_hook;
+// Process-wide cell: the failure hook. Never destroyed: a detached thread may
+// report a failure while the process exits and its static destructors run.
+std::mutex& g_hook_mu = *new std::mutex;
+FailureHook& g_hook = *new FailureHook;
 
 thread_local std::string t_name;
 

@@ -25,10 +25,12 @@ struct Posted {
 
 // Process-wide cells: the UI thread's id, whether its loop runs, and the
 // tasks queued on it (kept so that ending the loop can destroy them).
+// Never destroyed: detached workers may still post while the process exits
+// and its static destructors run.
 std::atomic<bool> g_loop_running{false};
-std::mutex g_mu;
+std::mutex& g_mu = *new std::mutex;
 std::thread::id g_ui_thread;
-std::unordered_set<Posted*> g_pending;
+std::unordered_set<Posted*>& g_pending = *new std::unordered_set<Posted*>;
 
 gboolean run_task(gpointer data) {
   auto* posted = static_cast<Posted*>(data);
