@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "core/unicode.h"
+#include "core/wire_names.h"
 
 namespace orlisk {
 namespace {
@@ -69,17 +70,11 @@ std::string_view wire_name(HotkeyModifier m) {
 std::string_view wire_name(KeySide s) { return kKeySideNames[static_cast<std::size_t>(s)]; }
 
 std::optional<HotkeyModifier> hotkey_modifier_from_wire(std::string_view name) {
-  for (std::size_t i = 0; i < kHotkeyModifierNames.size(); ++i) {
-    if (kHotkeyModifierNames[i] == name) return static_cast<HotkeyModifier>(i);
-  }
-  return std::nullopt;
+  return enum_from_wire<HotkeyModifier>(kHotkeyModifierNames, name);
 }
 
 std::optional<KeySide> key_side_from_wire(std::string_view name) {
-  for (std::size_t i = 0; i < kKeySideNames.size(); ++i) {
-    if (kKeySideNames[i] == name) return static_cast<KeySide>(i);
-  }
-  return std::nullopt;
+  return enum_from_wire<KeySide>(kKeySideNames, name);
 }
 
 std::string binding_label(const HotkeyBinding& binding) {

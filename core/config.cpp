@@ -1,21 +1,9 @@
 #include "core/config.h"
 
-#include <span>
-
 #include "core/uuid.h"
+#include "core/wire_names.h"
 
 namespace orlisk {
-namespace {
-
-template <class E, std::size_t N>
-std::optional<E> from_wire(const std::array<std::string_view, N>& names, std::string_view name) {
-  for (std::size_t i = 0; i < N; ++i) {
-    if (names[i] == name) return static_cast<E>(i);
-  }
-  return std::nullopt;
-}
-
-}  // namespace
 
 std::string_view wire_name(UiLanguage v) { return kUiLanguageNames[static_cast<std::size_t>(v)]; }
 std::string_view wire_name(LanguageHint v) {
@@ -26,13 +14,13 @@ std::string_view wire_name(SttModelSize v) {
 }
 
 std::optional<UiLanguage> ui_language_from_wire(std::string_view name) {
-  return from_wire<UiLanguage>(kUiLanguageNames, name);
+  return enum_from_wire<UiLanguage>(kUiLanguageNames, name);
 }
 std::optional<LanguageHint> language_hint_from_wire(std::string_view name) {
-  return from_wire<LanguageHint>(kLanguageHintNames, name);
+  return enum_from_wire<LanguageHint>(kLanguageHintNames, name);
 }
 std::optional<SttModelSize> stt_model_size_from_wire(std::string_view name) {
-  return from_wire<SttModelSize>(kSttModelSizeNames, name);
+  return enum_from_wire<SttModelSize>(kSttModelSizeNames, name);
 }
 
 std::optional<float>& PerfRtf::at(SttModelSize size) {

@@ -165,6 +165,8 @@ TEST(JsonRead, ReadingRuleMessages) {
       {"{\"version\":1,\"name\":5,\"x\":\"a\\\"\\n\"}", "invalid type: integer `5`, expected a string"},
       {R"({"version":1,"name":"x","inner":{"flag":"a\"b\n"}})",
        R"(invalid type: string "a\"b\n", expected a boolean)"},
+      {R"({"version":1,"name":"x","inner":{"flag":"\u0001\u007f\t\\ё"}})",
+       R"(invalid type: string "\u{1}\u{7f}\t\\ё", expected a boolean)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);

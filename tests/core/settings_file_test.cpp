@@ -305,6 +305,15 @@ TEST_F(SettingsFile, StartUpLoadUsesTheDataDirectory) {
   EXPECT_EQ(*second, *first);
 }
 
+// Start-up falls back to default_config when the file fails to load; a later
+// save of that record must not be taken for an old layout at the next start.
+TEST(MigrateConfig, TheDefaultsNeedNoMigration) {
+  AppConfig c = default_config();
+  const AppConfig before = c;
+  EXPECT_FALSE(migrate_config(c));
+  EXPECT_EQ(c, before);
+}
+
 TEST(MergePerfRtf, CopiesOnlyWhatTheSourceHolds) {
   PerfRtf target;
   target.tiny = 1.2f;
