@@ -1,7 +1,4 @@
-// Orlisk's entry point.
-#include <cstdio>
+// Orlisk's entry point: everything happens in run().
+#include "app/lib/run.h"
 
-int main() {
-  std::puts("Orlisk: nothing to run yet; the application shell is not built.");
-  return 0;
-}
+int main(int argc, char** argv) { return orlisk::run(argc, argv); }

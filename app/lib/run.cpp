@@ -1,0 +1,130 @@
+#include "app/lib/run.h"
+
+#include <cstdio>
+#include <memory>
+
+#include "app/db/db.h"
+#include "app/lib/command_handler.h"
+#include "app/lib/exit_handler.h"
+#include "app/lib/liveness.h"
+#include "app/lib/logging.h"
+#include "app/lib/manifest.h"
+#include "app/lib/permissions.h"
+#include "app/lib/setup.h"
+#include "app/lib/shell.h"
+#include "app/lib/windows.h"
+#include "app/log/log.h"
+#include "app/overlay/overlay_controller.h"
+#include "app/overlay/overlay_window_shell.h"
+#include "app/platform/threads.h"
+#include "app/state/app_state.h"
+#include "app/state/pause_flag.h"
+#include "app/stt/cloud/cloud_stt.h"
+#include "app/stt/router/new_router.h"
+#include "app/stt/router/stt_router.h"
+#include "core/data_dir.h"
+#include "core/settings_file.h"
+
+namespace orlisk {
+namespace {
+
+constexpr std::size_t kContextStack = 8u << 20;
+
+// Ends the process as an unexpected failure of start-up.
+[[noreturn]] void fatal(const std::string& message) {
+  report_failure({"<unknown>", current_thread_name(), message});
+  std::fflush(nullptr);
+  std::_Exit(kFatalExitCode);
+}
+
+std::string database_error_text(const Error& error, const std::filesystem::path& path) {
+  return "Не удалось открыть базу данных:\n" + error.outermost() + "\n\nФайл: " + path.string() +
+         "\n\nПриложение продолжит работу, но история, сниппеты и словарь этой сессии не "
+         "сохранятся после перезапуска.";
+}
+
+}  // namespace
+
+int run(int argc, char** argv) {
+  // 1-3. The data directory and the log.
+  std::filesystem::path dir = data_dir();
+  (void)init_logging(dir);
+  route_glib_logs();
+  set_thread_name("main");
+  // 4, 5.
+  install_panic_logging();
+  (void)start_heartbeat();
+
+  // 6.
+  auto manifest = build_manifest();
+  log::info(kLogTarget, "Orlisk starting",
+            {log::text("version", manifest ? manifest->version : std::string("?"))});
+
+  // 7.
+  AppConfig config;
+  if (auto loaded = load_or_create_config()) {
+    config = std::move(*loaded);
+  } else {
+    log::error(kLogTarget, "failed to load config, using defaults",
+               {log::display("error", loaded.error().outermost())});
+    config = default_config();
+  }
+
+  // 8.
+  std::optional<std::string> db_error_text;
+  auto opening = Db::open_or_in_memory();
+  if (!opening) fatal("in-memory database fallback must succeed: " + opening.error().chain());
+  if (opening->file_error) {
+    std::filesystem::path db_path = dir / "orlisk.db";
+    log::error(kLogTarget, "failed to open file database; falling back to in-memory",
+               {log::display("error", opening->file_error->outermost()),
+                log::display("path", db_path.string())});
+    db_error_text = database_error_text(*opening->file_error, db_path);
+  }
+
+  // 9.
+  std::shared_ptr<SttRouter> router = new_router(config.stt, config.api_base_url, config.cloud_model);
+  router->seed_perf(config.perf_rtf);
+  router->cloud().set_cloud_prompt(config.stt_prompt);
+
+  // 10, 11.
+  auto state = std::make_shared<AppState>(config, opening->db, router,
+                                          opening->file_error.has_value());
+  bool paused;
+  {
+    std::lock_guard lock(state->mu);
+    paused = state->config.paused;
+  }
+  auto pause = std::make_shared<PauseFlag>(paused);
+
+  // 13. The manifest is built on a thread of its own with a large stack.
+  Status context = run_on_thread_with_stack("build-context", kContextStack, [&] {
+    if (!manifest) throw std::runtime_error(manifest.error().chain());
+  });
+  if (!context) {
+    std::fprintf(stderr, "Orlisk: the generated context failed during creation: %s\n",
+                 context.error().message.c_str());
+    return kFatalExitCode;
+  }
+
+  // 12, 14. The application and its hooks.
+  shell::App app = shell::App::create({.app_id = manifest->identifier});
+  auto sh = std::make_shared<Shell>(app);
+  sh->state = state;
+  sh->pause = pause;
+  sh->overlay = OverlayController::create(make_shell_overlay_host(app));
+  app.set_access_list(build_access_list());
+  app.on_second_instance([](shell::App& a, const std::vector<std::string>& args,
+                            const std::string& cwd) { on_second_instance(a, args, cwd); });
+  app.set_command_handler(
+      [sh](const shell::CommandCall& call) { return dispatch_command(*sh, call); });
+  app.on_exit_requested(&on_exit_requested);
+  app.on_ready([sh, db_error_text, router](shell::App&) mutable {
+    return setup_app(sh, std::move(db_error_text), router);
+  });
+
+  // 15.
+  return app.run(argc, argv);
+}
+
+}  // namespace orlisk

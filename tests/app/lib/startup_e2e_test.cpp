@@ -1,0 +1,188 @@
+// The real program under the test desktop (Xvfb with openbox, a session bus,
+// a private PulseAudio) with a temporary APPDATA: first start, the
+// fallbacks, single instance, and the tray driven through its exported
+// D-Bus menu as a panel would.
+#include <gio/gio.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "support/app_runner.h"
+#include "support/command.h"
+#include "support/process.h"
+#include "support/temp_dir.h"
+
+namespace orlisk {
+namespace {
+
+using namespace std::chrono_literals;
+using test::Process;
+using test::wait_until;
+
+const char* kMenuPath = "/org/ayatana/NotificationItem/orlisk_main/Menu";
+
+std::string read_file(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+bool window_titled(const std::string& title) {
+  auto out = test::run_command("xdotool search --name " + test::shell_quote("^" + title + "$"));
+  return out && !out->empty();
+}
+
+// The tray's menu as the panel sees it: item labels and ids over D-Bus.
+class TrayMenu {
+ public:
+  TrayMenu() { bus_ = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr); }
+  ~TrayMenu() {
+    if (bus_) g_object_unref(bus_);
+  }
+  // Label -> id of the top-level items; empty when the menu is not there.
+  std::map<std::string, int> items() {
+    std::map<std::string, int> out;
+    GVariant* r = g_dbus_connection_call_sync(
+        bus_, "com.orlisk.app", kMenuPath, "com.canonical.dbusmenu", "GetLayout",
+        g_variant_new("(ii@as)", 0, -1, g_variant_new_strv(nullptr, 0)), nullptr,
+        G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
+    if (!r) return out;
+    guint revision;
+    GVariant* layout;
+    g_variant_get(r, "(u@(ia{sv}av))", &revision, &layout);
+    GVariant* children = g_variant_get_child_value(layout, 2);
+    for (gsize i = 0; i < g_variant_n_children(children); ++i) {
+      GVariant* boxed = g_variant_get_child_value(children, i);
+      GVariant* child = g_variant_get_variant(boxed);
+      gint32 id;
+      GVariant* props;
+      g_variant_get_child(child, 0, "i", &id);
+      props = g_variant_get_child_value(child, 1);
+      const char* label = nullptr;
+      if (g_variant_lookup(props, "label", "&s", &label)) out[label] = id;
+      g_variant_unref(props);
+      g_variant_unref(child);
+      g_variant_unref(boxed);
+    }
+    g_variant_unref(children);
+    g_variant_unref(layout);
+    g_variant_unref(r);
+    return out;
+  }
+  bool click(const std::string& label) {
+    auto all = items();
+    auto it = all.find(label);
+    if (it == all.end()) return false;
+    GVariant* r = g_dbus_connection_call_sync(
+        bus_, "com.orlisk.app", kMenuPath, "com.canonical.dbusmenu", "Event",
+        g_variant_new("(isvu)", it->second, "clicked", g_variant_new_int32(0), 0u), nullptr,
+        G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
+    if (!r) return false;
+    g_variant_unref(r);
+    return true;
+  }
+
+ private:
+  GDBusConnection* bus_ = nullptr;
+};
+
+class Startup : public ::testing::Test {
+ protected:
+  test::TempDir appdata;
+  std::filesystem::path dir = appdata.path() / "Orlisk";
+
+  std::unique_ptr<Process> launch() {
+    return std::make_unique<Process>(
+        std::vector<std::string>{ORLISK_BINARY_DIR "/orlisk"},
+        std::map<std::string, std::string>{{"APPDATA", appdata.path().string()},
+                                           {"NO_COLOR", "1"},
+                                           {"ORLISK_LOG", "info"}});
+  }
+  std::string log_text() {
+    std::string all;
+    if (!std::filesystem::exists(dir / "logs")) return all;
+    for (auto& e : std::filesystem::directory_iterator(dir / "logs")) all += read_file(e.path());
+    return all;
+  }
+  bool logged(const std::string& needle) { return log_text().find(needle) != std::string::npos; }
+  void quit_through_tray(Process& p) {
+    TrayMenu menu;
+    ASSERT_TRUE(menu.click("Выход"));
+    EXPECT_EQ(p.wait_for_exit(20s), 0);
+  }
+  void SetUp() override {
+    if (!test::have_program("xdotool")) GTEST_SKIP() << "xdotool is not installed";
+  }
+};
+
+TEST_F(Startup, FirstStartSecondInstancePauseAndQuit) {
+  auto p = launch();
+  ASSERT_TRUE(p->started());
+  // First start: the settings file and the store, the overlay, onboarding.
+  ASSERT_TRUE(wait_until([&] { return window_titled("Орлиск — Добро пожаловать"); }))
+      << log_text();
+  EXPECT_TRUE(window_titled("Orlisk Overlay"));
+  EXPECT_TRUE(std::filesystem::exists(dir / "orlisk.db"));
+  std::string config = read_file(dir / "config.json");
+  EXPECT_NE(config.find("\"schema_version\": 6"), std::string::npos) << config;
+  EXPECT_NE(config.find("\"paused\": false"), std::string::npos);
+  EXPECT_TRUE(logged(" INFO orlisk_lib: Orlisk starting version=\"0.7.26\"\n"));
+
+  // A second launch hands over and ends; the first shows its settings.
+  auto second = launch();
+  EXPECT_EQ(second->wait_for_exit(20s), 0);
+  ASSERT_TRUE(wait_until([&] { return window_titled("Орлиск — Настройки"); }));
+  EXPECT_TRUE(p->running());
+
+  // The tray as a panel drives it.
+  TrayMenu menu;
+  ASSERT_TRUE(wait_until([&] { return menu.items().count("Пауза") == 1; }));
+  EXPECT_EQ(menu.items().size(), 4u);  // the separator has no label
+  ASSERT_TRUE(menu.click("Пауза"));
+  ASSERT_TRUE(wait_until([&] { return menu.items().count("✓ Пауза") == 1; }));
+  EXPECT_NE(read_file(dir / "config.json").find("\"paused\": true"), std::string::npos);
+  EXPECT_TRUE(logged("dictation pause toggled paused=true"));
+
+  quit_through_tray(*p);
+  EXPECT_TRUE(logged("keyboard hook removed"));  // the hook thread was joined
+  EXPECT_TRUE(logged("exit requested code=Some(0)"));
+}
+
+TEST_F(Startup, CorruptSettingsGiveTheDefaultsAndStayUntouched) {
+  std::filesystem::create_directories(dir);
+  const std::string corrupt = "{\"schema_version\": 6, \"device_id\": ";
+  std::ofstream(dir / "config.json", std::ios::binary) << corrupt;
+  auto p = launch();
+  ASSERT_TRUE(wait_until([&] { return window_titled("Orlisk Overlay"); })) << log_text();
+  EXPECT_TRUE(logged("ERROR orlisk_lib: failed to load config, using defaults error=failed to "
+                     "parse config: "));
+  // The defaults say onboarding is not done.
+  EXPECT_TRUE(wait_until([&] { return window_titled("Орлиск — Добро пожаловать"); }));
+  quit_through_tray(*p);
+  EXPECT_EQ(read_file(dir / "config.json"), corrupt);
+}
+
+TEST_F(Startup, UnopenableDatabaseGivesTheInMemoryStoreAndTheDialog) {
+  std::filesystem::create_directories(dir / "orlisk.db");  // a directory: no database there
+  auto p = launch();
+  ASSERT_TRUE(wait_until([&] { return window_titled("Орлиск — база данных недоступна"); }))
+      << log_text();
+  std::string log = log_text();
+  EXPECT_NE(log.find("ERROR orlisk_lib: failed to open file database; falling back to in-memory "
+                     "error=failed to open sqlite database path=" +
+                     (dir / "orlisk.db").string()),
+            std::string::npos)
+      << log;
+  // Set-up went on behind the box.
+  EXPECT_TRUE(wait_until([&] { return window_titled("Орлиск — Добро пожаловать"); }));
+  auto start = log.find("Orlisk starting");
+  auto db_line = log.find("failed to open file database");
+  EXPECT_LT(start, db_line);
+  quit_through_tray(*p);
+}
+
+}  // namespace
+}  // namespace orlisk
