@@ -129,6 +129,8 @@ void BM_LocalVsCli(benchmark::State& state) {
   }
   double local_total = 0;
   double cli_total = 0;
+  double load_total = 0;
+  double run_total = 0;
   bool cli_first = false;
   for (auto _ : state) {
     // Alternating the order spreads drifts in machine load over both sides.
@@ -136,9 +138,18 @@ void BM_LocalVsCli(benchmark::State& state) {
     double cli_secs = cli_first ? run_cli() : 0;
     auto start = Clock::now();
     auto stt = f.engine();
+    auto loaded = stt->ensure_model();
+    auto mid = Clock::now();
     auto t = stt->transcribe_local(f.samples);
+    auto ran = Clock::now();
     stt.reset();
     local_total += std::chrono::duration<double>(Clock::now() - start).count();
+    load_total += std::chrono::duration<double>(mid - start).count();
+    run_total += std::chrono::duration<double>(ran - mid).count();
+    if (!loaded) {
+      state.SkipWithError(loaded.error().chain().c_str());
+      return;
+    }
     if (!cli_first) cli_secs = run_cli();
     if (!t) {
       state.SkipWithError(t.error().chain().c_str());
@@ -153,6 +164,8 @@ void BM_LocalVsCli(benchmark::State& state) {
   const double n = static_cast<double>(state.iterations());
   state.counters["local_s"] = local_total / n;
   state.counters["cli_s"] = cli_total / n;
+  state.counters["local_load_s"] = load_total / n;
+  state.counters["local_run_s"] = run_total / n;
   state.counters["ratio"] = local_total / cli_total;
   state.counters["engine_peak_mb"] = status_mb("VmHWM:") - f.baseline_mb;
 }
