@@ -11,7 +11,8 @@
 // 10 ms pauses between the paste's key events, which are fixed as well.
 //
 // BM_IdleEngine: the CPU the running engine takes while nobody dictates (the
-// 10 ms loop and the 120 ms hover tracker), in percent of one core. Goal:
+// 10 ms loop, and the 120 ms hover tracker querying the real overlay window
+// on the webview layer), in percent of one core of this process. Goal:
 // under 1 %.
 #include <benchmark/benchmark.h>
 
@@ -26,8 +27,10 @@
 #include "app/dictation/dictation_service.h"
 #include "app/dictation/engine_adapters.h"
 #include "app/dictation/hotkey_queue.h"
+#include "app/overlay/overlay_window_shell.h"
 #include "app/platform/x11/x11_key_sender.h"
 #include "app/state/pause_flag.h"
+#include "support/app_runner.h"
 #include "support/engine_parts.h"
 #include "support/env_var.h"
 #include "support/script_http_server.h"
@@ -135,31 +138,39 @@ double cpu_seconds() {
 }
 
 void BM_IdleEngine(benchmark::State& state) {
-  test::OverlayRecorder overlay;
-  auto started = start_dictation_engine(
-      EngineParts{
-          .recognizer = std::make_shared<test::ScriptedRecognizer>(),
-          .rewriter = std::make_shared<test::KeepingRewriter>(),
-          .inserter = std::make_shared<test::RecordingInserter>(),
-          .db = *Db::open_in_memory(),
-          .overlay = overlay.controller(),
-          .capture = std::make_unique<MicrophoneSource>(),
-          .pause = std::make_shared<PauseFlag>(false),
-          .events = std::make_shared<HotkeyQueue>(),
-          .hook = nullptr,
-      },
-      default_config());
-  overlay.controller()->set_overlay_state(OverlayState::Active, 0.0f);  // starts the hover tracker
-  double percent = 0;
-  for (auto _ : state) {
-    double c0 = cpu_seconds();
-    auto t0 = Clock::now();
-    std::this_thread::sleep_for(std::chrono::seconds(3));
-    double wall = std::chrono::duration<double>(Clock::now() - t0).count();
-    percent = 100.0 * (cpu_seconds() - c0) / wall;
+  if (!std::getenv("DISPLAY")) {
+    state.SkipWithError("needs a display");
+    return;
   }
+  shell::App app = shell::App::create({.app_id = test::unique_app_id("idle-bench")});
+  double percent = 0;
+  test::run_app_test(app, [&](shell::App& a) {
+    auto overlay = OverlayController::create(make_shell_overlay_host(a));
+    auto started = start_dictation_engine(
+        EngineParts{
+            .recognizer = std::make_shared<test::ScriptedRecognizer>(),
+            .rewriter = std::make_shared<test::KeepingRewriter>(),
+            .inserter = std::make_shared<test::RecordingInserter>(),
+            .db = *Db::open_in_memory(),
+            .overlay = overlay,
+            .capture = std::make_unique<MicrophoneSource>(),
+            .pause = std::make_shared<PauseFlag>(false),
+            .events = std::make_shared<HotkeyQueue>(),
+            .hook = nullptr,
+        },
+        default_config());
+    overlay->set_overlay_state(OverlayState::Active, 0.0f);  // the window and its hover tracker
+    std::this_thread::sleep_for(std::chrono::seconds(2));      // let the page settle
+    for (auto _ : state) {
+      double c0 = cpu_seconds();
+      auto t0 = Clock::now();
+      std::this_thread::sleep_for(std::chrono::seconds(5));
+      double wall = std::chrono::duration<double>(Clock::now() - t0).count();
+      percent = 100.0 * (cpu_seconds() - c0) / wall;
+    }
+    (*started)->stop();
+  });
   state.counters["cpu_percent"] = percent;
-  (*started)->stop();
 }
 BENCHMARK(BM_IdleEngine)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
