@@ -202,6 +202,37 @@ TEST(LocalStt, UnloadsAfterIdleLimitAndReloads) {
   EXPECT_EQ(logs.matching("loading whisper model").size(), 2u);
 }
 
+TEST(LocalStt, IdleThreadUnloadsOnItsOwn) {
+  SKIP_WITHOUT_SHARED();
+  Engine e;
+  e.install_models();
+  LocalSttOptions o;
+  o.files = e.files;
+  o.clock = [&e] { return e.clock.now(); };
+  o.idle_period = std::chrono::seconds(1);
+  LocalStt stt({SttModelSize::Tiny, LanguageHint::Ru, false, false}, o);
+  ASSERT_TRUE(stt.ensure_model());
+  e.clock.offset_s = 400;
+  // The thread looks once a second; allow it a generous while.
+  for (int i = 0; i < 300 && stt.test_model_loaded(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_FALSE(stt.test_model_loaded());
+}
+
+TEST(LocalStt, ConcurrentRecognitionsTakeTurns) {
+  SKIP_WITHOUT_SHARED();
+  Engine e;
+  e.install_models();
+  auto stt = e.make(SttModelSize::Tiny);
+  const std::vector<std::int16_t> second(16000, 0);
+  std::vector<Result<Transcript>> results(3);
+  std::vector<std::thread> threads;
+  for (auto& r : results) threads.emplace_back([&] { r = stt->transcribe_local(second); });
+  for (auto& t : threads) t.join();
+  for (const auto& r : results) EXPECT_TRUE(r) << r.error().chain();
+}
+
 TEST(LocalStt, SwitchesModelOnlyWhenTheSizeChanges) {
   SKIP_WITHOUT_SHARED();
   Engine e;
