@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <exception>
 #include <memory>
 #include <system_error>
 
@@ -79,7 +80,31 @@ void route_glib_logs() {
   g_log_set_default_handler(&glib_handler, nullptr);
 }
 
+namespace {
+
+std::terminate_handler g_previous_terminate = nullptr;
+
+// An exception that escaped code outside our guarded threads and callbacks
+// still leaves its PANIC line before the process aborts.
+[[noreturn]] void log_terminate() {
+  Failure f{"<unknown>", current_thread_name(), "<non-string panic>"};
+  if (std::exception_ptr e = std::current_exception()) {
+    try {
+      std::rethrow_exception(e);
+    } catch (const std::exception& ex) {
+      f.message = ex.what();
+    } catch (...) {
+    }
+  }
+  report_failure(f);
+  if (g_previous_terminate) g_previous_terminate();
+  std::abort();
+}
+
+}  // namespace
+
 void install_panic_logging() {
+  g_previous_terminate = std::set_terminate(&log_terminate);
   // The previous hook is kept and runs after ours.
   auto previous = std::make_shared<FailureHook>();
   *previous = set_failure_hook([previous](const Failure& f) {

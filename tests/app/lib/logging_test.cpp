@@ -99,3 +99,31 @@ TEST(Liveness, WatchdogLinesStopWhileTheLoopIsBlockedAndCatchUp) {
 
 }  // namespace
 }  // namespace orlisk
+
+namespace orlisk {
+namespace {
+
+TEST(LoggingDeathTest, AnUncaughtExceptionLeavesAPanicLine) {
+  test::TempDir dir;
+  std::filesystem::path logs = dir.path() / "logs";
+  EXPECT_DEATH(
+      {
+        setenv("NO_COLOR", "1", 1);
+        (void)init_logging(dir.path());
+        install_panic_logging();
+        set_thread_name("main");
+        std::thread([] { throw std::logic_error("unguarded"); }).join();
+      },
+      "");
+  std::string all;
+  for (auto& e : std::filesystem::directory_iterator(logs)) {
+    std::ifstream in(e.path());
+    all.append(std::istreambuf_iterator<char>(in), {});
+  }
+  EXPECT_NE(all.find("ERROR orlisk_lib: PANIC location=<unknown> thread=<unnamed> panic=unguarded"),
+            std::string::npos)
+      << all;
+}
+
+}  // namespace
+}  // namespace orlisk
