@@ -1,5 +1,7 @@
 #include "app/overlay/overlay_controller.h"
 
+#include <thread>
+
 #include "app/log/log.h"
 #include "app/platform/threads.h"
 
@@ -17,16 +19,7 @@ std::shared_ptr<OverlayController> OverlayController::create(
 OverlayController::OverlayController(std::unique_ptr<OverlayWindowHost> host)
     : host_(std::move(host)) {}
 
-OverlayController::~OverlayController() {
-  std::thread t;
-  {
-    std::lock_guard lock(hover_mu_);
-    hover_stop_ = true;
-    t = std::move(hover_thread_);
-  }
-  hover_cv_.notify_all();
-  if (t.joinable()) t.join();
-}
+OverlayController::~OverlayController() = default;
 
 Status OverlayController::ensure_overlay_window() {
   if (host_->window_exists()) return {};
@@ -99,21 +92,21 @@ void OverlayController::reset_after_error(std::uint64_t generation) {
 }
 
 void OverlayController::start_hover_tracker() {
-  std::lock_guard lock(hover_mu_);
-  if (hover_thread_.joinable() || hover_stop_) return;
-  Result<std::thread> t = spawn_joinable("", [this] { hover_loop(); });
+  if (hover_started_.exchange(true)) return;
   // Without the tracker the page is never told about hovering; the overlay
   // itself still works.
-  if (t) hover_thread_ = std::move(*t);
+  std::weak_ptr<OverlayController> weak = weak_from_this();
+  (void)spawn_detached("", [weak] { hover_loop(weak); });
 }
 
-void OverlayController::hover_loop() {
+void OverlayController::hover_loop(std::weak_ptr<OverlayController> weak) {
+  std::chrono::milliseconds interval(120);
   for (;;) {
-    {
-      std::unique_lock lock(hover_mu_);
-      if (hover_cv_.wait_for(lock, hover_interval_.load(), [this] { return hover_stop_; })) return;
-    }
-    hover_step();
+    std::this_thread::sleep_for(interval);
+    std::shared_ptr<OverlayController> self = weak.lock();
+    if (!self) return;
+    interval = self->hover_interval_.load();
+    self->hover_step();
   }
 }
 

@@ -21,18 +21,19 @@
 // Thread rule: every operation may be called from any thread; the host
 // carries window operations to the UI thread. No lock of its own: concurrent
 // calls apply in the order the host receives them. The hover tracker is one
-// thread owned by the controller, stopped and joined by its destructor.
+// detached thread that holds the controller only for each 120 ms step (a
+// weak reference in between) and ends once the controller is gone, so the
+// controller may die on any thread, the UI thread included, without waiting
+// for it.
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
+#include <chrono>
 
 #include "app/overlay/overlay_layout.h"
 #include "core/error.h"
@@ -108,7 +109,7 @@ class OverlayController : public std::enable_shared_from_this<OverlayController>
   explicit OverlayController(std::unique_ptr<OverlayWindowHost> host);
   void apply_state(OverlayState state, float level);
   void start_hover_tracker();
-  void hover_loop();
+  static void hover_loop(std::weak_ptr<OverlayController> weak);
   void hover_step();
 
   // Constant after construction.
@@ -118,11 +119,7 @@ class OverlayController : public std::enable_shared_from_this<OverlayController>
   std::atomic<std::chrono::milliseconds> error_delay_{std::chrono::milliseconds(2000)};
   std::atomic<std::chrono::milliseconds> hover_interval_{std::chrono::milliseconds(120)};
 
-  // Hover tracker; guarded by hover_mu_ (the thread handle and stop flag).
-  std::mutex hover_mu_;
-  std::condition_variable hover_cv_;
-  bool hover_stop_ = false;
-  std::thread hover_thread_;
+  std::atomic<bool> hover_started_{false};
   // Owned by the hover thread alone.
   bool hovered_ = false;
 };
