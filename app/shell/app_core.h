@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,9 @@ struct WindowRec {
   GtkWidget* window = nullptr;  // owned by GTK (a toplevel); destroyed with the window
   WebKitWebView* view = nullptr;
   bool resizable = true;
+  int width = 0;   // the last inner size asked for (logical)
+  int height = 0;
+  std::optional<LogicalSize> min_size;
 };
 
 struct AppCore : std::enable_shared_from_this<AppCore> {

@@ -104,23 +104,37 @@ void apply_input_shape(GtkWidget* window, bool ignore) {
   }
 }
 
-void apply_size(WindowRec& rec, LogicalSize size) {
-  int w = static_cast<int>(size.width), h = static_cast<int>(size.height);
+// The size hints given to the window manager: a window the user may not
+// resize is pinned to its size (minimum = maximum); another one gets its
+// minimum size, if any. GTK's own non-resizable mode is not used: it sizes
+// the window by its content's request, and a shrink of a mapped window was
+// then seen to be clamped by the window manager to the previous height.
+void apply_hints(WindowRec& rec) {
+  GdkGeometry geometry{};
+  int hints = 0;
   if (!rec.resizable) {
-    // A window the user cannot resize takes the size its content requests.
-    gtk_widget_set_size_request(GTK_WIDGET(rec.view), w, h);
+    geometry.min_width = geometry.max_width = rec.width;
+    geometry.min_height = geometry.max_height = rec.height;
+    hints = GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE;
+  } else if (rec.min_size) {
+    geometry.min_width = static_cast<int>(rec.min_size->width);
+    geometry.min_height = static_cast<int>(rec.min_size->height);
+    hints = GDK_HINT_MIN_SIZE;
   }
-  gtk_window_resize(GTK_WINDOW(rec.window), w, h);
+  gtk_window_set_geometry_hints(GTK_WINDOW(rec.window), nullptr, &geometry,
+                                static_cast<GdkWindowHints>(hints));
+}
+
+void apply_size(WindowRec& rec, LogicalSize size) {
+  rec.width = static_cast<int>(size.width);
+  rec.height = static_cast<int>(size.height);
+  apply_hints(rec);
+  gtk_window_resize(GTK_WINDOW(rec.window), rec.width, rec.height);
 }
 
 void apply_min_size(WindowRec& rec, std::optional<LogicalSize> min) {
-  GdkGeometry geometry{};
-  if (min) {
-    geometry.min_width = static_cast<int>(min->width);
-    geometry.min_height = static_cast<int>(min->height);
-  }
-  gtk_window_set_geometry_hints(GTK_WINDOW(rec.window), nullptr, &geometry,
-                                min ? GDK_HINT_MIN_SIZE : GdkWindowHints(0));
+  rec.min_size = min;
+  apply_hints(rec);
 }
 
 int scale_of(const WindowRec& rec) { return gtk_widget_get_scale_factor(rec.window); }
@@ -190,7 +204,6 @@ Result<Window> AppCore::create_window_on_ui(WindowOptions o) {
   GtkWindow* win = GTK_WINDOW(rec->window);
   gtk_window_set_application(win, gapp);
   gtk_window_set_title(win, o.title.c_str());
-  gtk_window_set_resizable(win, o.resizable);
   gtk_window_set_decorated(win, o.decorations);
   gtk_window_set_keep_above(win, o.always_on_top);
   gtk_window_set_focus_on_map(win, o.focus);
@@ -205,14 +218,10 @@ Result<Window> AppCore::create_window_on_ui(WindowOptions o) {
     GdkRGBA clear{0, 0, 0, 0};
     webkit_web_view_set_background_color(rec->view, &clear);
   }
-  // GTK keeps a non-resizable window at least at its default size, so such
-  // a window is sized by its content's request alone (apply_size).
-  if (o.resizable) {
-    gtk_window_set_default_size(win, static_cast<int>(o.inner_size.width),
-                                static_cast<int>(o.inner_size.height));
-  }
+  gtk_window_set_default_size(win, static_cast<int>(o.inner_size.width),
+                              static_cast<int>(o.inner_size.height));
+  rec->min_size = o.min_inner_size;
   apply_size(*rec, o.inner_size);
-  if (o.min_inner_size) apply_min_size(*rec, o.min_inner_size);
   if (o.ignore_cursor_events) apply_input_shape(rec->window, true);
   gtk_container_add(GTK_CONTAINER(win), GTK_WIDGET(rec->view));
   g_signal_connect(rec->window, "destroy", G_CALLBACK(on_destroy), rec.get());

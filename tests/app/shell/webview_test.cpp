@@ -332,6 +332,22 @@ TEST(Webview, ACommandThatThrowsEndsTheProcessWith101) {
       testing::ExitedWithCode(101), "boom in a command");
 }
 
+TEST(Webview, MinimumSizeOfAResizableWindow) {
+  Seen seen;
+  App app = make_app(seen);
+  int code = run_app_test(app, [&](App& a) {
+    Result<Window> w = a.create_window({.label = "settings", .inner_size = {900, 600},
+                                        .min_inner_size = LogicalSize{640, 480}});
+    ASSERT_TRUE(w.has_value());
+    EXPECT_TRUE(wait_until([&] { return w->inner_size() == PhysicalSize{900, 600}; }));
+    ASSERT_TRUE(w->set_size({300, 200}));
+    EXPECT_TRUE(wait_until([&] { return w->inner_size() == PhysicalSize{640, 480}; }));
+    ASSERT_TRUE(w->set_size({700, 500}));
+    EXPECT_TRUE(wait_until([&] { return w->inner_size() == PhysicalSize{700, 500}; }));
+  });
+  EXPECT_EQ(code, 0);
+}
+
 TEST(Webview, SnapshotShowsThePageRendered) {
   Seen seen;
   App app = make_app(seen);
@@ -378,6 +394,13 @@ TEST(Webview, WindowGeometryInPhysicalPixels) {
         << w->outer_size()->width << "x" << w->outer_size()->height << " inner "
         << w->inner_size()->width << "x" << w->inner_size()->height;
     ASSERT_TRUE(wait_until([&] { return w->outer_position() == PhysicalPosition{515, 701}; }));
+    // Growing and shrinking while mapped, as the overlay does for each state
+    // (a shrink of a mapped window was once clamped to the old height).
+    for (PhysicalSize size : {PhysicalSize{220, 78}, PhysicalSize{200, 56}, PhysicalSize{250, 56}}) {
+      SCOPED_TRACE(size.width);
+      ASSERT_TRUE(w->set_size({double(size.width), double(size.height)}));
+      EXPECT_TRUE(wait_until([&] { return w->inner_size() == size && w->outer_size() == size; }));
+    }
     ASSERT_TRUE(wait_for_page(*w));
     ASSERT_TRUE(w->emit("overlay-update", {{"state", "recording"}, {"level", 0.5}}));
     EXPECT_TRUE(wait_until([&] {
