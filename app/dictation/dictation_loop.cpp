@@ -4,6 +4,8 @@
 #include "app/log/log.h"
 #include "app/platform/threads.h"
 #include "app/state/pause_flag.h"
+#include "app/stt/streaming/stream_worker.h"
+#include "app/stt/streaming/streaming_session.h"
 
 namespace orlisk {
 
@@ -38,10 +40,12 @@ void start_recording_worker(std::shared_ptr<DictationPipeline> pipeline,
 
 DictationLoop::DictationLoop(std::shared_ptr<DictationPipeline> pipeline,
                              std::unique_ptr<AudioSource> capture, std::shared_ptr<PauseFlag> pause,
-                             WorkerStarter start_worker)
+                             WorkerStarter start_worker, StreamWorkerStarter stream_starter)
     : pipeline_(std::move(pipeline)),
       pause_(std::move(pause)),
       start_worker_(start_worker ? std::move(start_worker) : WorkerStarter(start_recording_worker)),
+      start_stream_worker_(stream_starter ? std::move(stream_starter)
+                                          : StreamWorkerStarter(start_stream_worker)),
       capture_(std::move(capture)) {}
 
 DictationLoop::~DictationLoop() = default;
@@ -83,7 +87,19 @@ void DictationLoop::tick(std::uint64_t now_ms) {
     return;
   }
   handle_action(step_gesture(gesture_, GestureInput::tick(now_ms)));
-  if (capture_->capturing()) pipeline_->overlay().emit_overlay_level(capture_->level());
+  if (!capture_->capturing()) return;
+  pipeline_->overlay().emit_overlay_level(capture_->level());
+  if (session_) {
+    std::vector<std::int16_t> fresh = capture_->take_samples();
+    if (!fresh.empty()) session_->push_samples(fresh);
+  }
+}
+
+// Its segment threads throw their texts away.
+void DictationLoop::drop_session() {
+  if (!session_) return;
+  session_->close();
+  session_.reset();
 }
 
 // A pause used to leave a running recording's stream open until the 600 s
@@ -93,6 +109,7 @@ void DictationLoop::discard_paused_recording() {
   std::vector<std::int16_t> samples = capture_->stop_capture();
   log::info(kTarget, "recording discarded: dictation paused",
             {log::num("samples", samples.size())});
+  drop_session();
   reset_gesture(gesture_);
   pipeline_->overlay().set_overlay_state(OverlayState::Active, 0.0f);
 }
@@ -110,17 +127,37 @@ void DictationLoop::start_recording(RecordingMode mode) {
   if (Status started = capture_->start_capture(); !started) {
     log::error(kTarget, "failed to start audio",
                {log::display("error", started.error().outermost())});
+    drop_session();
     reset_gesture(gesture_);
     pipeline_->flash_overlay_error();
     return;
   }
   recording_mode_ = mode;
+  drop_session();
+  if (pipeline_->settings().streaming_enabled() && pipeline_->recognizer().cloud_available()) {
+    log::info(kTarget, "streaming (chunked cloud) mode active");
+    // The segment threads keep the pipeline (and so the recogniser) alive.
+    session_ = std::make_shared<StreamingSession>(
+        [pipeline = pipeline_](std::span<const std::int16_t> segment) {
+          return pipeline->recognizer().transcribe_segment(segment);
+        });
+  }
   pipeline_->overlay().set_overlay_state(OverlayState::Recording, 0.0f);
 }
 
 void DictationLoop::stop_recording() {
   RecordingMode mode = recording_mode_;
   std::vector<std::int16_t> samples = capture_->stop_capture();
+  if (std::shared_ptr<StreamingSession> session = std::move(session_)) {
+    session_.reset();
+    log::info(kTarget, "recording stopped (streaming)",
+              {log::display("mode", recording_mode_name(mode)),
+               log::num("tail_samples", samples.size())});
+    // An empty tail is handed over all the same: the open segment still closes.
+    pipeline_->overlay().set_overlay_state(OverlayState::Processing, 0.0f);
+    start_stream_worker_(pipeline_, std::move(session), std::move(samples));
+    return;
+  }
   std::uint64_t duration_ms = duration_of(samples.size());
   log::info(kTarget, "recording stopped",
             {log::display("mode", recording_mode_name(mode)),
@@ -135,6 +172,7 @@ void DictationLoop::stop_recording() {
 
 void DictationLoop::shutdown() {
   if (!capture_->capturing()) return;
+  drop_session();
   std::vector<std::int16_t> samples = capture_->stop_capture();
   log::info(kTarget, "dictation service shutdown", {log::num("samples", samples.size())});
 }

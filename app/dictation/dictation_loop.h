@@ -31,6 +31,7 @@ namespace orlisk {
 
 class DictationPipeline;
 class PauseFlag;
+class StreamingSession;
 
 // The two edges of the hotkey binding.
 enum class HotkeyEdge : std::uint8_t { Pressed = 0, Released = 1 };
@@ -43,9 +44,14 @@ class DictationLoop {
   // unnamed detached thread running the pipeline.
   using WorkerStarter =
       std::function<void(std::shared_ptr<DictationPipeline>, std::vector<std::int16_t>, std::uint64_t)>;
+  // Starts the worker for one finished streaming recording (the session and
+  // the samples taken at stop); the default is start_stream_worker.
+  using StreamWorkerStarter = std::function<void(
+      std::shared_ptr<DictationPipeline>, std::shared_ptr<StreamingSession>, std::vector<std::int16_t>)>;
 
   DictationLoop(std::shared_ptr<DictationPipeline> pipeline, std::unique_ptr<AudioSource> capture,
-                std::shared_ptr<PauseFlag> pause, WorkerStarter start_worker = {});
+                std::shared_ptr<PauseFlag> pause, WorkerStarter start_worker = {},
+                StreamWorkerStarter stream_starter = {});
   ~DictationLoop();
 
   // One hotkey edge (dropped while paused).
@@ -57,6 +63,8 @@ class DictationLoop {
 
   const HotkeyGesture& gesture() const { return gesture_; }
   bool recording() const { return capture_->capturing(); }
+  // Whether the running recording streams its segments to the cloud.
+  bool streaming() const { return session_ != nullptr; }
 
  private:
   bool paused() const;
@@ -65,16 +73,20 @@ class DictationLoop {
   void handle_action(GestureAction action);
   void start_recording(RecordingMode mode);
   void stop_recording();
+  void drop_session();
 
   // Constant after construction.
   const std::shared_ptr<DictationPipeline> pipeline_;
   const std::shared_ptr<PauseFlag> pause_;
   const WorkerStarter start_worker_;
+  const StreamWorkerStarter start_stream_worker_;
 
   // Loop thread only.
   std::unique_ptr<AudioSource> capture_;
   HotkeyGesture gesture_;
   RecordingMode recording_mode_ = RecordingMode::PushToTalk;  // of the running recording
+  // The running recording's streaming session, shared with its worker at stop.
+  std::shared_ptr<StreamingSession> session_;
 };
 
 // A spawn of the default worker: process_recording on a detached thread.

@@ -27,6 +27,12 @@ Result<Transcript> RouterRecognizer::route_transcription(std::span<const std::in
 
 bool RouterRecognizer::cloud_available() { return router_->cloud_available(); }
 
+Result<std::string> RouterRecognizer::transcribe_segment(std::span<const std::int16_t> samples) {
+  Result<Transcript> t = router_->cloud().transcribe_cloud(samples);
+  if (!t) return fail(std::move(t).error());
+  return std::move(t->text);
+}
+
 std::string RouterRecognizer::configured_model_name() {
   // The whisper engine knows a queued size not yet applied; other engines
   // (tests) go by the last settings seen.

@@ -24,6 +24,7 @@ class RouterRecognizer : public SpeechRecognizer {
   Result<Transcript> route_transcription(std::span<const std::int16_t> samples,
                                          std::uint64_t duration_ms) override;
   bool cloud_available() override;
+  Result<std::string> transcribe_segment(std::span<const std::int16_t> samples) override;
   std::string configured_model_name() override;
   void note_stt_config(const SttConfig& stt) override;
 
@@ -63,6 +64,7 @@ class MicrophoneSource : public AudioSource {
  public:
   Status start_capture() override { return capture_.start_capture(); }
   std::vector<std::int16_t> stop_capture() override { return capture_.stop_capture(); }
+  std::vector<std::int16_t> take_samples() override { return capture_.take_samples(); }
   bool capturing() const override { return capture_.capturing(); }
   float level() const override { return capture_.level(); }
 

@@ -31,6 +31,12 @@ class SpeechRecognizer {
                                                  std::uint64_t duration_ms) = 0;
   // Whether the cloud may be used now.
   virtual bool cloud_available() = 0;
+  // Recognises one streamed segment (normalised, 16 kHz mono) in the cloud;
+  // its text trimmed and filtered. Fails with the cloud client's error, or
+  // "no cloud for streamed segments" when the recogniser has none.
+  virtual Result<std::string> transcribe_segment(std::span<const std::int16_t>) {
+    return fail("no cloud for streamed segments");
+  }
   // The local engine's configured model size by name ("Tiny" .. "Medium"),
   // a change not yet applied included.
   virtual std::string configured_model_name() = 0;
@@ -64,6 +70,10 @@ class AudioSource {
   virtual Status start_capture() = 0;
   // Closes the stream; the recording as 16 kHz mono 16-bit samples.
   virtual std::vector<std::int16_t> stop_capture() = 0;
+  // Takes what was recorded since the last take, leaving the stream open
+  // (streaming mode feeds it to the session every pass). The default keeps
+  // everything for the stop.
+  virtual std::vector<std::int16_t> take_samples() { return {}; }
   // Whether a stream is open.
   virtual bool capturing() const = 0;
   // The current input level, 0..1.
