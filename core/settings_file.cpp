@@ -10,6 +10,7 @@
 
 #include "core/config_json.h"
 #include "core/data_dir.h"
+#include "core/posix_file.h"
 #include "core/unicode.h"
 
 namespace orlisk {
@@ -37,29 +38,8 @@ std::unexpected<Error> io_error(int err) {
   return config_error(kConfigIo, kIoPrefix, std::strerror(err));
 }
 
-// Closes the descriptor when it goes out of scope.
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-  // Closes now and reports close's own error (a deferred write error).
-  int close() {
-    int rc = ::close(fd_);
-    fd_ = -1;
-    return rc;
-  }
-
- private:
-  int fd_;
-};
-
 Result<std::string> read_file(const std::filesystem::path& path) {
-  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (fd.get() < 0) return io_error(errno);
   std::string text;
   char buf[16384];
@@ -75,34 +55,14 @@ Result<std::string> read_file(const std::filesystem::path& path) {
   return text;
 }
 
-Status write_all(int fd, std::string_view data) {
-  while (!data.empty()) {
-    ssize_t n = ::write(fd, data.data(), data.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return io_error(errno);
-    }
-    data.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return {};
-}
-
 // Writes, flushes and closes the temporary file.
 Status write_temp(const std::filesystem::path& tmp, std::string_view text) {
-  Fd fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+  UniqueFd fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
   if (fd.get() < 0) return io_error(errno);
-  if (auto s = write_all(fd.get(), text); !s) return s;
+  if (int err = write_all(fd.get(), text)) return io_error(err);
   if (::fsync(fd.get()) != 0) return io_error(errno);
   if (fd.close() != 0) return io_error(errno);
   return {};
-}
-
-// Makes the rename durable. Best effort: the new text is already in place,
-// and reporting a failure here would make callers keep the old settings in
-// memory while the file holds the new ones.
-void sync_directory(const std::filesystem::path& dir) {
-  Fd fd(::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (fd.get() >= 0) ::fsync(fd.get());
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/posix_file.h"
+
 namespace orlisk::log {
 
 std::string daily_file_name(std::chrono::system_clock::time_point when) {
@@ -50,15 +52,7 @@ void DailyFileSink::write_line(std::string_view line) {
   // A new day's file that cannot be opened keeps the lines in the old one.
   if (name != name_) (void)open_for(name);
   if (fd_ < 0) return;
-  const char* p = line.data();
-  std::size_t left = line.size();
-  while (left > 0) {
-    ssize_t n = ::write(fd_, p, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    p += n;
-    left -= static_cast<std::size_t>(n);
-  }
+  (void)write_all(fd_, line);
 }
 
 std::filesystem::path DailyFileSink::current_path() const {

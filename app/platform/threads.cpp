@@ -1,6 +1,8 @@
 #include "app/platform/threads.h"
 
 #include <pthread.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <exception>
@@ -61,6 +63,8 @@ void report_failure(const Failure& failure) {
 
 void set_thread_name(std::string_view name) {
   t_name = std::string(name);
+  // The main thread's kernel name is the process name (ps, pkill): keep it.
+  if (::getpid() == static_cast<pid_t>(::syscall(SYS_gettid))) return;
   std::string short_name(name.substr(0, 15));
   pthread_setname_np(pthread_self(), short_name.c_str());
 }

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "core/models/http_get.h"
+#include "core/posix_file.h"
 
 namespace orlisk {
 
@@ -17,51 +18,7 @@ namespace fs = std::filesystem;
 
 std::size_t index_of(SttModelSize size) { return static_cast<std::size_t>(size); }
 
-// An owned file descriptor.
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-  // Closes now, so a failed close can be reported.
-  int close() {
-    int rc = ::close(fd_);
-    fd_ = -1;
-    return rc;
-  }
-
- private:
-  int fd_;
-};
-
 Error errno_error() { return model_io_error(std::strerror(errno)); }
-
-// Writes every byte; Io on failure.
-Status write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return fail(errno_error());
-    }
-    if (n == 0) return fail(model_io_error("failed to write whole buffer"));
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return {};
-}
-
-// Makes a rename durable; a directory that cannot be synced loses nothing
-// but that guarantee, so failures are not reported.
-void sync_dir(const fs::path& dir) {
-  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
-}
 
 std::string http_status_text(long status) {
   std::string_view phrase;
@@ -237,7 +194,7 @@ Status ModelFiles::download(const ModelCatalogEntry& entry, const fs::path& path
   if (ec) return fail(model_io_error(ec));
   const fs::path part = part_path(path);
 
-  std::optional<Fd> file;
+  std::optional<UniqueFd> file;
   std::uint64_t total = 0;
   std::uint64_t downloaded = 0;
   HttpGetHandlers handlers;
@@ -253,7 +210,7 @@ Status ModelFiles::download(const ModelCatalogEntry& entry, const fs::path& path
     return {};
   };
   handlers.on_body = [&](std::string_view bytes) -> Status {
-    if (auto s = write_all(file->get(), bytes); !s) return s;
+    if (int err = write_all(file->get(), bytes)) return fail(model_io_error(std::strerror(err)));
     downloaded += bytes.size();
     if (report) (*report)(downloading_progress(downloaded, total));
     return {};
@@ -274,7 +231,7 @@ Status ModelFiles::download(const ModelCatalogEntry& entry, const fs::path& path
   // the model path missing or half written.
   fs::rename(part, path, ec);
   if (ec) return fail(model_io_error(ec));
-  sync_dir(path.parent_path());
+  sync_directory(path.parent_path());
   return {};
 }
 
