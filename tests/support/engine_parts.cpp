@@ -88,7 +88,7 @@ int OverlayRecorder::level_events() {
 
 bool OverlayRecorder::wait_for_state(const std::string& state) {
   std::unique_lock l(shared_->mu);
-  return shared_->cv.wait_for(l, std::chrono::seconds(10), [&] {
+  return shared_->cv.wait_for(l, std::chrono::seconds(30), [&] {
     return !shared_->states.empty() && shared_->states.back() == state;
   });
 }

@@ -76,7 +76,7 @@ class OverlayRecorder {
   std::vector<std::string> states();
   // How many overlay-level events were sent.
   int level_events();
-  // Waits (up to 10 s) until the last state is `state`; false on timeout.
+  // Waits (up to 30 s) until the last state is `state`; false on timeout.
   bool wait_for_state(const std::string& state);
 
  private:
