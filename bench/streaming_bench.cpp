@@ -40,15 +40,6 @@ constexpr double kAnswerMsPerAudioSecond = 50.0;
 constexpr std::size_t kSpeedUp = 10;
 constexpr std::size_t kRate = 16000;
 
-class NoLocalEngine : public LocalEngine {
- public:
-  void set_config(const SttConfig&) override {}
-  Status ensure_model() override { return fail("no local engine in this benchmark"); }
-  Result<Transcript> transcribe_local(std::span<const std::int16_t>) override {
-    return fail("no local engine in this benchmark");
-  }
-};
-
 // Syllables of 200 ms with 100 ms of quiet between them, as speech has:
 // the gate's noise floor falls in the gaps, so long bursts stay speech.
 void append_speech(std::vector<std::int16_t>& pcm, std::size_t seconds) {
@@ -83,7 +74,7 @@ struct Rig {
     config.rewrite_enabled = false;
     config.api_base_url = cloud.url("");
     auto router = std::make_shared<SttRouter>(
-        std::make_shared<NoLocalEngine>(),
+        std::make_shared<test::NoLocalEngine>(),
         std::make_shared<CloudStt>(config.stt.language_hint, config.api_base_url,
                                    config.cloud_model),
         config.stt);

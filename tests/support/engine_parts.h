@@ -15,6 +15,7 @@
 
 #include "app/dictation/engine_ports.h"
 #include "app/overlay/overlay_controller.h"
+#include "app/stt/router/local_engine.h"
 
 namespace orlisk::test {
 
@@ -28,6 +29,17 @@ class ScriptedRecognizer : public SpeechRecognizer {
                                          std::uint64_t duration_ms) override;
   bool cloud_available() override { return true; }
   std::string configured_model_name() override { return "Small"; }
+};
+
+// A local engine without a model: every run fails, so the router's cloud
+// does the work.
+class NoLocalEngine : public LocalEngine {
+ public:
+  void set_config(const SttConfig&) override {}
+  Status ensure_model() override { return fail("failed to read model file: not installed"); }
+  Result<Transcript> transcribe_local(std::span<const std::int16_t>) override {
+    return fail("failed to read model file: not installed");
+  }
 };
 
 class KeepingRewriter : public TextRewriter {

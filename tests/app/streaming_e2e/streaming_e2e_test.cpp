@@ -92,16 +92,6 @@ class CloudStandIn {
   test::TestHttpServer server_;
 };
 
-// The cloud is the engine in these tests; any local run fails.
-class NoLocalEngine : public LocalEngine {
- public:
-  void set_config(const SttConfig&) override {}
-  Status ensure_model() override { return fail("failed to read model file: not installed"); }
-  Result<Transcript> transcribe_local(std::span<const std::int16_t>) override {
-    return fail("failed to read model file: not installed");
-  }
-};
-
 const std::string kThreeSentences =
     "<speak>мы поедем завтра утром<break time=\"2500ms\"/>завтра утром в город"
     "<break time=\"2500ms\"/>и вернёмся вечером</speak>";
@@ -130,7 +120,7 @@ class StreamingE2E : public ::testing::Test {
     config.api_base_url = cloud_.base_url();
     config.stt.quality_mode = true;  // the batch fallback goes to the cloud first
     router_ = std::make_shared<SttRouter>(
-        std::make_shared<NoLocalEngine>(),
+        std::make_shared<test::NoLocalEngine>(),
         std::make_shared<CloudStt>(config.stt.language_hint, config.api_base_url,
                                    config.cloud_model),
         config.stt);
