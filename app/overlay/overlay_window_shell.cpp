@@ -88,16 +88,11 @@ class ShellOverlayHost : public OverlayWindowHost {
     return on_top;
   }
 
+  // One trip to the UI thread for the whole snapshot (the window calls run
+  // directly there), so the 120 ms poll costs little while nothing happens.
   OverlayHoverSnapshot hover_snapshot() override {
-    OverlayHoverSnapshot snap;
-    Result<shell::Window> w = window();
-    if (!w) return snap;
-    if (Result<bool> v = w->is_visible()) snap.visible = *v;
-    if (!snap.visible.value_or(false)) return snap;
-    if (Result<double> s = w->scale_factor()) snap.scale = *s;
-    if (Result<shell::PhysicalPosition> p = w->outer_position()) snap.position = PhysicalPoint{p->x, p->y};
-    if (Result<shell::PhysicalSize> s = w->outer_size()) snap.size = PhysicalSize{s->width, s->height};
-    return snap;
+    return run_on_ui<OverlayHoverSnapshot>([this] { return snapshot_here(); })
+        .value_or(OverlayHoverSnapshot{});
   }
 
   std::optional<PhysicalPoint> cursor_position() override {
@@ -125,6 +120,18 @@ class ShellOverlayHost : public OverlayWindowHost {
   }
 
  private:
+  OverlayHoverSnapshot snapshot_here() {
+    OverlayHoverSnapshot snap;
+    Result<shell::Window> w = window();
+    if (!w) return snap;
+    if (Result<bool> v = w->is_visible()) snap.visible = *v;
+    if (!snap.visible.value_or(false)) return snap;
+    if (Result<double> s = w->scale_factor()) snap.scale = *s;
+    if (Result<shell::PhysicalPosition> p = w->outer_position()) snap.position = PhysicalPoint{p->x, p->y};
+    if (Result<shell::PhysicalSize> s = w->outer_size()) snap.size = PhysicalSize{s->width, s->height};
+    return snap;
+  }
+
   Result<shell::Window> window() {
     std::optional<shell::Window> w = app_.get_window(kOverlayLabel);
     if (!w) return fail("window overlay not found");
