@@ -7,8 +7,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 #include "app/db/db.h"
@@ -61,18 +63,31 @@ class CloudStandIn {
     std::lock_guard l(mu_);
     return most_in_flight_;
   }
+  // Answers nothing until let_go() (or a minute has passed).
+  void hold_answers() {
+    std::lock_guard l(mu_);
+    holding_ = true;
+  }
+  void let_go() {
+    {
+      std::lock_guard l(mu_);
+      holding_ = false;
+    }
+    cv_.notify_all();
+  }
 
  private:
   void serve(test::HttpConnection& c) {
     CloudReply r{500, ""};
     {
-      std::lock_guard l(mu_);
+      std::unique_lock l(mu_);
       arrivals_.push_back(Clock::now());
       most_in_flight_ = std::max(most_in_flight_, ++in_flight_);
       if (!script_.empty()) {
         r = script_.front();
         script_.pop_front();
       }
+      cv_.wait_for(l, 60s, [&] { return !holding_; });
     }
     if (r.delay.count() > 0) c.wait_for_stop(r.delay);
     std::string body = r.status == 200 ? R"({"text":")" + r.text + R"("})"
@@ -85,6 +100,8 @@ class CloudStandIn {
   }
 
   mutable std::mutex mu_;
+  std::condition_variable cv_;
+  bool holding_ = false;                     // guarded by mu_
   std::deque<CloudReply> script_;           // guarded by mu_
   std::vector<Clock::time_point> arrivals_;  // guarded by mu_
   int in_flight_ = 0;                        // guarded by mu_
@@ -137,18 +154,24 @@ class StreamingE2E : public ::testing::Test {
 
   // Holds Ctrl+Win while the speech plays into the virtual microphone, and
   // returns the dictation's text once the overlay is back at rest.
-  std::string dictate() {
-    window_->run_worker([this] {
+  std::string dictate(const std::function<void()>& after_release = [] {}) {
+    window_->run_worker([this, &after_release] {
       keyboard_.key(ctrl_, true);
       std::this_thread::sleep_for(30ms);
       keyboard_.key(win_, true);
       ASSERT_TRUE(overlay_.wait_for_state("recording"));
+      // The virtual microphone delivers nothing for its first second or
+      // so, and the gate takes its noise floor from the first frame: the
+      // first word comes after a quiet moment, as when a person speaks.
+      std::this_thread::sleep_for(2000ms);
       EXPECT_TRUE(test::run_command("paplay " + test::shell_quote(speech_.string())));
-      std::this_thread::sleep_for(300ms);
+      // The monitor source runs behind the player: let the last word in.
+      std::this_thread::sleep_for(1000ms);
       released_ = Clock::now();
       keyboard_.key(win_, false);
       std::this_thread::sleep_for(30ms);
       keyboard_.key(ctrl_, false);
+      after_release();
       // A streamed dictation can be done before we look: wait for the
       // rest state after the processing one, not for processing itself.
       auto deadline = Clock::now() + 30s;
@@ -238,6 +261,36 @@ TEST_F(StreamingE2E, SegmentAnsweredAfterTheWaitFallsBackToTheWholeRecording) {
   EXPECT_EQ(cloud_.arrivals().size(), 4u);
   EXPECT_EQ(log.matching("streaming finalize deadline hit; using partial result").size(), 1u);
   expect_history("Вся запись целиком.");
+}
+
+// Eleven words with pauses between them, the first ten answers held until
+// after the release: the eleventh segment waits for a permit instead of
+// making an eleventh request at once.
+TEST_F(StreamingE2E, NeverMoreThanTenSegmentRequestsInFlight) {
+  const std::vector<std::string> words = {"один",   "два",    "три",    "четыре",
+                                          "пять",   "шесть",  "семь",   "восемь",
+                                          "девять", "десять", "одиннадцать"};
+  std::string ssml = "<speak>";
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    ssml += (i ? "<break time=\"2000ms\"/>" : "") + words[i];
+  }
+  start(ssml + "</speak>");
+  std::string want;
+  for (const std::string& w : words) {
+    cloud_.push({200, w});
+    want += (want.empty() ? "" : " ") + w;
+  }
+  cloud_.hold_answers();
+  std::string text = dictate([&] {
+    std::this_thread::sleep_for(1s);
+    EXPECT_EQ(cloud_.arrivals().size(), 10u) << "the eleventh waits for a permit";
+    cloud_.let_go();
+  });
+  // Capitalised and with the trailing period.
+  EXPECT_EQ(text, "Один" + want.substr(want.find(' ')) + ".");
+  EXPECT_EQ(cloud_.arrivals().size(), 11u);
+  EXPECT_EQ(cloud_.most_in_flight(), 10);
+  expect_history(text);
 }
 
 // Without a pause no segment closes while speaking: the one segment is sent

@@ -11,6 +11,7 @@
 #include <map>
 #include <thread>
 
+#include "app/platform/threads.h"
 #include "support/log_capture.h"
 
 namespace orlisk {
@@ -228,6 +229,21 @@ TEST(StreamingSessionTest, ClosedSessionIsCancelledAndItsSegmentsStoreNothing) {
   EXPECT_EQ(session.dispatched(), 1u);
   EXPECT_EQ(session.finalize_stream({}).kind, StreamOutcome::Kind::Cancelled);
   std::this_thread::sleep_for(400ms);
+}
+
+TEST(StreamingSessionTest, EachSegmentIsRecognisedOnItsOwnNamedThread) {
+  auto names = std::make_shared<std::vector<std::string>>();
+  auto mu = std::make_shared<std::mutex>();
+  StreamingSession session([names, mu](std::span<const std::int16_t> s) -> Result<std::string> {
+    std::lock_guard l(*mu);
+    names->push_back(current_thread_name() + "/" + std::to_string(s.size() / kFrame));
+    return std::string("слово");
+  });
+  feed(session, bursts(3).pcm);
+  ASSERT_EQ(session.finalize_stream({}).kind, StreamOutcome::Kind::Text);
+  std::lock_guard l(*mu);
+  std::sort(names->begin(), names->end());
+  EXPECT_EQ(*names, (std::vector<std::string>{"stream-seg-0/8", "stream-seg-1/16", "stream-seg-2/24"}));
 }
 
 TEST(StreamingSessionTest, NoiseFloorFallsFastAndRisesSlowly) {
