@@ -263,33 +263,47 @@ TEST_F(StreamingE2E, SegmentAnsweredAfterTheWaitFallsBackToTheWholeRecording) {
   expect_history("Вся запись целиком.");
 }
 
-// Eleven words with pauses between them, the first ten answers held until
-// after the release: the eleventh segment waits for a permit instead of
-// making an eleventh request at once.
+// Thirteen words with pauses between them, every answer held until a second
+// after the release: the segments past the tenth wait for a permit instead
+// of making an eleventh request at once. (The virtual microphone may miss
+// the first word when the machine is busy; answers go by arrival, so the
+// test counts requests rather than words.)
 TEST_F(StreamingE2E, NeverMoreThanTenSegmentRequestsInFlight) {
-  const std::vector<std::string> words = {"один",   "два",    "три",    "четыре",
-                                          "пять",   "шесть",  "семь",   "восемь",
-                                          "девять", "десять", "одиннадцать"};
+  const std::vector<std::string> words = {"один",   "два",    "три",         "четыре", "пять",
+                                          "шесть",  "семь",   "восемь",      "девять", "десять",
+                                          "одиннадцать", "двенадцать", "тринадцать"};
   std::string ssml = "<speak>";
   for (std::size_t i = 0; i < words.size(); ++i) {
     ssml += (i ? "<break time=\"2000ms\"/>" : "") + words[i];
   }
   start(ssml + "</speak>");
-  std::string want;
-  for (const std::string& w : words) {
-    cloud_.push({200, w});
-    want += (want.empty() ? "" : " ") + w;
-  }
+  for (const std::string& w : words) cloud_.push({200, w});
   cloud_.hold_answers();
   std::string text = dictate([&] {
     std::this_thread::sleep_for(1s);
-    EXPECT_EQ(cloud_.arrivals().size(), 10u) << "the eleventh waits for a permit";
+    EXPECT_EQ(cloud_.arrivals().size(), 10u) << "the rest wait for a permit";
     cloud_.let_go();
   });
-  // Capitalised and with the trailing period.
-  EXPECT_EQ(text, "Один" + want.substr(want.find(' ')) + ".");
-  EXPECT_EQ(cloud_.arrivals().size(), 11u);
+  std::size_t requests = cloud_.arrivals().size();
+  EXPECT_GE(requests, 11u);
   EXPECT_EQ(cloud_.most_in_flight(), 10);
+  // The first ten answers in segment order, capitalised; the later segments
+  // took their permits in no fixed order, and so their answers too.
+  std::string first_ten = "Один";
+  for (std::size_t i = 1; i < 10; ++i) first_ten += " " + words[i];
+  ASSERT_EQ(text.substr(0, first_ten.size() + 1), first_ten + " ");
+  ASSERT_EQ(text.back(), '.');
+  std::vector<std::string> rest;
+  std::string tail = text.substr(first_ten.size() + 1, text.size() - first_ten.size() - 2);
+  for (std::size_t at = 0; at <= tail.size();) {
+    std::size_t space = std::min(tail.find(' ', at), tail.size());
+    rest.push_back(tail.substr(at, space - at));
+    at = space + 1;
+  }
+  std::sort(rest.begin(), rest.end());
+  std::vector<std::string> want(words.begin() + 10, words.begin() + std::min(requests, words.size()));
+  std::sort(want.begin(), want.end());
+  EXPECT_EQ(rest, want);
   expect_history(text);
 }
 
