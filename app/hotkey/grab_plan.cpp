@@ -30,11 +30,11 @@ std::vector<GrabSpec> plan_grabs(const HotkeyBinding& binding) {
     return plan;
   }
   for (std::size_t i = 0; i < mods.size(); ++i) {
-    GrabSpec spec{mods[i], {}};
+    GrabSpec grab{mods[i], {}};
     for (std::size_t j = 0; j < mods.size(); ++j) {
-      if (j != i) spec.held.push_back(mods[j]);
+      if (j != i) grab.held.push_back(mods[j]);
     }
-    plan.push_back(std::move(spec));
+    plan.push_back(std::move(grab));
   }
   return plan;
 }

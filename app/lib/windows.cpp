@@ -14,14 +14,14 @@ WindowSpec window_spec(std::string_view label) {
 
 Result<shell::Window> build_window(shell::App& app, std::string_view label,
                                    std::string_view route) {
-  WindowSpec spec = window_spec(label);
+  WindowSpec look = window_spec(label);
   shell::WindowOptions options;
   options.label = std::string(label);
   options.url = "index.html#" + std::string(route);
-  options.title = spec.title;
-  options.inner_size = spec.inner_size;
-  options.min_inner_size = spec.min_inner_size;
-  options.resizable = spec.resizable;
+  options.title = look.title;
+  options.inner_size = look.inner_size;
+  options.min_inner_size = look.min_inner_size;
+  options.resizable = look.resizable;
   // The callers show and focus the window themselves.
   options.visible = false;
   return app.create_window(std::move(options));

@@ -27,7 +27,7 @@ struct WindowSpec {
   bool resizable = true;
 };
 
-// The spec of a label: settings, history, onboarding, or the default row.
+// The look of a label: settings, history, onboarding, or the default row.
 WindowSpec window_spec(std::string_view label);
 
 // Creates the window for label showing "index.html#" + route; does not show

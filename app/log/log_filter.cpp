@@ -41,16 +41,16 @@ bool covers(std::string_view directive, std::string_view target) {
 
 }  // namespace
 
-std::optional<Filter> Filter::parse(std::string_view spec) {
+std::optional<Filter> Filter::parse(std::string_view directives) {
   Filter f;
   std::size_t start = 0;
-  while (start <= spec.size()) {
-    std::size_t comma = spec.find(',', start);
-    if (comma == std::string_view::npos) comma = spec.size();
-    std::string_view part = strip(spec.substr(start, comma - start));
+  while (start <= directives.size()) {
+    std::size_t comma = directives.find(',', start);
+    if (comma == std::string_view::npos) comma = directives.size();
+    std::string_view part = strip(directives.substr(start, comma - start));
     start = comma + 1;
     if (part.empty()) {
-      if (comma == spec.size()) break;
+      if (comma == directives.size()) break;
       continue;
     }
     std::size_t eq = part.find('=');

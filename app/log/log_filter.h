@@ -21,7 +21,7 @@ class Filter {
   // The "info" filter for every target.
   Filter() = default;
   // Parses a directive list; nothing when any directive does not parse.
-  static std::optional<Filter> parse(std::string_view spec);
+  static std::optional<Filter> parse(std::string_view directives);
   // The filter of the logging variable's value: "info" when it is absent,
   // empty or invalid.
   static Filter from_env_value(const char* value);

@@ -179,11 +179,11 @@ Status PulseInput::start(DataFn on_data, ErrorFn on_error) {
   } unlock{m.loop};
   if (m.stream) return fail(server_error(kNoStart, "stream already started"));
 
-  const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, m.format.sample_rate,
+  const pa_sample_spec sample_format{PA_SAMPLE_FLOAT32NE, m.format.sample_rate,
                             static_cast<std::uint8_t>(m.format.channels)};
   pa_channel_map map;
-  pa_channel_map_init_extend(&map, spec.channels, PA_CHANNEL_MAP_DEFAULT);
-  m.stream = pa_stream_new(m.ctx, "Orlisk microphone", &spec, &map);
+  pa_channel_map_init_extend(&map, sample_format.channels, PA_CHANNEL_MAP_DEFAULT);
+  m.stream = pa_stream_new(m.ctx, "Orlisk microphone", &sample_format, &map);
   if (!m.stream) return fail(server_error(kNoStart, m.last_error()));
   m.on_data = std::move(on_data);
   m.on_error = std::move(on_error);
@@ -193,7 +193,7 @@ Status PulseInput::start(DataFn on_data, ErrorFn on_error) {
   pa_buffer_attr attr;
   attr.maxlength = static_cast<std::uint32_t>(-1);
   attr.tlength = attr.prebuf = attr.minreq = static_cast<std::uint32_t>(-1);
-  attr.fragsize = static_cast<std::uint32_t>(pa_usec_to_bytes(kFragmentMs * 1000, &spec));
+  attr.fragsize = static_cast<std::uint32_t>(pa_usec_to_bytes(kFragmentMs * 1000, &sample_format));
   if (pa_stream_connect_record(m.stream, m.source_name.c_str(), &attr,
                                PA_STREAM_ADJUST_LATENCY) < 0) {
     return fail(server_error(kNoStart, m.last_error()));

@@ -24,13 +24,13 @@ struct Grab {
   std::vector<XIGrabModifiers> mods;
 };
 
-std::string label_of(const GrabSpec& spec) {
+std::string label_of(const GrabSpec& grab) {
   HotkeyBinding b;
-  for (const HookKey& h : spec.held) b.modifiers.push_back(h.modifier);
-  if (spec.key.kind == HookKey::Kind::Modifier) {
-    b.modifiers.push_back(spec.key.modifier);
+  for (const HookKey& h : grab.held) b.modifiers.push_back(h.modifier);
+  if (grab.key.kind == HookKey::Kind::Modifier) {
+    b.modifiers.push_back(grab.key.modifier);
   } else {
-    b.key = std::string(spec.key.name);
+    b.key = std::string(grab.key.name);
   }
   return binding_label(b);
 }
@@ -101,10 +101,10 @@ struct X11Keyboard::Impl {
     grabs.clear();
   }
 
-  // Modifier states under which `spec` completes the binding.
-  std::vector<unsigned> states_for(const GrabSpec& spec) const {
+  // Modifier states under which `grab` completes the binding.
+  std::vector<unsigned> states_for(const GrabSpec& grab) const {
     std::vector<unsigned> states{0};
-    for (const HookKey& held : spec.held) {
+    for (const HookKey& held : grab.held) {
       std::set<unsigned> masks;
       for (unsigned kc : keycodes_for_hook_key(held)) {
         if (kc < 256 && modmask[kc]) masks.insert(modmask[kc]);
@@ -225,12 +225,12 @@ std::vector<std::string> X11Keyboard::grab(const HotkeyBinding& binding) {
   XISetMask(bits.data(), XI_KeyPress);
   XISetMask(bits.data(), XI_KeyRelease);
   XIEventMask mask{m.master, static_cast<int>(bits.size()), bits.data()};
-  for (const GrabSpec& spec : plan_grabs(binding)) {
+  for (const GrabSpec& grab : plan_grabs(binding)) {
     std::vector<XIGrabModifiers> mods;
-    for (unsigned s : m.states_for(spec)) mods.push_back({static_cast<int>(s), 0});
+    for (unsigned s : m.states_for(grab)) mods.push_back({static_cast<int>(s), 0});
     if (mods.empty()) continue;
     bool refused = false;
-    for (unsigned kc : keycodes_for_hook_key(spec.key)) {
+    for (unsigned kc : keycodes_for_hook_key(grab.key)) {
       std::vector<XIGrabModifiers> asked = mods;
       const int failed = XIGrabKeycode(m.d(), m.master, static_cast<int>(kc), m.root(),
                                        XIGrabModeSync, XIGrabModeAsync, False, &mask,
@@ -238,7 +238,7 @@ std::vector<std::string> X11Keyboard::grab(const HotkeyBinding& binding) {
       if (failed > 0) refused = true;
       m.grabs.push_back({static_cast<int>(kc), mods});
     }
-    if (refused) taken.push_back(label_of(spec));
+    if (refused) taken.push_back(label_of(grab));
   }
   m.x.sync_errors();
   return taken;

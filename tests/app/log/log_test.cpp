@@ -65,7 +65,7 @@ TEST(LogFormat, TextEscapesAndColour) {
 
 TEST(LogFilter, Directives) {
   struct Case {
-    const char* spec;  // nullptr: variable absent
+    const char* filter;  // nullptr: variable absent
     Level level;
     const char* target;
     bool allowed;
@@ -92,8 +92,8 @@ TEST(LogFilter, Directives) {
       {"", Level::Info, "x", true},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.spec ? c.spec : "<absent>") + " " + c.target);
-    EXPECT_EQ(Filter::from_env_value(c.spec).allows(c.level, c.target), c.allowed);
+    SCOPED_TRACE(std::string(c.filter ? c.filter : "<absent>") + " " + c.target);
+    EXPECT_EQ(Filter::from_env_value(c.filter).allows(c.level, c.target), c.allowed);
   }
 }
 
