@@ -332,13 +332,21 @@ Result<PhysicalPosition> Window::outer_position() {
   });
 }
 
+namespace {
+
+// The window's own area, without the frame, in device pixels.
+PhysicalSize client_size(WindowRec& r) {
+  int s = scale_of(r);
+  int w = 0, h = 0;
+  gtk_window_get_size(GTK_WINDOW(r.window), &w, &h);
+  return PhysicalSize{w * s, h * s};
+}
+
+}  // namespace
+
 Result<PhysicalSize> Window::inner_size() {
-  return with_window<PhysicalSize>(app_, label_, [](WindowRec& r) -> Result<PhysicalSize> {
-    int s = scale_of(r);
-    int w = 0, h = 0;
-    gtk_window_get_size(GTK_WINDOW(r.window), &w, &h);
-    return PhysicalSize{w * s, h * s};
-  });
+  return with_window<PhysicalSize>(app_, label_,
+                                   [](WindowRec& r) -> Result<PhysicalSize> { return client_size(r); });
 }
 
 Result<PhysicalSize> Window::outer_size() {
@@ -350,9 +358,7 @@ Result<PhysicalSize> Window::outer_size() {
       gdk_window_get_frame_extents(gdk, &frame);
       return PhysicalSize{frame.width * s, frame.height * s};
     }
-    int w = 0, h = 0;
-    gtk_window_get_size(GTK_WINDOW(r.window), &w, &h);
-    return PhysicalSize{w * s, h * s};
+    return client_size(r);
   });
 }
 

@@ -28,7 +28,7 @@
 #include "support/http_server.h"
 #include "support/target_window.h"
 #include "support/temp_dir.h"
-#include "tests/app/dictation_e2e/held_keys.h"
+#include "support/held_keys.h"
 
 namespace orlisk {
 namespace {

@@ -28,7 +28,7 @@
 #include "support/log_capture.h"
 #include "support/target_window.h"
 #include "support/temp_dir.h"
-#include "tests/app/streaming_e2e/stream_keys.h"
+#include "support/held_keys.h"
 
 namespace orlisk {
 namespace {
@@ -124,8 +124,8 @@ class StreamingE2E : public ::testing::Test {
     window_ = std::make_unique<test::TargetWindow>();
     if (!window_->focused()) GTEST_SKIP() << "the target window did not get the focus";
     ASSERT_TRUE(keyboard_.ok()) << "no X keyboard device to send physical-looking keys";
-    ctrl_ = test::stream_keycode("Control_L");
-    win_ = test::stream_keycode("Super_L");
+    ctrl_ = test::keycode_of("Control_L");
+    win_ = test::keycode_of("Super_L");
     speech_ = dir_.path() / "speech.wav";
     ASSERT_TRUE(test::run_command("espeak-ng -m -v ru -s 150 -w " +
                                   test::shell_quote(speech_.string()) + " " +

@@ -1,4 +1,4 @@
-#include "tests/app/dictation_e2e/held_keys.h"
+#include "support/held_keys.h"
 
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
