@@ -11,6 +11,21 @@ Result<Transcript> ScriptedRecognizer::route_transcription(std::span<const std::
   return Transcript{"", std::nullopt, TranscriptSource::Cloud};
 }
 
+Status StandInLocalEngine::ensure_model() {
+  ++loads;
+  if (load) {
+    if (Status s = load(); !s) return s;
+  }
+  loaded = true;
+  return {};
+}
+
+Result<Transcript> StandInLocalEngine::transcribe_local(std::span<const std::int16_t> samples) {
+  ++recognitions;
+  if (answer) return answer(samples);
+  return Transcript{"", std::nullopt, TranscriptSource::Local};
+}
+
 Status RecordingInserter::inject_text(std::string_view text) {
   if (failure) return fail(*failure);
   std::lock_guard l(mu_);
@@ -56,7 +71,7 @@ class OverlayRecorder::Host : public OverlayWindowHost {
   Status show_on_top() override { return {}; }
   OverlayHoverSnapshot hover_snapshot() override { return {false, 1.0, {}, {}}; }
   std::optional<PhysicalPoint> cursor_position() override { return std::nullopt; }
-  Status emit(std::string_view event, const nlohmann::json& payload) override {
+  Status emit(std::string_view event, const nlohmann::ordered_json& payload) override {
     {
       std::lock_guard l(s_->mu);
       if (event == "overlay-update") s_->states.push_back(payload.at("state").get<std::string>());
