@@ -29,14 +29,15 @@
 //     await page.click("button", { text: "Очистить" });
 //     assert.deepEqual(await page.calls("clear_history"), [{ cmd: "clear_history", args: {} }]);
 //     await page.emit("paused-changed", null);   // an event from the native side
-//     await page.screenshot("/tmp/history.png"); // look at it
+//     await page.shot("history");                // with ORLISK_UI_SHOTS=dir: look at it
 //   });
 //
 // Assert on what a user sees (texts, enabled buttons, classes of shown
 // states) and on the commands sent, not on module internals. Everything
 // waits by polling with generous limits; never sleep a fixed time.
 
-import { writeFile } from "node:fs/promises";
+import { mkdir, writeFile } from "node:fs/promises";
+import { join } from "node:path";
 import { TestServer } from "./server.mjs";
 import { WebDriverSession } from "./webdriver.mjs";
 
@@ -225,5 +226,14 @@ export class Page {
   async screenshot(file) {
     const png = await this.session.cmd("GET", "/screenshot");
     await writeFile(file, Buffer.from(png, "base64"));
+  }
+
+  // Saves <name>.png into the folder named by ORLISK_UI_SHOTS, when it is
+  // set (ORLISK_UI_SHOTS=/tmp/shots node --test tests/ui/pages/x.test.mjs).
+  async shot(name) {
+    const dir = process.env.ORLISK_UI_SHOTS;
+    if (!dir) return;
+    await mkdir(dir, { recursive: true });
+    await this.screenshot(join(dir, `${name}.png`));
   }
 }

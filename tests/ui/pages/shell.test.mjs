@@ -90,6 +90,7 @@ test("the theme draws in the embedded Inter", async () => {
   assert.match(fonts.family, /^Inter\b/);
   assert.ok(fonts.loaded.some((f) => /Inter/.test(f)), JSON.stringify(fonts.loaded));
   assert.equal(fonts.bg, "rgb(7, 11, 22)");
+  await page.shot("shell-settings");
 });
 
 test("a failed command reaches the page as the bare text, in either rejection shape", async () => {
