@@ -36,6 +36,7 @@
 // states) and on the commands sent, not on module internals. Everything
 // waits by polling with generous limits; never sleep a fixed time.
 
+import { execFileSync } from "node:child_process";
 import { mkdir, writeFile } from "node:fs/promises";
 import { join } from "node:path";
 import { TestServer } from "./server.mjs";
@@ -179,6 +180,8 @@ export class Page {
 
   // Presses the keys together, in order, then lets them go in reverse:
   // keys("Control", "Shift", "a"). Names: see KEYS; single characters as is.
+  // WebDriver's own key events: its "Meta" arrives as Alt with metaKey set,
+  // which the real Super key never does; use xkeys() for Super.
   async keys(...names) {
     const values = names.map(keyValue);
     const actions = [
@@ -187,6 +190,23 @@ export class Page {
     ];
     await this.session.cmd("POST", "/actions", { actions: [{ type: "key", id: "keyboard", actions }] });
     await this.session.cmd("DELETE", "/actions");
+  }
+
+  // Real X key events on the browser's display, as a user's keyboard sends
+  // them (xdotool key syntax): xkeys("super+ctrl+a", "Escape"). The browser
+  // window gets the focus first. WebKitGTK reports the Super key as key
+  // "Super", code "OSLeft", with metaKey false.
+  async xkeys(...combos) {
+    await this.xdotool("key", "--delay", "30", ...combos);
+  }
+
+  // Runs xdotool on the browser's display, with its window focused.
+  async xdotool(...args) {
+    const env = { ...process.env, DISPLAY: this.session.xvfb.display };
+    const run = (a) => execFileSync("xdotool", a, { env, encoding: "utf8" }).trim();
+    const ids = run(["search", "--onlyvisible", "--class", "MiniBrowser"]).split("\n");
+    run(["windowfocus", "--sync", ids[ids.length - 1]]);
+    return run(args);
   }
 
   // The commands the page sent, in order ({ cmd, args }); only those named

@@ -10,6 +10,8 @@ import { fileURLToPath } from "node:url";
 
 export const UI_DIR = fileURLToPath(new URL("../../../ui/", import.meta.url));
 const STANDIN = fileURLToPath(new URL("./standin-bridge.js", import.meta.url));
+// Pages made only for tests, served under /__fixtures/ beside ui/.
+const FIXTURES_DIR = fileURLToPath(new URL("../fixtures/", import.meta.url));
 const INTER_DIR = "/usr/share/fonts/opentype/inter";
 // The faces the build embeds under /assets/fonts/ (see cmake/app_extra.cmake).
 const FONTS = new Map([
@@ -69,10 +71,16 @@ export class TestServer {
     if (FONTS.has(path)) return send(200, TYPES[".otf"], await readFile(join(INTER_DIR, FONTS.get(path))));
 
     let file = path === "/" || path === "" ? "/index.html" : path;
-    let body = await this.#read(file);
+    let body;
+    if (path.startsWith("/__fixtures/")) {
+      body = await readBelow(FIXTURES_DIR, path.slice("/__fixtures".length));
+      if (body === null) return send(404, "text/plain", "no such fixture");
+    } else {
+      body = await readBelow(UI_DIR, file);
+    }
     if (body === null) {
       file = "/index.html";
-      body = await this.#read(file);
+      body = await readBelow(UI_DIR, file);
     }
     const type = TYPES[extname(file)] ?? "application/octet-stream";
     if (extname(file) === ".html") {
@@ -82,14 +90,15 @@ export class TestServer {
     }
     return send(200, type, body);
   }
+}
 
-  async #read(path) {
-    const full = normalize(join(UI_DIR, path));
-    if (!full.startsWith(UI_DIR.endsWith(sep) ? UI_DIR : UI_DIR + sep)) return null;
-    try {
-      return await readFile(full);
-    } catch {
-      return null;
-    }
+// The bytes of path below dir; null when it is absent or outside dir.
+async function readBelow(dir, path) {
+  const full = normalize(join(dir, path));
+  if (!full.startsWith(dir.endsWith(sep) ? dir : dir + sep)) return null;
+  try {
+    return await readFile(full);
+  } catch {
+    return null;
   }
 }
