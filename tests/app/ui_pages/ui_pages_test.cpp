@@ -14,9 +14,6 @@
 #include <set>
 #include <vector>
 
-#include "app/db/db.h"
-#include "app/lib/command_handler.h"
-#include "app/lib/permissions.h"
 #include "app/lib/shell.h"
 #include "app/lib/windows.h"
 #include "app/overlay/overlay_controller.h"
@@ -24,10 +21,8 @@
 #include "app/overlay/overlay_window_shell.h"
 #include "app/platform/ui_thread.h"
 #include "app/state/app_state.h"
-#include "app/state/pause_flag.h"
-#include "core/settings_file.h"
 #include "support/app_runner.h"
-#include "support/temp_dir.h"
+#include "support/shell_rig.h"
 
 namespace orlisk {
 namespace {
@@ -36,28 +31,6 @@ using test::wait_for_page;
 using test::wait_until;
 
 void on_ui(std::move_only_function<void()> fn) { ASSERT_TRUE(run_on_ui_void(std::move(fn))); }
-
-// A program shell with the real command handler and access list, its
-// settings saved in a temporary folder.
-struct Rig {
-  test::TempDir dir;
-  shell::App app = shell::App::create({.app_id = test::unique_app_id("ui-pages")});
-  std::shared_ptr<Shell> shell = std::make_shared<Shell>(app);
-
-  Rig() {
-    auto db = Db::open_in_memory();
-    EXPECT_TRUE(db);
-    shell->state = std::make_shared<AppState>(default_config(), *db, nullptr, false);
-    shell->pause = std::make_shared<PauseFlag>(false);
-    shell->save = [this](const AppConfig& c) -> Status {
-      return save_config_to(dir.path() / "config.json", c);
-    };
-    app.set_access_list(build_access_list());
-    auto sh = shell;
-    app.set_command_handler(
-        [sh](const shell::CommandCall& call) { return dispatch_command(*sh, call); });
-  }
-};
 
 nlohmann::json eval(shell::Window& w, const std::string& body) {
   auto r = w.test_eval(body);
@@ -87,7 +60,7 @@ constexpr const char* kApiCalls = R"JS(
 )JS";
 
 TEST(UiPages, CommandWrappersReachTheRealDispatcher) {
-  Rig rig;
+  test::ShellRig rig("ui-pages");
   int code = test::run_app_test(rig.app, [&](shell::App& a) {
     on_ui([&] { show_window(a, "settings", "/settings"); });
     auto w = a.get_window("settings");
@@ -110,7 +83,7 @@ TEST(UiPages, CommandWrappersReachTheRealDispatcher) {
 }
 
 TEST(UiPages, AWindowOfAnotherLabelIsRefusedEveryCommand) {
-  Rig rig;
+  test::ShellRig rig("ui-pages");
   int code = test::run_app_test(rig.app, [&](shell::App& a) {
     Result<shell::Window> w = a.create_window({.label = "stranger", .url = "index.html#/history"});
     ASSERT_TRUE(w);
@@ -129,7 +102,7 @@ TEST(UiPages, AWindowOfAnotherLabelIsRefusedEveryCommand) {
 }
 
 TEST(UiPages, NavigateMovesOnlyTheWindowItIsSentTo) {
-  Rig rig;
+  test::ShellRig rig("ui-pages");
   int code = test::run_app_test(rig.app, [&](shell::App& a) {
     on_ui([&] { show_window(a, "settings", "/settings"); });
     on_ui([&] { show_window(a, "history", "/history"); });
@@ -169,7 +142,7 @@ void save_png(const shell::Snapshot& shot, const std::filesystem::path& file) {
 }
 
 TEST(UiPages, OverlayDrawsEveryState) {
-  Rig rig;
+  test::ShellRig rig("ui-pages");
   int code = test::run_app_test(rig.app, [&](shell::App& a) {
     auto overlay = OverlayController::create(make_shell_overlay_host(a));
     overlay->set_overlay_state(OverlayState::Active, 0.0f);

@@ -1,6 +1,7 @@
 // Page tests in a real browser engine: WebKitGTK (the engine the program's
 // windows use), driven through WebKitWebDriver on a private Xvfb display,
-// showing ui/ from a loopback server with a stand-in for the native bridge.
+// showing ui/ from a loopback server. The pages get the program's own bridge
+// script with a stand-in for the native side behind it.
 //
 // Adding a page test: put a file named <something>.test.mjs in
 // tests/ui/pages/; the build registers it with ctest as ui_page_<something>
@@ -21,7 +22,7 @@
 //       replies: {                              // see standin-bridge.js
 //         list_history: [{ id: "1", text: "привет", ... }],
 //         clear_history: null,                  // resolves with null
-//         get_settings: { $error: "boom" },     // rejects like WebKit does
+//         get_settings: { $error: "boom" },     // the command fails with "boom"
 //       },
 //       confirm: true,                          // window.confirm answers OK
 //     });
@@ -217,7 +218,7 @@ export class Page {
   }
 
   // Sends an event as the native side would; target is a window label or
-  // "*" (every window). Resolves to the number of handlers that ran.
+  // "*" (every window). Resolves to whether it reached this page.
   emit(event, payload, target = "*") {
     return this.eval((e, p, t) => window.__standin.emit(e, p, t), event, payload ?? null, target);
   }

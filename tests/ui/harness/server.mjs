@@ -1,7 +1,8 @@
 // A loopback HTTP server for page tests: serves ui/ as the program's asset
 // server does (an unknown path gets /index.html), the embedded font faces
-// from the system's fonts-inter, and puts the stand-in bridge in front of
-// every page's own scripts, configured by the current scenario.
+// from the system's fonts-inter, and puts the program's bridge script, with
+// a stand-in for the native side behind it, in front of every page's own
+// scripts, configured by the current scenario.
 
 import { createServer } from "node:http";
 import { readFile } from "node:fs/promises";
@@ -10,6 +11,7 @@ import { fileURLToPath } from "node:url";
 
 export const UI_DIR = fileURLToPath(new URL("../../../ui/", import.meta.url));
 const STANDIN = fileURLToPath(new URL("./standin-bridge.js", import.meta.url));
+const BRIDGE_SOURCE = fileURLToPath(new URL("../../../app/shell/bridge.cpp", import.meta.url));
 // Pages made only for tests, served under /__fixtures/ beside ui/.
 const FIXTURES_DIR = fileURLToPath(new URL("../fixtures/", import.meta.url));
 const INTER_DIR = "/usr/share/fonts/opentype/inter";
@@ -30,7 +32,17 @@ const TYPES = {
 };
 
 const INJECT =
-  '<script src="/__standin/scenario.js"></script><script src="/__standin/bridge.js"></script>';
+  '<script src="/__standin/scenario.js"></script><script src="/__standin/native.js"></script>' +
+  '<script src="/__standin/bridge.js"></script>';
+
+// The page side of the program's bridge, as the program injects it into the
+// page of the window label.
+async function bridgeScript(label) {
+  const source = await readFile(BRIDGE_SOURCE, "utf8");
+  const m = /kBridgeScript = R"JS\(([\s\S]*?)\)JS"/.exec(source);
+  if (!m) throw new Error("the bridge script was not found in app/shell/bridge.cpp");
+  return m[1].replace("__LABEL__", () => JSON.stringify(label));
+}
 
 export class TestServer {
   constructor() {
@@ -67,7 +79,11 @@ export class TestServer {
       // JSON is valid script; "</" cannot end anything in an external file.
       return send(200, TYPES[".js"], `window.__standinScenario = ${JSON.stringify(this.scenario)};\n`);
     }
-    if (path === "/__standin/bridge.js") return send(200, TYPES[".js"], await readFile(STANDIN));
+    if (path === "/__standin/native.js") return send(200, TYPES[".js"], await readFile(STANDIN));
+    if (path === "/__standin/bridge.js") {
+      const label = this.scenario.label === undefined ? "settings" : String(this.scenario.label);
+      return send(200, TYPES[".js"], await bridgeScript(label));
+    }
     if (FONTS.has(path)) return send(200, TYPES[".otf"], await readFile(join(INTER_DIR, FONTS.get(path))));
 
     let file = path === "/" || path === "" ? "/index.html" : path;

@@ -1,19 +1,22 @@
-// The stand-in for the bridge that the program injects into its pages
-// (window.orlisk), for page tests in a browser. It answers commands from the
-// test's scenario, records every call, and delivers the events the test
-// emits, with the program's rules: a command without arguments is sent as an
-// empty object, an unknown command is answered "Command <name> not found",
-// an event sent to another window's label never reaches this page, and a
-// listener with a target gets only events for every window or that label.
+// The stand-in for the native side of the bridge, for page tests in a
+// browser. The page gets the program's own bridge script (window.orlisk, cut
+// out of app/shell/bridge.cpp by the test server); this file plays what is
+// behind it: the script message handler that answers calls, and the event
+// deliveries. It answers commands from the test's scenario and records every
+// call, with the program's rules: an unknown command is answered
+// "Command <name> not found", and an event sent to another window's label
+// never reaches this page.
 //
 // Scenario (window.__standinScenario, written by the test server before this
 // script runs):
 //   label        the window label the page sees (orlisk.label)
 //   replies      { command: reply }, where a reply is
 //                  any JSON value             resolves with it
-//                  { $error: "text" }         rejects like WebKit does: with an
-//                                             Error whose message is the text
-//                  { $errorString: "text" }   rejects with the bare string
+//                  { $error: "text" }         fails with the text, as the
+//                                             native side answers a failure
+//                  { $webkitError: "text" }   the channel itself rejects, as
+//                                             WebKit does: with an Error whose
+//                                             message is the text
 //                  { $hold: true }            stays pending until the test
 //                                             releases it (__standin.release)
 //                  { $sequence: [r1, r2] }    one reply per call, the last
@@ -22,11 +25,11 @@
 //                list of answers used in turn; the questions are recorded
 //
 // Test side (through script execution): __standin.calls, .emit(), .release(),
-// .setReply(), .listenerCount(), .prompts, .closed.
+// .setReply(), .listenerCount(), .prompts, .historyLength.
 (function () {
   "use strict";
   const scenario = window.__standinScenario || {};
-  const label = scenario.label === undefined ? "settings" : scenario.label;
+  const label = scenario.label === undefined ? "settings" : String(scenario.label);
   const replies = Object.assign({}, scenario.replies || {});
   const COMMANDS = new Set([
     "get_app_state", "get_settings", "save_settings", "model_status_for", "list_replacements",
@@ -40,26 +43,23 @@
   const calls = [];
   const counts = new Map();
   const held = [];
-  const listeners = new Map();
-  let nextId = 1;
   // historyLength: the length at document start, before any page script ran.
-  const state = { calls: calls, prompts: [], closed: false, historyLength: history.length };
+  const state = { calls: calls, prompts: [], closed: false, historyLength: history.length, label: label };
 
-  function clone(v) {
-    return v === undefined ? undefined : JSON.parse(JSON.stringify(v));
-  }
+  const ok = (value) => JSON.stringify({ ok: true, value: value === undefined ? null : value });
+  const failed = (text) => JSON.stringify({ ok: false, error: String(text) });
 
   function settle(reply, resolve, reject) {
     if (reply && typeof reply === "object" && !Array.isArray(reply)) {
-      if ("$error" in reply) return reject(new Error(String(reply.$error)));
-      if ("$errorString" in reply) return reject(String(reply.$errorString));
+      if ("$error" in reply) return resolve(failed(reply.$error));
+      if ("$webkitError" in reply) return reject(new Error(String(reply.$webkitError)));
     }
-    resolve(clone(reply));
+    resolve(ok(reply));
   }
 
   function answer(cmd) {
     if (!Object.prototype.hasOwnProperty.call(replies, cmd)) {
-      return Promise.reject(new Error("stand-in: no reply set for " + cmd));
+      return Promise.resolve(failed("stand-in: no reply set for " + cmd));
     }
     let reply = replies[cmd];
     const n = counts.get(cmd) || 0;
@@ -78,51 +78,39 @@
     });
   }
 
-  async function invoke(cmd, args) {
-    cmd = String(cmd);
-    const sent = args === undefined ? {} : args;
-    calls.push({ cmd: cmd, args: clone(sent) });
-    if (cmd === "core:event|listen" || cmd === "core:event|unlisten") return null;
+  // The script message handler "orlisk": one JSON text in, one JSON text out.
+  function postMessage(text) {
+    const msg = JSON.parse(text);
+    const cmd = String(msg.cmd);
+    calls.push({ cmd: cmd, args: msg.bytes !== undefined ? { bytes: msg.bytes } : msg.args });
+    if (cmd === "core:event|listen" || cmd === "core:event|unlisten") return Promise.resolve(ok(null));
     if (cmd === "core:window|close") {
       state.closed = true;
-      return null;
+      return Promise.resolve(ok(null));
     }
-    if (!COMMANDS.has(cmd)) throw new Error("Command " + cmd + " not found");
+    if (!COMMANDS.has(cmd)) return Promise.resolve(failed("Command " + cmd + " not found"));
     return answer(cmd);
   }
 
-  async function listen(event, handler, options) {
-    event = String(event);
-    await invoke("core:event|listen", { event: event });
-    const id = nextId++;
-    const target = options && options.target != null ? String(options.target) : null;
-    listeners.set(id, { event: event, handler: handler, target: target });
-    return function unlisten() {
-      if (listeners.delete(id)) invoke("core:event|unlisten", { event: event }).catch(function () {});
-    };
-  }
+  // How many subscriptions to event (every event when none is given) are open.
+  state.listenerCount = function (event) {
+    let n = 0;
+    for (const c of calls) {
+      if (event !== undefined && (!c.args || c.args.event !== event)) continue;
+      if (c.cmd === "core:event|listen") n++;
+      if (c.cmd === "core:event|unlisten") n--;
+    }
+    return n;
+  };
 
-  function close() {
-    return invoke("core:window|close", {});
-  }
-
-  // Delivers an event as the native side would send it: to every window
-  // (target "*") or to one label.
+  // Sends an event as the native side does: to every window (target "*") or
+  // to one label; a page of another label never sees it. Resolves to whether
+  // it reached this page.
   state.emit = function (event, payload, target) {
     target = target === undefined ? "*" : String(target);
-    if (target !== "*" && target !== label) return 0;
-    let delivered = 0;
-    for (const [id, l] of Array.from(listeners)) {
-      if (l.event !== event) continue;
-      if (l.target !== null && target !== "*" && target !== l.target) continue;
-      delivered++;
-      try {
-        l.handler({ event: event, id: id, payload: clone(payload) });
-      } catch (err) {
-        console.error(err);
-      }
-    }
-    return delivered;
+    if (target !== "*" && target !== label) return false;
+    window.__orlisk_deliver(JSON.stringify([{ event: event, target: target, payload: payload }]));
+    return true;
   };
 
   // Settles the oldest held call of cmd with reply (same forms as replies).
@@ -143,12 +131,6 @@
     counts.delete(cmd);
   };
 
-  state.listenerCount = function (event) {
-    let n = 0;
-    for (const l of listeners.values()) if (event === undefined || l.event === event) n++;
-    return n;
-  };
-
   if (scenario.confirm !== undefined) {
     const answers = scenario.confirm;
     window.confirm = function (question) {
@@ -160,7 +142,7 @@
   }
 
   Object.defineProperty(window, "__standin", { value: state });
-  Object.defineProperty(window, "orlisk", {
-    value: Object.freeze({ invoke: invoke, listen: listen, label: label, close: close }),
+  Object.defineProperty(window, "webkit", {
+    value: { messageHandlers: { orlisk: { postMessage: postMessage } } },
   });
 })();

@@ -51,9 +51,9 @@ test("navigate for this window goes there as a new entry; for another window not
   const page = await browser.open("/index.html#/settings", { label: "settings" });
   await page.waitFor(() => document.querySelector(".view"));
   await page.waitFor(() => window.__standin.listenerCount("navigate") === 1);
-  assert.equal(await page.emit("navigate", "/history", "history"), 0);
+  assert.equal(await page.emit("navigate", "/history", "history"), false);
   assert.equal((await shown(page)).view, "/settings");
-  assert.equal(await page.emit("navigate", "/history", "settings"), 1);
+  assert.equal(await page.emit("navigate", "/history", "settings"), true);
   await page.waitFor(() => document.querySelector(".view")?.dataset.route === "/history");
   assert.equal((await shown(page)).grown, 1);
   // Back in the history goes back to the settings view.
@@ -97,8 +97,8 @@ test("a failed command reaches the page as the bare text, in either rejection sh
   const page = await browser.open("/index.html#/settings", {
     label: "settings",
     replies: {
-      save_settings: { $error: "Сочетание зарезервировано системой" },
-      set_paused: { $errorString: "Не удалось" },
+      save_settings: { $webkitError: "Сочетание зарезервировано системой" },
+      set_paused: { $error: "Не удалось" },
       get_settings: { config: { paused: false } },
     },
   });
