@@ -5,7 +5,6 @@
 #include <fstream>
 
 #include "app/db/db.h"
-#include "app/lib/command_handler.h"
 #include "app/lib/exit_handler.h"
 #include "app/lib/pause.h"
 #include "app/lib/permissions.h"
