@@ -47,6 +47,15 @@ TextEdit removal_of(std::string_view text, std::size_t start, std::size_t end) {
   return e;
 }
 
+// Takes the commas, semicolons and colons off the end of `out`, and the
+// space before a lone one, so that the words stay joined by single spaces.
+void drop_trailing_marks(std::string& out) {
+  while (!out.empty() && (out.back() == ',' || out.back() == ';' || out.back() == ':')) {
+    out.pop_back();
+  }
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+}
+
 // The removal of the first occurrence of `lowered_filler` that stands as
 // whole words; nothing when there is none.
 std::optional<TextEdit> find_removal(std::string_view text, const LoweredText& lowered,
@@ -150,7 +159,7 @@ std::string remove_fillers(std::string_view text, std::span<const std::string_vi
         continue;
       }
       // The comma before it set it off too.
-      if (!out.empty() && out.back() == ',') out.pop_back();
+      if (!out.empty() && out.back() == ',') drop_trailing_marks(out);
       continue;
     }
     // A sentence's end said after a filler still ends the sentence: "Ты
@@ -162,9 +171,7 @@ std::string remove_fillers(std::string_view text, std::span<const std::string_vi
       i += d.len;
     }
     if (!ends.empty() && !out.empty()) {
-      while (!out.empty() && (out.back() == ',' || out.back() == ';' || out.back() == ':')) {
-        out.pop_back();
-      }
+      drop_trailing_marks(out);
       auto last = decode_before(out, out.size());
       if (!out.empty() && !is_sentence_mark(last->cp)) out.append(ends);
     }

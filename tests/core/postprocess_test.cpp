@@ -43,6 +43,10 @@ TEST(RemoveFillers, DropsFillerWordsAndPhrases) {
       {"It looks like rain, like I said.", "It looks like rain, like I said."},
       {"I like it", "I like it"},
       {"They were like, wow", "They were like, wow"},
+      // A lone comma that set a filler off goes with its space.
+      {"Great. , like, wow", "Great. wow"},
+      {"Да , ну?", "Да?"},
+      {", ну.", ""},
       {"нууу", "нууу"},
       {"ммм... да", "да"},
       {"раз\nдва", "раз два"},
