@@ -218,16 +218,13 @@ void apply_delete_last_sentence(std::string& text, LoweredCache& cache, std::str
       if (is_word_character(prev.cp)) break;
       said -= prev.len;
     }
-    std::size_t cut = 0;
-    for (std::size_t end : sentence_ends(text)) {
-      if (end > said) break;
-      cut = end;
-    }
+    std::size_t cut = sentence_start(text, said);
     // The blank after the kept sentence's mark stays as the separator.
-    while (cut < text.size() && space_len_at(text, cut) != 0) cut += space_len_at(text, cut);
-    cut = std::min(cut, said);
+    while (cut < said && space_len_at(text, cut) != 0) cut += space_len_at(text, cut);
     std::size_t resume = absorb_after(text, hit->end, /*closers=*/true);
-    text = apply_edits(text, {TextEdit{cut, resume, ""}});
+    std::vector<TextEdit> edits{TextEdit{cut, resume, ""}};
+    text = apply_edits(text, edits);
+    cache.edited(text, edits);
     from = cut;
   }
 }

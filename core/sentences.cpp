@@ -144,6 +144,33 @@ bool ends_sentence(std::string_view text, std::size_t mark, std::size_t after) {
   return *abbr && starts_with_capital(word_starting_after(text, after));
 }
 
+namespace {
+
+// Past the marks and closing marks that follow a sentence mark ("?!", "...»").
+std::size_t past_closing(std::string_view text, std::size_t after) {
+  while (after < text.size()) {
+    unicode::Decoded c = decode_fast(text, after);
+    if (!is_closing_mark(c.cp) && !is_sentence_mark(c.cp)) break;
+    after += c.len;
+  }
+  return after;
+}
+
+}  // namespace
+
+std::size_t sentence_start(std::string_view text, std::size_t pos) {
+  // Every mark of a run shares the run's end, so looking back from the last
+  // mark finds the same ends as sentence_ends() looking forward.
+  for (std::size_t i = std::min(pos, text.size()); i > 0;) {
+    unicode::Decoded prev = *decode_before(text, i);
+    i -= prev.len;
+    if (!is_sentence_mark(prev.cp)) continue;
+    std::size_t after = past_closing(text, i + prev.len);
+    if (after <= pos && ends_sentence(text, i, after)) return after;
+  }
+  return 0;
+}
+
 std::vector<std::size_t> sentence_ends(std::string_view text) {
   std::vector<std::size_t> out;
   for (std::size_t i = 0; i < text.size();) {
@@ -151,12 +178,7 @@ std::vector<std::size_t> sentence_ends(std::string_view text) {
     const std::size_t mark = i;
     i += d.len;
     if (!is_sentence_mark(d.cp)) continue;
-    std::size_t after = i;
-    while (after < text.size()) {
-      unicode::Decoded c = decode_fast(text, after);
-      if (!is_closing_mark(c.cp) && !is_sentence_mark(c.cp)) break;
-      after += c.len;
-    }
+    std::size_t after = past_closing(text, i);
     if (ends_sentence(text, mark, after)) {
       out.push_back(after);
       i = after;

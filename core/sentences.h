@@ -37,6 +37,11 @@ bool is_closing_mark(char32_t c);
 // abbreviation and initial rules above apply to a full stop.
 bool ends_sentence(std::string_view text, std::size_t mark, std::size_t after);
 
+// Where the sentence that goes on at byte `pos` starts: just past the last
+// sentence end at or before `pos` (closing marks included; the white space
+// after it not), or 0. Looks back no further than that end.
+std::size_t sentence_start(std::string_view text, std::size_t pos);
+
 // The positions just past every sentence end of `text` (closing marks after
 // the mark included), ascending. Text after the last one is an unterminated
 // last sentence.

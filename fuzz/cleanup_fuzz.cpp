@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -40,10 +41,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (filtered.size() > text.size()) std::abort();
 
   std::size_t last = 0;
-  for (std::size_t end : sentence_ends(text)) {
+  const std::vector<std::size_t> ends = sentence_ends(text);
+  for (std::size_t end : ends) {
     if (end <= last || end > text.size()) std::abort();
     if (valid && !unicode::is_char_boundary(text, end)) std::abort();
     last = end;
+  }
+  // Looking back finds the same ends as looking forward.
+  if (valid && size <= 160) {
+    std::size_t next = 0, start = 0;
+    for (std::size_t pos = 0; pos <= text.size(); ++pos) {
+      while (next < ends.size() && ends[next] <= pos) start = ends[next++];
+      if (sentence_start(text, pos) != start) std::abort();
+    }
   }
 
   if (valid) {

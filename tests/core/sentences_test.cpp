@@ -48,6 +48,15 @@ TEST(SentenceEnds, SplitsRecogniserText) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(sentences(c.text), c.parts);
+    // Looking back from any position finds the same ends.
+    std::vector<std::size_t> ends = sentence_ends(c.text);
+    for (std::size_t pos = 0; pos <= c.text.size(); ++pos) {
+      std::size_t want = 0;
+      for (std::size_t end : ends) {
+        if (end <= pos) want = end;
+      }
+      EXPECT_EQ(sentence_start(c.text, pos), want) << "at " << pos;
+    }
   }
 }
 
