@@ -12,6 +12,7 @@
 #include "app/shell/autostart.h"
 #include "app/shell/dialogs.h"
 #include "app/state/app_state.h"
+#include "app/update/update_check.h"
 #include "core/bindings.h"
 
 namespace orlisk {
@@ -89,6 +90,9 @@ Status setup_app(std::shared_ptr<Shell> shell, std::optional<std::string> db_err
 
   // 9.
   (void)start_main_thread_watchdog();
+
+  // 10. One pass in the background; nothing waits for it.
+  check_for_updates(shell);
   return {};
 }
 

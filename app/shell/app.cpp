@@ -7,6 +7,7 @@
 
 #include "app/shell/app_core.h"
 #include "app/shell/assets.h"
+#include "app/shell/autostart.h"
 
 namespace orlisk::shell {
 namespace {
@@ -138,6 +139,7 @@ int App::run(int argc, char** argv) {
   AppCore& core = *core_;
   core.argv.clear();
   for (int i = 0; i < argc; ++i) core.argv.emplace_back(argv[i]);
+  core.program_path = current_executable();
   auto flags = static_cast<GApplicationFlags>(G_APPLICATION_HANDLES_COMMAND_LINE);
   // Without a session bus there is nobody to hand over to.
   bool unique = !core.options.app_id.empty() && session_bus_reachable();
@@ -179,7 +181,7 @@ int App::run(int argc, char** argv) {
   if (!core.primary) return status;
   if (core.restarting) {
     std::vector<char*> args;
-    std::string self = "/proc/self/exe";
+    std::string self = core.program_path.empty() ? "/proc/self/exe" : core.program_path;
     if (core.argv.empty()) core.argv.push_back(self);
     for (auto& a : core.argv) args.push_back(a.data());
     args.push_back(nullptr);

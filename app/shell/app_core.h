@@ -62,6 +62,10 @@ struct AppCore : std::enable_shared_from_this<AppCore> {
   int exit_code = 0;
   bool restarting = false;
   std::vector<std::string> argv;
+  // The program file as it was at start; a restart runs what is there then
+  // (an installed update replaces the file, and /proc/self/exe would still
+  // name the old, deleted one).
+  std::string program_path;
 
   // Events waiting for the UI thread; guarded by events_mu.
   std::mutex events_mu;
