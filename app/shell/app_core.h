@@ -76,7 +76,7 @@ struct AppCore : std::enable_shared_from_this<AppCore> {
   WindowRec* find(std::string_view label);
   Result<Window> create_window_on_ui(WindowOptions options);
   void request_exit(std::optional<int> code);
-  bool queue_event(std::string target, std::string_view event, const nlohmann::json& payload);
+  bool queue_event(std::string target, std::string_view event, const JsonText& payload);
   void flush_events();
   void window_destroyed(WindowRec* rec);
 };
