@@ -44,3 +44,18 @@ test("h() builds elements from tags, attributes and children; text is never mark
   });
   assert.deepEqual(parts, [3, 2, true, "<b>v</b>", 0]);
 });
+
+test("a user's click and typing reach elements built by h()", async () => {
+  const page = await browser.open("/__fixtures/keys.html");
+  await page.eval(async () => {
+    const { h } = await import("/assets/dom.js");
+    window.clicked = 0;
+    document.body.append(
+      h("button", { class: "btn--primary", onclick: () => { window.clicked++; } }, "Сохранить"),
+      h("input", { id: "field", oninput: (e) => { window.typed = e.target.value; } }));
+  });
+  await page.click("button", { text: "Сохранить" });
+  await page.type("#field", "привет");
+  assert.deepEqual(await page.waitFor(() => window.typed === "привет" && [window.clicked, window.typed]),
+    [1, "привет"]);
+});
