@@ -6,7 +6,8 @@
 import { formatBinding, getSettings, listen } from "./api.js";
 import { h } from "./dom.js";
 import {
-  OVERLAY_BAR_COUNT, animatesBars, barHeight, barLook, overlayStateLabel, smoothLevel,
+  OVERLAY_BAR_COUNT, animatesBars, barHeight, barLook, framesBetween, levelSettled, needsFrames,
+  overlayStateLabel, smoothLevel,
 } from "./lib/overlay-bars.js";
 
 const indicator = document.getElementById("indicator");
@@ -23,6 +24,11 @@ const view = {
   hovered: false,
 };
 const bars = [];
+// The frame loop runs only while something moves. While it sleeps,
+// `sleptAt` holds the time of the last frame counted, so the counter can
+// catch up when the loop wakes.
+let frameRequested = false;
+let sleptAt = performance.now();
 
 function levelOf(value) {
   const v = Number(value);
@@ -45,7 +51,21 @@ function refreshTooltip() {
   if (view.hotkey !== "") tooltip.textContent = `Зажмите ${view.hotkey} — диктовать`;
 }
 
+// Brings the frame counter up to now while the loop sleeps.
+function catchUpFrames(now) {
+  if (sleptAt === null) return;
+  view.frame += framesBetween(sleptAt, now);
+  sleptAt = now;
+}
+
+function wakeFrameLoop() {
+  if (frameRequested || !needsFrames(view.state, view.shown, view.target)) return;
+  frameRequested = true;
+  requestAnimationFrame(overlayFrame);
+}
+
 function applyOverlayState(state, level) {
+  catchUpFrames(performance.now());
   view.state = String(state);
   view.target = levelOf(level);
   view.shown = view.state === "recording" ? view.target : 0;
@@ -54,13 +74,25 @@ function applyOverlayState(state, level) {
   label.textContent = overlayStateLabel(view.state);
   refreshHint();
   drawBars();
+  wakeFrameLoop();
 }
 
-function overlayFrame() {
-  view.frame += 1;
+function overlayFrame(now) {
+  frameRequested = false;
+  if (sleptAt === null) {
+    view.frame += 1;
+  } else {
+    view.frame += Math.max(1, framesBetween(sleptAt, now));
+    sleptAt = null;
+  }
   view.shown = smoothLevel(view.shown, view.target);
   if (animatesBars(view.state)) drawBars();
-  requestAnimationFrame(overlayFrame);
+  if (needsFrames(view.state, view.shown, view.target)) {
+    wakeFrameLoop();
+  } else {
+    if (levelSettled(view.shown, view.target)) view.shown = view.target;
+    sleptAt = now;
+  }
 }
 
 for (let i = 0; i < OVERLAY_BAR_COUNT; i++) {
@@ -88,9 +120,9 @@ getSettings().then((reply) => {
 subscriptions.push(listen("overlay-level", (e) => {
   view.target = levelOf(e.payload);
   if (view.state === "recording") drawBars();
+  wakeFrameLoop();
 }));
 // Marks the page as following all four events (what a check of the window
 // waits for before it sends any).
 Promise.all(subscriptions).then(() => { document.documentElement.dataset.listening = ""; }, ignore);
 applyOverlayState("active", 0);
-requestAnimationFrame(overlayFrame);

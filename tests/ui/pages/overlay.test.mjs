@@ -152,3 +152,28 @@ test("the hint shows only while resting and hovered", async () => {
   await page.emit("overlay-hover", true);
   assert.equal(await hinted(), false);
 });
+
+test("at rest the page asks for no animation frames; the moving states do", async () => {
+  const page = await openOverlay();
+  const countFrames = () => page.eval(() => {
+    window.__frames = 0;
+    const request = window.requestAnimationFrame.bind(window);
+    window.requestAnimationFrame = (cb) => { window.__frames += 1; return request(cb); };
+  });
+  const frames = () => page.eval(() => window.__frames);
+  const pause = (ms) => new Promise((r) => setTimeout(r, ms));
+  await countFrames();
+  await pause(600);
+  assert.equal(await frames(), 0);
+  // A level while resting is smoothed, then the loop sleeps again.
+  await page.emit("overlay-level", 0.8);
+  await page.waitFor(() => window.__frames > 0);
+  await page.emit("overlay-update", { state: "processing", level: 0 });
+  await page.waitFor(() => window.__frames > 30);
+  await page.emit("overlay-update", { state: "active", level: 0 });
+  // The loop stops within a few frames and stays stopped.
+  await pause(300);
+  const settled = await frames();
+  await pause(600);
+  assert.equal(await frames(), settled);
+});

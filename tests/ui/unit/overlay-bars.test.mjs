@@ -1,8 +1,8 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import {
-  OVERLAY_BAR_COUNT, barHeight, barLook, overlayStateLabel, processingBarHeight, recordingBarHeight,
-  smoothLevel,
+  OVERLAY_BAR_COUNT, barHeight, barLook, framesBetween, levelSettled, needsFrames, overlayStateLabel,
+  processingBarHeight, recordingBarHeight, smoothLevel,
 } from "../../../ui/assets/lib/overlay-bars.js";
 
 test("state labels", () => {
@@ -69,4 +69,26 @@ test("smoothing moves 35 % of the way per frame", () => {
   assert.equal(smoothLevel(0, 1), 0.35);
   assert.ok(Math.abs(smoothLevel(0.35, 1) - 0.5775) < 1e-12);
   assert.equal(smoothLevel(0.5, 0.5), 0.5);
+});
+
+test("frames are needed only while the bars move or the level is still on its way", () => {
+  const cases = [
+    ["active", 0, 0, false], ["busy", 0.2, 0.2, false], ["error", 0, 0, false], ["whatever", 1, 1, false],
+    ["recording", 0, 0, true], ["processing", 0, 0, true], ["inserting", 0.5, 0.5, true],
+    ["active", 0, 0.3, true], ["busy", 0.29999, 0.3, false], ["error", 0.299, 0.3, true],
+  ];
+  for (const [state, shown, target, want] of cases) {
+    assert.equal(needsFrames(state, shown, target), want, `${state} ${shown} ${target}`);
+  }
+  // Smoothing from 0 to 1 settles after a finite, small number of frames.
+  let shown = 0;
+  let n = 0;
+  while (!levelSettled(shown, 1)) { shown = smoothLevel(shown, 1); n++; }
+  assert.ok(n > 10 && n < 40, `${n}`);
+});
+
+test("a sleeping frame loop counts 60 frames a second", () => {
+  const cases = [[0, 1000, 60], [100, 116.7, 1], [500, 500, 0], [1000, 0, 0], [0, 7, 0], [0, NaN, 0],
+    [1234.5, 1234.5 + 3600000, 216000]];
+  for (const [from, to, want] of cases) assert.equal(framesBetween(from, to), want, `${from} ${to}`);
 });

@@ -69,3 +69,24 @@ export function barHeight(state, i, level, frame) {
 export function animatesBars(state) {
   return state === "recording" || state === "processing" || state === "inserting";
 }
+
+// Whether the shown level has come close enough to the target to stop
+// smoothing it.
+export function levelSettled(shown, target) {
+  return Math.abs(target - shown) < 1e-4;
+}
+
+// Whether the page needs animation frames: while the bars move or the shown
+// level is still on its way. At rest the page asks for none, so an idle
+// overlay costs no CPU.
+export function needsFrames(state, shown, target) {
+  return animatesBars(state) || !levelSettled(shown, target);
+}
+
+// The frame count that passed between two frame timestamps (milliseconds) at
+// 60 frames a second: while the loop sleeps the frame counter keeps its phase
+// as if it had counted every frame.
+export function framesBetween(fromMs, toMs) {
+  const n = Math.round(((toMs - fromMs) * 60) / 1000);
+  return Number.isFinite(n) && n > 0 ? n : 0;
+}
