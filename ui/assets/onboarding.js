@@ -416,12 +416,17 @@ export function mountOnboardingPage(container) {
       li.classList.toggle("stepper__item--done", i <= index);
       li.classList.toggle("stepper__item--current", i === index);
     });
+    let entered = false;
     if (state.step !== shownStep) {
+      entered = shownStep !== null;
       shownStep = state.step;
       current = steps[state.step]();
       card.replaceChildren(...[current.node].flat());
     }
     current.update?.();
+    // The pressed button went away with its step: keyboard users go on from
+    // the new step's main button.
+    if (entered) card.querySelector(".btn--primary:not(:disabled)")?.focus();
   }
 
   render();
