@@ -424,13 +424,19 @@ export function mountOnboardingPage(container) {
       card.replaceChildren(...[current.node].flat());
     }
     current.update?.();
-    // The pressed button went away with its step: keyboard users go on from
-    // the new step's main button.
-    if (entered) card.querySelector(".btn--primary:not(:disabled)")?.focus();
+    if (entered) showStepStart();
+  }
+
+  // A new step is shown from its top; the pressed button went away with the
+  // old step, so keyboard users go on from the new step's main button.
+  function showStepStart() {
+    window.scrollTo(0, 0);
+    card.querySelector(".btn--primary:not(:disabled)")?.focus({ preventScroll: true });
   }
 
   render();
   container.replaceChildren(view);
+  showStepStart();
 
   // Mount: ask for the model status and the settings, then follow the
   // events; the replies are taken as they come.

@@ -372,3 +372,25 @@ test("without settings or model status the defaults stay; leaving the view ends 
     assert.equal(await page.listenerCount(e), 0, e);
   }
 });
+
+test("the keyboard alone goes through the wizard: each step's main button has the focus", async () => {
+  const page = await open({ get_model_status: READY });
+  const focused = () => page.eval(() => document.activeElement?.textContent ?? null);
+  assert.equal(await focused(), "Начать");
+  await page.keys("Enter");
+  await waitStep(page, "Как диктовать");
+  assert.equal(await focused(), "Понятно, дальше");
+  await page.keys("Enter");
+  await waitStep(page, "Режим распознавания");
+  assert.equal(await focused(), "Далее");
+  await page.keys("Shift", "Tab");
+  await page.keys("ArrowDown");
+  await page.waitFor(() => document.querySelector(".option--active input")?.value === "offline");
+  await page.keys("Tab");
+  assert.equal(await focused(), "Далее");
+  await page.keys("Enter");
+  await waitStep(page, "Тест микрофона");
+  assert.equal(await focused(), "Записать тест");
+  assert.deepEqual((await page.calls("save_settings"))[0].args.patch, { strict_offline: true, quality_mode: false });
+  assert.equal(await page.eval(() => window.scrollY), 0);
+});
