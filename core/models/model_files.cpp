@@ -256,6 +256,11 @@ ModelFiles& default_model_files() {
   return *files;
 }
 
+std::shared_ptr<ModelFiles> model_files_or_default(std::shared_ptr<ModelFiles> files) {
+  if (files) return files;
+  return std::shared_ptr<ModelFiles>(&default_model_files(), [](ModelFiles*) {});
+}
+
 bool test_set_default_model_catalog(ModelCatalog catalog) {
   std::lock_guard lock(g_default_catalog_mu);
   if (g_default_files_made) return false;
