@@ -20,15 +20,6 @@ struct ImageDestroyer {
   void operator()(XImage* i) const { XDestroyImage(i); }
 };
 
-// The value of `key=` on its own line of xdotool's --shell output.
-std::optional<long> shell_value(const std::string& text, const std::string& key) {
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) {
-    if (line.rfind(key + "=", 0) == 0) return std::stol(line.substr(key.size() + 1));
-  }
-  return std::nullopt;
-}
-
 }  // namespace
 
 bool ScreenImage::save_png(const std::filesystem::path& file) const {
@@ -67,17 +58,29 @@ std::optional<ScreenImage> capture_screen(int x, int y, int width, int height) {
 }
 
 std::optional<WindowGeometry> window_geometry(const std::string& title) {
-  auto out = run_command("xdotool search --name " + shell_quote("^" + title + "$") +
-                         " getwindowgeometry --shell 2>/dev/null");
-  if (!out || out->empty()) return std::nullopt;
-  auto id = shell_value(*out, "WINDOW");
-  auto x = shell_value(*out, "X");
-  auto y = shell_value(*out, "Y");
-  auto w = shell_value(*out, "WIDTH");
-  auto h = shell_value(*out, "HEIGHT");
-  if (!id || !x || !y || !w || !h) return std::nullopt;
-  return WindowGeometry{static_cast<unsigned long>(*id), static_cast<int>(*x), static_cast<int>(*y),
-                        static_cast<int>(*w), static_cast<int>(*h)};
+  auto ids = run_command("xdotool search --name " + shell_quote("^" + title + "$") + " 2>/dev/null");
+  if (!ids || ids->empty()) return std::nullopt;
+  std::unique_ptr<Display, DisplayCloser> display(XOpenDisplay(nullptr));
+  if (!display) return std::nullopt;
+  // Of the windows with that title, the largest one shown. Its place on the
+  // screen comes from X itself: xdotool's counts the frame of the window
+  // manager twice.
+  std::optional<WindowGeometry> best;
+  std::istringstream in(*ids);
+  for (unsigned long id; in >> id;) {
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(display.get(), id, &a) || a.map_state != IsViewable) continue;
+    int x = 0, y = 0;
+    Window child;
+    if (!XTranslateCoordinates(display.get(), id, DefaultRootWindow(display.get()), 0, 0, &x, &y,
+                               &child)) {
+      continue;
+    }
+    if (!best || a.width * a.height > best->width * best->height) {
+      best = WindowGeometry{id, x, y, a.width, a.height};
+    }
+  }
+  return best;
 }
 
 }  // namespace orlisk::test

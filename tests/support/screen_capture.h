@@ -40,8 +40,8 @@ struct WindowGeometry {
   int x = 0, y = 0, width = 0, height = 0;
 };
 
-// The first window whose whole title is `title`, found with xdotool; nothing
-// when there is none.
+// The largest shown window whose whole title is `title` (found with
+// xdotool), with its place on the screen; nothing when there is none.
 std::optional<WindowGeometry> window_geometry(const std::string& title);
 
 }  // namespace orlisk::test

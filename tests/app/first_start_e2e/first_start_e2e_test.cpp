@@ -125,7 +125,9 @@ class Wizard {
     return best;
   }
   bool wait_for_step(int n, std::chrono::seconds limit = 30s) const {
-    return wait_long([&] { return lit_steps() == n; }, limit);
+    if (wait_long([&] { return lit_steps() == n; }, limit)) return true;
+    shot("timed-out-waiting-for-step-" + std::to_string(n));
+    return false;
   }
   void shot(const std::string& name) const {
     const char* dir = std::getenv("ORLISK_SCREENSHOT_DIR");
@@ -137,29 +139,34 @@ class Wizard {
       img->save_png(fs::path(dir) / (name + ".png"));
     }
   }
-  // Keys as xdotool names them ("Return", "shift+Tab"), to the window.
+  // Keys as xdotool names them ("Return", "shift+Tab"), typed into the
+  // window once it is active. (Typed apart from the search: keys sent to a
+  // found window would be synthetic events, which GTK ignores.)
   bool keys(const std::string& names) const {
     return run_command("xdotool search --name " + shell_quote(std::string("^") + kWizardTitle + "$") +
-                       " windowactivate --sync key --clearmodifiers --delay 150 " + names)
-        .has_value();
+                       " windowactivate --sync") &&
+           run_command("xdotool key --clearmodifiers --delay 150 " + names);
   }
 
  private:
   // Runs of at least 14 bright brand-coloured pixels along row y: the lit
-  // dots (their glow is far dimmer).
+  // dots (their glow is far dimmer). The dot's number may split a row of it:
+  // gaps of up to 10 px stay inside one run; dots are 40 px and more apart.
   static int lit_runs(const test::ScreenImage& img, int y) {
-    int runs = 0, len = 0;
+    int runs = 0, start = -1, last = -100;
+    auto close_run = [&] {
+      if (start >= 0 && last - start + 1 >= 14) ++runs;
+      start = -1;
+    };
     for (int x = 0; x < img.width; ++x) {
       test::Rgb p = img.at(x, y);
-      bool lit = p.g >= 130 && p.b >= 170 && p.r <= 120;
-      if (lit) {
-        ++len;
-      } else {
-        if (len >= 14) ++runs;
-        len = 0;
-      }
+      if (!(p.g >= 130 && p.b >= 170 && p.r <= 120)) continue;
+      if (x - last > 10) close_run();
+      if (start < 0) start = x;
+      last = x;
     }
-    return runs + (len >= 14 ? 1 : 0);
+    close_run();
+    return runs;
   }
 };
 

@@ -6,3 +6,4 @@ add_executable(orlisk_with_test_models ${CMAKE_CURRENT_SOURCE_DIR}/programs/orli
 target_compile_options(orlisk_with_test_models PRIVATE ${ORLISK_WARNINGS})
 target_link_libraries(orlisk_with_test_models PRIVATE orlisk_app)
 add_dependencies(${name} orlisk_with_test_models)
+set_target_properties(orlisk_with_test_models PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
