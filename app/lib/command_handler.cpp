@@ -1,5 +1,6 @@
 #include "app/lib/command_handler.h"
 
+#include "app/lib/hotkey_capture.h"
 #include "app/lib/pause.h"
 #include "core/json_read.h"
 #include "core/json_value.h"
@@ -41,6 +42,12 @@ std::optional<shell::CommandResult> dispatch_command(Shell& shell,
     auto paused = bool_arg(call, "paused");
     if (!paused) return std::unexpected(paused.error());
     return set_paused(shell, *paused);
+  }
+  if (call.name == "set_hotkey_capture") {
+    auto active = bool_arg(call, "active");
+    if (!active) return std::unexpected(active.error());
+    set_hotkey_capture(*shell.state, *active);
+    return nlohmann::json(nullptr);
   }
   return std::nullopt;
 }

@@ -4,7 +4,7 @@
 // not run; a name it does not know is left to the framework ("Command <name>
 // not found").
 //
-// Handled here: set_paused. The other commands of the table come with
+// Handled here: set_paused, set_hotkey_capture. The other commands of the table come with
 // their own modules.
 // Thread rule: UI thread, one call at a time.
 #pragma once

@@ -6,6 +6,7 @@
 #include "app/db/db.h"
 #include "app/lib/command_handler.h"
 #include "app/lib/exit_handler.h"
+#include "app/lib/hotkey_capture.h"
 #include "app/lib/liveness.h"
 #include "app/lib/logging.h"
 #include "app/lib/manifest.h"
@@ -119,6 +120,10 @@ int run(int argc, char** argv) {
   app.set_command_handler(
       [sh](const shell::CommandCall& call) { return dispatch_command(*sh, call); });
   app.on_exit_requested(&on_exit_requested);
+  // A hotkey capture that the settings page did not end ends with its window.
+  app.on_window_closed([state](shell::App&, const std::string& label) {
+    if (label == "settings") set_hotkey_capture(*state, false);
+  });
   app.on_ready([sh, db_error_text, router](shell::App&) mutable {
     return setup_app(sh, std::move(db_error_text), router);
   });
