@@ -1,9 +1,10 @@
 // A confirmation question drawn inside the page, in the page's language:
 // the text (line breaks kept), "ОК" and "Отмена". Resolves true for ОК;
-// Отмена, Esc and a click beside the box resolve false.
+// Отмена, Esc and a click beside the box resolve false. The question lives
+// in host, so it goes away with the view that asked it.
 import { h } from "../dom.js";
 
-export function confirmInPage(text) {
+export function confirmInPage(text, host) {
   return new Promise((resolve) => {
     const previous = document.activeElement;
     let done = false;
@@ -34,7 +35,7 @@ export function confirmInPage(text) {
         (document.activeElement === ok ? cancel : ok).focus();
       }
     });
-    document.body.appendChild(backdrop);
+    host.appendChild(backdrop);
     ok.focus();
   });
 }

@@ -74,7 +74,7 @@ export function createRecognitionTab(page) {
     if (est.slow) {
       const ok = await confirmInPage("На этом компьютере модель «" + size + "» медленная: " +
         formatSpeed(est.secPer10s) + ".\n\nВсё равно выбрать? Это будет медленно — для скорости " +
-        "возьмите Tiny или облако.");
+        "возьмите Tiny или облако.", element);
       if (!ok || disposed) {
         render();
         return;
@@ -127,7 +127,7 @@ export function createRecognitionTab(page) {
     if (est.slow && size !== "tiny") {
       const ok = await confirmInPage("В офлайне текущая модель «" + size + "» медленная (" +
         formatSpeed(est.secPer10s) + ").\n\nПереключиться на быструю Tiny вместе с офлайном?\n" +
-        "ОК — включить офлайн и Tiny. Отмена — включить офлайн, оставить модель.");
+        "ОК — включить офлайн и Tiny. Отмена — включить офлайн, оставить модель.", element);
       if (disposed) return;
       if (ok) patch = { strict_offline: true, stt_model: "tiny" };
     }
