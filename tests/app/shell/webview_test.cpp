@@ -402,11 +402,14 @@ TEST(Webview, WindowGeometryInPhysicalPixels) {
       EXPECT_TRUE(wait_until([&] { return w->inner_size() == size && w->outer_size() == size; }));
     }
     ASSERT_TRUE(wait_for_page(*w));
+    ASSERT_TRUE(wait_until([&] {
+      return w->test_eval("return 'listening' in document.documentElement.dataset;") ==
+             std::string("true");
+    }));
     ASSERT_TRUE(w->emit("overlay-update", {{"state", "recording"}, {"level", 0.5}}));
     EXPECT_TRUE(wait_until([&] {
-      return w->test_eval("return document.getElementById('state').textContent + ' ' +"
-                          " document.getElementById('level').textContent;") ==
-             std::string("\"recording 0.50\"");
+      return w->test_eval("return document.getElementById('indicator').className;") ==
+             std::string("\"indicator indicator--recording\"");
     }));
   });
   EXPECT_EQ(code, 0);
