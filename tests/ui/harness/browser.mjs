@@ -43,7 +43,7 @@ import { join } from "node:path";
 import { TestServer } from "./server.mjs";
 import { WebDriverSession } from "./webdriver.mjs";
 
-const ELEMENT = "element-6066-11e4-a52e-4a4bc4ed2f1c";
+const ELEMENT = "element-6066-11e4-a52e-4f735466cecf";
 const WAIT_MS = 15000;
 
 // WebDriver's names for the keys that are not characters.

@@ -35,7 +35,7 @@ test("Ctrl+Shift+A is saved and becomes the label; the hotkey is held back meanw
   // Modifiers alone and keys without a name keep it waiting.
   await page.keys("Control");
   await page.keys("Shift");
-  await page.keys("Meta");
+  await page.xkeys("super");
   await page.keys("Control", "ArrowLeft");
   await page.keys("Control", "Numpad1");
   await page.keys("Control", "Backspace");
@@ -65,7 +65,7 @@ test("a key alone is refused in the page; Ctrl+F10 next is saved", async () => {
 test("the Windows key counts as meta; Tab and Delete are keys of their own", async () => {
   const page = await openSettings(browser, replies(), "Управление");
   await openCapture(page);
-  await page.keys("Meta", "Alt", "d");
+  await page.xkeys("super+alt+d");
   await page.waitFor(() => window.__standin.calls.some((c) => c.cmd === "save_settings"));
   await openCapture(page);
   await page.keys("Control", "Tab");

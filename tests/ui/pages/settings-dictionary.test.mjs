@@ -57,7 +57,7 @@ test("list with demo badge; add trims; empty fields refused", async () => {
 test("edit sends the id; a failed save shows its text; cancel leaves editing", async () => {
   const page = await openSettings(browser, replies({
     list_replacements: LIST,
-    upsert_replacement: { $sequence: [{ $errorString: "UNIQUE constraint failed" }, null] },
+    upsert_replacement: { $sequence: [{ $error: "UNIQUE constraint failed" }, null] },
   }), "Словарь");
   await page.waitForText(".dict-list", "ёлка");
   await page.click(".dict-list li:nth-child(2) button", { text: "Изменить" });
@@ -136,7 +136,7 @@ test("export offers the list as orlisk-dictionary.json; importing it sends it ba
 test("import failures: an object, not JSON, too large, the command's error; success clears", async () => {
   const page = await openSettings(browser, replies({
     list_replacements: LIST,
-    import_replacements: { $sequence: [{ $errorString: "failed to import replacements" }, null] },
+    import_replacements: { $sequence: [{ $error: "failed to import replacements" }, null] },
   }), "Словарь");
   await page.waitForText(".dict-list", "ёлка");
   await choose(page, "x.json", '{"heard": "a"}');

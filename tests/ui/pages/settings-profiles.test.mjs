@@ -62,7 +62,7 @@ test("editing an own profile: selects, switches, native refusal shown, cancel", 
   const page = await openSettings(browser, replies({
     list_profiles: [MINE, ...BUILTIN],
     upsert_profile: { $sequence: [
-      { $errorString: "Идентификатор приложения не должен содержать пути или слэши" }, null] },
+      { $error: "Идентификатор приложения не должен содержать пути или слэши" }, null] },
   }), "Профили");
   await page.waitForText(".dict-list", "Телеграм");
   await page.click(".dict-list button", { text: "Изменить" });
@@ -160,7 +160,7 @@ test("snippets: blank name sends nothing; trimmed name, body as typed; 80-charac
 
 test("a failed snippet save keeps both fields", async () => {
   const page = await openSettings(browser, replies({
-    upsert_snippet: { $errorString: "database is locked" },
+    upsert_snippet: { $error: "database is locked" },
   }), "Сниппеты");
   await page.type("input[placeholder=Имя]", "подпись");
   await page.type("textarea", "С уважением");
@@ -175,17 +175,17 @@ test("hostile texts are shown literally on every tab", async () => {
   const hostileConfig = config({ stt_prompt: HOSTILE });
   const page = await openSettings(browser, replies({
     get_settings: settingsReply(hostileConfig, { models_dir: HOSTILE }),
-    save_settings: { $errorString: HOSTILE },
+    save_settings: { $error: HOSTILE },
     get_cloud_status: { url: HOSTILE, model: HOSTILE, token_set: true, quality_mode: false },
-    set_cloud_credentials: { $errorString: HOSTILE },
+    set_cloud_credentials: { $error: HOSTILE },
     model_status_for: { $hold: true },
-    start_model_download: { $errorString: HOSTILE },
+    start_model_download: { $error: HOSTILE },
     list_replacements: [{ id: HOSTILE, heard: HOSTILE, replacement: HOSTILE, is_demo: false,
                           updated_at: 0 }],
-    upsert_replacement: { $errorString: HOSTILE },
+    upsert_replacement: { $error: HOSTILE },
     list_profiles: [profile(HOSTILE, HOSTILE, HOSTILE, { rewrite_style: HOSTILE }),
                     profile("b", HOSTILE, HOSTILE, { is_builtin: true })],
-    upsert_profile: { $errorString: HOSTILE },
+    upsert_profile: { $error: HOSTILE },
     list_snippets: [{ id: "1", name: HOSTILE, body: HOSTILE, updated_at: 0 }],
   }));
   const noMarkup = () => page.eval(() => !window.__pwned && !document.querySelector(".page img"));

@@ -194,7 +194,7 @@ test("download: progress, completion and a failure without text", async () => {
 test("a download that fails to start shows its error", async () => {
   const page = await openSettings(browser, replies({
     model_status_for: readiness({}),
-    start_model_download: { $errorString: "download failed: HTTP 404 for https://x/tiny.bin" },
+    start_model_download: { $error: "download failed: HTTP 404 for https://x/tiny.bin" },
   }));
   await page.click("button", { text: "Скачать выбранную модель" });
   await page.waitForText(".error-text", "download failed: HTTP 404 for https://x/tiny.bin");
@@ -207,7 +207,7 @@ test("endpoint: fields show the stored address without a key, save, clear key", 
   const page = await openSettings(browser, replies({
     get_cloud_status: stored,
     set_cloud_credentials: { $sequence: [{ ...stored, token_set: true },
-                                         { $errorString: "failed to store STT token in keyring" }] },
+                                         { $error: "failed to store STT token in keyring" }] },
     clear_cloud_token: stored,
   }));
   await page.click("summary", { text: "Дополнительно — свой ключ" });
@@ -249,7 +249,7 @@ test("endpoint: fields show the stored address without a key, save, clear key", 
 test("vocabulary: cut at 780 bytes keeping the caret, counter, save", async () => {
   const page = await openSettings(browser, replies({
     save_settings: { $sequence: [settingsReply(config({ stt_prompt: "x" })),
-                                 { $errorString: "invalid config: stt_prompt" }] },
+                                 { $error: "invalid config: stt_prompt" }] },
   }));
   const area = "textarea";
   await page.waitForText(".byte-counter", "0 / 780 байт");
