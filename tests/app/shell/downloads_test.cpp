@@ -55,17 +55,22 @@ struct Asked {
   }
 };
 
-App make_app(Asked& asked, std::optional<fs::path> answer) {
+// The chooser answers each question with the next of answers (nothing once
+// they are used up).
+App make_app(Asked& asked, std::vector<std::optional<fs::path>> answers) {
   App app = App::create({.app_id = unique_app_id("downloads")});
   AccessList acl;
   for (const char* cmd : {"core:event|listen", "core:event|unlisten"}) acl.allow(cmd, {"main"});
   app.set_access_list(std::move(acl));
-  app.test_set_save_chooser([&asked, answer](const std::string& label, const std::string& name,
-                                             auto done) {
+  app.test_set_save_chooser([&asked, answers](const std::string& label, const std::string& name,
+                                              auto done) {
+    size_t n;
     {
       std::lock_guard lock(asked.mu);
       asked.calls.emplace_back(label, name);
+      n = asked.calls.size() - 1;
     }
+    std::optional<fs::path> answer = n < answers.size() ? answers[n] : std::nullopt;
     done(answer ? std::optional<std::string>(answer->string()) : std::nullopt);
   });
   return app;
@@ -97,42 +102,34 @@ Window open(App& a) {
 
 TEST(PageDownloads, OwnBlobIsSavedWhereTheChooserAnswers) {
   TempDir dir;
-  const fs::path target = dir.path / "мой словарь.json";
+  // A new file, then an existing longer one, which the dialog agreed to replace.
+  const std::vector<std::optional<fs::path>> targets = {dir.path / "мой словарь.json",
+                                                        dir.path / "orlisk-dictionary.json"};
+  std::ofstream(*targets[1]) << "old contents that are longer than the new ones";
+  const std::string want = "[\n  {\"heard\": \"ёлка\"}\n]";
   Asked asked;
-  App app = make_app(asked, target);
+  App app = make_app(asked, targets);
   int code = run_app_test(app, [&](App& a) {
     Window main = open(a);
     ASSERT_TRUE(wait_for_page(main));
-    eval_json(main, offer_script(kBlob, "orlisk-dictionary.json"));
-    ASSERT_TRUE(wait_until([&] { return read_file(target) == "[\n  {\"heard\": \"ёлка\"}\n]"; }));
+    for (const auto& target : targets) {
+      SCOPED_TRACE(target->string());
+      eval_json(main, offer_script(kBlob, "orlisk-dictionary.json"));
+      EXPECT_TRUE(wait_until([&] { return read_file(*target) == want; })) << read_file(*target);
+    }
     EXPECT_EQ(eval_json(main, "return [location.origin, window.marker];"),
               (nlohmann::json{"orlisk://app", 1}));
   });
   EXPECT_EQ(code, 0);
   std::lock_guard lock(asked.mu);
-  ASSERT_EQ(asked.calls.size(), 1u);
-  EXPECT_EQ(asked.calls[0], (std::pair<std::string, std::string>{"main", "orlisk-dictionary.json"}));
-}
-
-TEST(PageDownloads, AnExistingFileIsReplacedAfterTheDialogAgreed) {
-  TempDir dir;
-  const fs::path target = dir.path / "orlisk-dictionary.json";
-  std::ofstream(target) << "old contents that are longer than the new ones";
-  Asked asked;
-  App app = make_app(asked, target);
-  int code = run_app_test(app, [&](App& a) {
-    Window main = open(a);
-    ASSERT_TRUE(wait_for_page(main));
-    eval_json(main, offer_script(kBlob, "orlisk-dictionary.json"));
-    EXPECT_TRUE(wait_until([&] { return read_file(target) == "[\n  {\"heard\": \"ёлка\"}\n]"; }));
-  });
-  EXPECT_EQ(code, 0);
+  const std::pair<std::string, std::string> call{"main", "orlisk-dictionary.json"};
+  EXPECT_EQ(asked.calls, (std::vector<std::pair<std::string, std::string>>{call, call}));
 }
 
 TEST(PageDownloads, CancelledDialogWritesNothingAndThePageStays) {
   TempDir dir;
   Asked asked;
-  App app = make_app(asked, std::nullopt);
+  App app = make_app(asked, {});
   int code = run_app_test(app, [&](App& a) {
     Window main = open(a);
     ASSERT_TRUE(wait_for_page(main));
@@ -148,7 +145,7 @@ TEST(PageDownloads, CancelledDialogWritesNothingAndThePageStays) {
 
 TEST(PageDownloads, NothingFromOutsideTheAppIsDownloaded) {
   Asked asked;
-  App app = make_app(asked, fs::temp_directory_path() / "orlisk-never-written");
+  App app = make_app(asked, {fs::temp_directory_path() / "orlisk-never-written"});
   int code = run_app_test(app, [&](App& a) {
     Window main = open(a);
     ASSERT_TRUE(wait_for_page(main));

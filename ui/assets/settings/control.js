@@ -4,7 +4,7 @@ import * as api from "../api.js";
 import { DEFAULT_BINDING, HOTKEY_PRESETS, formatBinding } from "../api.js";
 import { h } from "../dom.js";
 import { createModifierTracker, keyFromCode } from "../lib/hotkey.js";
-import { card, messageLine, muted, switchRow } from "./controls.js";
+import { card, messageLine, muted, savePatch, switchRow } from "./controls.js";
 
 const CAPTURE_PROMPT = "Нажмите новое сочетание… (модификатор + клавиша, Esc — отмена)";
 const NO_MODIFIER = "Нужен минимум один модификатор — одиночная клавиша запрещена.";
@@ -17,12 +17,9 @@ export function createControlTab(page) {
 
   async function save(patch) {
     error.set("");
-    try {
-      const reply = await api.saveSettings(patch);
-      page.saved(reply.config);
-    } catch (e) {
-      if (!disposed) error.set(api.errorText(e));
-    }
+    const failure = await savePatch(page, patch);
+    if (disposed) return;
+    error.set(failure);
     render();
   }
 

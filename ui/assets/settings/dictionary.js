@@ -2,7 +2,7 @@
 // written), with export to and import from a JSON file.
 import * as api from "../api.js";
 import { h } from "../dom.js";
-import { card, messageLine, muted } from "./controls.js";
+import { card, messageLine, muted, quietly } from "./controls.js";
 
 export const EXPORT_FILE_NAME = "orlisk-dictionary.json";
 // A dictionary file is small; anything larger is not one and is not read.
@@ -24,14 +24,9 @@ export function createDictionaryTab() {
                                onchange: importChosen });
 
   async function load() {
-    let entries;
-    try {
-      entries = await api.listReplacements();
-    } catch {
-      return;
-    }
-    if (disposed) return;
-    state.entries = Array.isArray(entries) ? entries : [];
+    const entries = await quietly(api.listReplacements);
+    if (!Array.isArray(entries) || disposed) return;
+    state.entries = entries;
     render();
   }
 
@@ -69,22 +64,14 @@ export function createDictionaryTab() {
   }
 
   async function remove(entry) {
-    try {
-      await api.deleteReplacement(entry.id);
-    } catch {
-      return;
-    }
+    if ((await quietly(() => api.deleteReplacement(entry.id))) === undefined) return;
     if (state.editingId === entry.id) stopEditing();
     load();
   }
 
   async function exportJson() {
-    let entries;
-    try {
-      entries = await api.listReplacements();
-    } catch {
-      return;
-    }
+    const entries = await quietly(api.listReplacements);
+    if (!Array.isArray(entries)) return;
     const blob = new Blob([JSON.stringify(entries, null, 2)], { type: "application/json" });
     const url = URL.createObjectURL(blob);
     const link = h("a", { href: url, download: EXPORT_FILE_NAME, hidden: true });

@@ -3,6 +3,7 @@
 // settings and a callback that takes the `config` of each save reply.
 import * as api from "../api.js";
 import { h } from "../dom.js";
+import { quietly } from "./controls.js";
 import { createRecognitionTab } from "./recognition.js";
 import { createControlTab } from "./control.js";
 import { createDictionaryTab } from "./dictionary.js";
@@ -41,12 +42,8 @@ export function mountSettingsPage(container) {
   };
 
   async function load() {
-    let reply;
-    try {
-      reply = await api.getSettings();
-    } catch {
-      return;  // keeps "Загрузка…" or the copy it has
-    }
+    // A failure keeps "Загрузка…" or the copy the page has.
+    const reply = await quietly(api.getSettings);
     if (disposed || !reply) return;
     state.config = reply.config;
     state.dbDegraded = Boolean(reply.db_degraded);
@@ -57,11 +54,7 @@ export function mountSettingsPage(container) {
 
   async function togglePause() {
     const paused = !state.config.paused;
-    try {
-      await api.setPaused(paused);
-    } catch {
-      return;
-    }
+    if ((await quietly(() => api.setPaused(paused))) === undefined) return;
     load();
   }
 

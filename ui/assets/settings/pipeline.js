@@ -1,8 +1,7 @@
 // The pipeline tab: text clean-up switches and the LLM rewrite with its
 // minimum word count.
-import * as api from "../api.js";
 import { h } from "../dom.js";
-import { card, messageLine, muted, switchRow } from "./controls.js";
+import { card, messageLine, muted, savePatch, switchRow } from "./controls.js";
 import { rangeText, readWordCount } from "./format.js";
 
 export const MIN_REWRITE_WORDS = 5;
@@ -22,13 +21,9 @@ const CLEANUP_SWITCHES = [
 ];
 
 export function createPipelineTab(page) {
+  // A failure is dropped: the switches go back to what the settings hold.
   async function save(patch) {
-    try {
-      const reply = await api.saveSettings(patch);
-      page.saved(reply.config);
-    } catch {
-      // The switches go back to what the settings hold.
-    }
+    await savePatch(page, patch);
     render();
   }
 

@@ -2,7 +2,7 @@
 // changed and deleted; the built-in ones are only listed.
 import * as api from "../api.js";
 import { h } from "../dom.js";
-import { card, messageLine, muted, setFieldValue, switchRow } from "./controls.js";
+import { card, messageLine, muted, quietly, setFieldValue, switchRow } from "./controls.js";
 
 export const NEW_PROFILE = Object.freeze({
   id: "", name: "", app_match: "", auto_punctuation: true, trailing_period: false,
@@ -56,14 +56,9 @@ export function createProfilesTab() {
   const builtinList = h("ul", { class: "dict-list" });
 
   async function load() {
-    let profiles;
-    try {
-      profiles = await api.listProfiles();
-    } catch {
-      return;
-    }
-    if (disposed) return;
-    state.profiles = Array.isArray(profiles) ? profiles : [];
+    const profiles = await quietly(api.listProfiles);
+    if (!Array.isArray(profiles) || disposed) return;
+    state.profiles = profiles;
     render();
   }
 

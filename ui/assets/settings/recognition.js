@@ -4,7 +4,8 @@
 import * as api from "../api.js";
 import { h } from "../dom.js";
 import { truncateToBytes, utf8Length } from "../lib/text.js";
-import { card, messageLine, muted, setFieldValue, switchRow } from "./controls.js";
+import { card, messageLine, muted, quietly, savePatch, setFieldValue, switchRow }
+  from "./controls.js";
 import { confirmInPage } from "./confirm.js";
 import { formatSpeed } from "./format.js";
 
@@ -34,13 +35,9 @@ export function createRecognitionTab(page) {
   const estimate = (size) =>
     api.estimateModelSpeed(config().perf_rtf || {}, size, page.perfThreads);
 
+  // A failure is dropped: the control goes back to what the settings hold.
   async function save(patch) {
-    try {
-      const reply = await api.saveSettings(patch);
-      page.saved(reply.config);
-    } catch {
-      // The control goes back to what the settings hold.
-    }
+    await savePatch(page, patch);
     render();
   }
 
@@ -101,13 +98,9 @@ export function createRecognitionTab(page) {
   }
 
   async function refreshReadiness() {
-    let replies;
-    try {
-      replies = await Promise.all(MODEL_OPTIONS.map((o) => api.modelStatusFor(o.size)));
-    } catch {
-      return;
-    }
-    if (disposed) return;
+    const replies = await quietly(() =>
+      Promise.all(MODEL_OPTIONS.map((o) => api.modelStatusFor(o.size))));
+    if (!replies || disposed) return;
     for (const r of replies) state.ready[r.size] = Boolean(r.ready);
     render();
   }
@@ -165,22 +158,15 @@ export function createRecognitionTab(page) {
   }
 
   async function clearKey() {
-    try {
-      state.cloud = await api.clearCloudToken();
-    } catch {
-      return;
-    }
+    const status = await quietly(api.clearCloudToken);
+    if (!status || disposed) return;
+    state.cloud = status;
     render();
   }
 
   async function loadCloud() {
-    let status;
-    try {
-      status = await api.getCloudStatus();
-    } catch {
-      return;
-    }
-    if (disposed) return;
+    const status = await quietly(api.getCloudStatus);
+    if (!status || disposed) return;
     state.cloud = status;
     // The stored address and model are shown whether a key is stored or
     // not, so saving a new key never sends an empty address over them.
@@ -212,13 +198,8 @@ export function createRecognitionTab(page) {
 
   async function savePrompt() {
     promptMessage.set("");
-    try {
-      const reply = await api.saveSettings({ stt_prompt: promptField.value });
-      page.saved(reply.config);
-      promptMessage.set("Сохранено.");
-    } catch (e) {
-      promptMessage.set(api.errorText(e));
-    }
+    const failure = await savePatch(page, { stt_prompt: promptField.value });
+    promptMessage.set(failure || "Сохранено.");
   }
 
   const element = h("div", { class: "tab-body" },

@@ -1,7 +1,7 @@
 // The snippets tab: named text templates inserted by voice.
 import { invoke } from "../api.js";
 import { h } from "../dom.js";
-import { card, muted } from "./controls.js";
+import { card, muted, quietly } from "./controls.js";
 import { firstChars } from "./format.js";
 
 export const SNIPPET_PREVIEW_CHARS = 80;
@@ -15,24 +15,18 @@ export function createSnippetsTab() {
   const list = h("ul", { class: "snippet-list" });
 
   async function load() {
-    let reply;
-    try {
-      reply = await invoke("list_snippets", {});
-    } catch {
-      return;
-    }
-    if (disposed) return;
-    snippets = Array.isArray(reply) ? reply : [];
+    const reply = await quietly(() => invoke("list_snippets", {}));
+    if (!Array.isArray(reply) || disposed) return;
+    snippets = reply;
     render();
   }
 
   async function submit() {
     const name = nameField.value.trim();
     if (name === "") return;
-    try {
-      await invoke("upsert_snippet", { name, body: bodyField.value });
-    } catch {
-      return;  // both fields stay filled
+    // A failure leaves both fields filled.
+    if ((await quietly(() => invoke("upsert_snippet", { name, body: bodyField.value }))) === undefined) {
+      return;
     }
     nameField.value = "";
     bodyField.value = "";
@@ -40,11 +34,7 @@ export function createSnippetsTab() {
   }
 
   async function remove(snippet) {
-    try {
-      await invoke("delete_snippet", { id: snippet.id });
-    } catch {
-      return;
-    }
+    if ((await quietly(() => invoke("delete_snippet", { id: snippet.id }))) === undefined) return;
     load();
   }
 
