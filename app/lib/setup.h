@@ -26,8 +26,8 @@ class SttRouter;
 // Shows the store's failure text in a warning box that does not wait.
 void show_database_error_dialog(const std::string& text);
 // Enables or disables the session autostart entry as config.autostart
-// says; the outcome is dropped.
-void sync_autostart(const AppConfig& config);
+// says. Fails with the autostart service's error.
+Status sync_autostart(const AppConfig& config);
 
 Status setup_app(std::shared_ptr<Shell> shell, std::optional<std::string> db_error_text,
                  std::shared_ptr<SttRouter> router);

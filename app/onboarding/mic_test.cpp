@@ -281,9 +281,7 @@ std::string mic_only_text(std::string_view hotkey_label) {
 
 MicTests::MicTests(EventSink emit, MicTestOptions options) : shared_(std::make_shared<Shared>()) {
   shared_->emit = std::move(emit);
-  if (!options.files) {
-    options.files = std::shared_ptr<ModelFiles>(&default_model_files(), [](ModelFiles*) {});
-  }
+  options.files = model_files_or_default(std::move(options.files));
   shared_->options = std::move(options);
 }
 

@@ -140,9 +140,7 @@ ModelStatus get_model_status(AppState& state, ModelFiles& files) {
 ModelDownloads::ModelDownloads(EventSink emit, ModelDownloadOptions options)
     : shared_(std::make_shared<Shared>()) {
   shared_->emit = std::move(emit);
-  shared_->files = options.files ? std::move(options.files)
-                                 : std::shared_ptr<ModelFiles>(&default_model_files(),
-                                                               [](ModelFiles*) {});
+  shared_->files = model_files_or_default(std::move(options.files));
   shared_->spawn = std::move(options.spawn);
 }
 

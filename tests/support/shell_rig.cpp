@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/commands/command_table.h"
 #include "app/db/db.h"
-#include "app/lib/command_handler.h"
 #include "app/lib/permissions.h"
 #include "app/state/app_state.h"
 #include "app/state/pause_flag.h"
@@ -25,7 +25,7 @@ ShellRig::ShellRig(std::string_view what)
   app.set_access_list(build_access_list());
   auto sh = shell;
   app.set_command_handler(
-      [sh](const shell::CommandCall& call) { return dispatch_command(*sh, call); });
+      [sh](const shell::CommandCall& call) { return dispatch_command(sh, call); });
 }
 
 }  // namespace orlisk::test

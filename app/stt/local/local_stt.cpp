@@ -152,9 +152,7 @@ struct LocalStt::State {
 LocalStt::LocalStt(SttConfig config, LocalSttOptions options)
     : state_(std::make_shared<State>()), applied_model_(config.model) {
   install_whisper_log_once();
-  state_->files = options.files ? std::move(options.files)
-                                : std::shared_ptr<ModelFiles>(&default_model_files(),
-                                                              [](ModelFiles*) {});
+  state_->files = model_files_or_default(std::move(options.files));
   state_->clock = std::move(options.clock);
   state_->idle_limit = options.idle_limit;
   state_->avx2 = options.avx2 ? *options.avx2 : cpu_has_avx2();

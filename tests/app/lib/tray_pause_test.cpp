@@ -4,8 +4,8 @@
 
 #include <fstream>
 
+#include "app/commands/command_table.h"
 #include "app/db/db.h"
-#include "app/lib/command_handler.h"
 #include "app/lib/exit_handler.h"
 #include "app/lib/pause.h"
 #include "app/lib/permissions.h"

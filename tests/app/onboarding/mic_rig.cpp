@@ -58,6 +58,13 @@ MicRig::MicRig(bool paused_setting, bool avx2, bool install_model) {
 
 MicRig::~MicRig() { gate->release(); }
 
+void MicRig::hold_recognition() {
+  engine->answer = [g = gate](std::span<const std::int16_t>) -> Result<Transcript> {
+    g->wait();
+    return Transcript{"готово", "ru", TranscriptSource::Local};
+  };
+}
+
 bool MicRig::paused_setting() {
   std::lock_guard lock(state->mu);
   return state->config.paused;

@@ -54,6 +54,8 @@ struct MicRig {
   explicit MicRig(bool paused_setting = false, bool avx2 = true, bool install_model = true);
   ~MicRig();
 
+  // The engine answers "готово" only once the gate opens.
+  void hold_recognition();
   // Uses the default microphone instead of the scripted one.
   void use_real_microphone() { options.microphone = nullptr; }
   bool paused_setting();

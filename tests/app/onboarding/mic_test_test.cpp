@@ -172,10 +172,7 @@ TEST(MicTest, RecordingReportsTheLevelAndTheSecondsLeft) {
 TEST(MicTest, WaitingSaysWhetherTheModelIsLoadingOrRecognising) {
   Rig rig;
   rig.recording = speech_like();
-  rig.engine->answer = [gate = rig.gate](std::span<const std::int16_t>) -> Result<Transcript> {
-    gate->wait();
-    return Transcript{"готово", "ru", TranscriptSource::Local};
-  };
+  rig.hold_recognition();
   MicTests tests(rig.events.sink(), rig.options);
   ASSERT_TRUE(tests.start_onboarding_test(rig.state, rig.pause));
   const std::string loading =
@@ -195,10 +192,7 @@ TEST(MicTest, WaitingSaysWhetherTheModelIsLoadingOrRecognising) {
 TEST(MicTest, ASecondTestWhileOneRunsIsRefused) {
   Rig rig(/*paused_setting=*/true);
   rig.recording = speech_like();
-  rig.engine->answer = [gate = rig.gate](std::span<const std::int16_t>) -> Result<Transcript> {
-    gate->wait();
-    return Transcript{"готово", "ru", TranscriptSource::Local};
-  };
+  rig.hold_recognition();
   MicTests tests(rig.events.sink(), rig.options);
   ASSERT_TRUE(tests.start_onboarding_test(rig.state, rig.pause));
   auto second = tests.start_onboarding_test(rig.state, rig.pause);
