@@ -4,7 +4,7 @@
 
 #include "app/commands/cloud_commands.h"
 #include "app/commands/command_lane.h"
-#include "app/commands/onboarding_bodies.h"
+#include "app/onboarding/onboarding_commands.h"
 #include "app/commands/open_url_command.h"
 #include "app/commands/settings_commands.h"
 #include "app/commands/store_commands.h"

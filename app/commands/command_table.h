@@ -33,7 +33,7 @@
 //
 // The onboarding commands (get_model_status, start_model_download,
 // start_onboarding_test) have their rows here and their bodies in the
-// onboarding module, under the names declared in onboarding_bodies.h.
+// onboarding module, under the names declared in app/onboarding/onboarding_commands.h.
 //
 // Thread rule: dispatch_command on the UI thread; the bodies on the lanes
 // above.

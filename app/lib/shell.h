@@ -1,12 +1,12 @@
 // What the shell's pieces share for the life of the process: the app, the
 // shared application state, the pause flag, the overlay controller, the
-// command worker, and the tray. start-up makes one Shell and hands it (by
-// shared_ptr) to set-up, the tray handlers, the command handler and the exit
-// handler.
+// command worker, the onboarding back end, and the tray. start-up makes one
+// Shell and hands it (by shared_ptr) to set-up, the tray handlers, the
+// command handler and the exit handler.
 //
-// Thread rule: app, state, pause, overlay and command_lane are thread-safe
-// handles, used by the UI thread and the command bodies; tray is touched
-// only on the UI thread.
+// Thread rule: app, state, pause, overlay, command_lane and onboarding are
+// thread-safe handles, used by the UI thread and the command bodies; tray is
+// touched only on the UI thread.
 #pragma once
 
 #include <functional>
@@ -23,6 +23,7 @@ namespace orlisk {
 
 struct AppState;
 class CommandLane;
+class Onboarding;
 class OverlayController;
 class PauseFlag;
 namespace shell {
@@ -47,6 +48,9 @@ struct Shell {
   TokenSource tokens;
   // The worker that runs the command bodies in call order.
   std::shared_ptr<CommandLane> command_lane;
+  // The first-run back end (model download, microphone test), sending its
+  // events through app; tests put in one with their own model files.
+  std::shared_ptr<Onboarding> onboarding;
 
   // UI thread only.
   std::unique_ptr<shell::Tray> tray;  // the pause item lives in it

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/commands/command_table.h"
 #include "app/db/db.h"
+#include "app/commands/command_table.h"
 #include "app/lib/permissions.h"
 #include "app/state/app_state.h"
 #include "app/state/pause_flag.h"

@@ -4,7 +4,6 @@
 
 #include <fstream>
 
-#include "app/commands/command_table.h"
 #include "app/db/db.h"
 #include "app/lib/exit_handler.h"
 #include "app/lib/pause.h"

@@ -21,6 +21,7 @@
 #include "app/overlay/overlay_window_shell.h"
 #include "app/platform/ui_thread.h"
 #include "app/state/app_state.h"
+#include "app/state/pause_flag.h"
 #include "support/app_runner.h"
 #include "support/shell_rig.h"
 
@@ -51,10 +52,9 @@ constexpr const char* kApiCalls = R"JS(
   const run = async (name, call) => {
     try { out[name] = ['ok', await call()]; } catch (e) { out[name] = [typeof e, e]; }
   };
-  await run('settings', () => api.getSettings().then((s) => api.formatBinding(s.config.hotkey.binding)));
-  await run('reserved', () => api.saveSettings({ hotkey_binding: { modifiers: ['ctrl', 'alt'], key: 'DELETE' } }));
-  await run('save', () => api.saveSettings({ history_enabled: false }).then((s) => s.config.history_enabled));
-  await run('args', () => api.invoke('set_paused', {}));
+  await run('pause', () => api.setPaused(true));
+  await run('args', () => api.invoke('set_paused', { paused: 'yes' }));
+  await run('missing', () => api.invoke('set_paused'));
   await run('unknown', () => api.invoke('no_such_command'));
   return out;
 )JS";
@@ -68,16 +68,16 @@ TEST(UiPages, CommandWrappersReachTheRealDispatcher) {
     ASSERT_TRUE(wait_for_page(*w));
     ASSERT_TRUE(wait_until([&] { return shown_route(*w) == "\"/settings\""; })) << shown_route(*w);
     nlohmann::json out = eval(*w, kApiCalls);
-    EXPECT_EQ(out["settings"], nlohmann::json::array({"ok", "Ctrl+Win"}));
-    EXPECT_EQ(out["reserved"],
-              nlohmann::json::array({"string", "Сочетание «Ctrl+Alt+Delete» зарезервировано системой — выберите другое."}));
-    EXPECT_EQ(out["save"], nlohmann::json::array({"ok", false}));
-    ASSERT_EQ(out["args"][0], "string");
-    EXPECT_TRUE(out["args"][1].get<std::string>().starts_with("invalid args `paused` for command `set_paused`"))
+    EXPECT_EQ(out["pause"], nlohmann::json::array({"ok", nullptr}));
+    // Failures arrive as the bare text of the native side.
+    ASSERT_EQ(out["args"][0], "string") << out;
+    EXPECT_TRUE(out["args"][1].get<std::string>().starts_with("invalid args `paused` for command `set_paused`: "))
         << out["args"];
-    EXPECT_EQ(out["unknown"], nlohmann::json::array({"string", "Command no_such_command not found"}));
-    std::lock_guard lock(rig.shell->state->mu);
-    EXPECT_FALSE(rig.shell->state->config.history_enabled);
+    EXPECT_EQ(out["missing"],
+              nlohmann::json::array({"string", "invalid args `paused` for command `set_paused`: "
+                                                "command set_paused missing required key paused"}));
+    EXPECT_EQ(out["unknown"], nlohmann::json::array({"string", "Command no_such_command not allowed by ACL"}));
+    EXPECT_TRUE(rig.shell->pause->get());
   });
   EXPECT_EQ(code, 0);
 }
@@ -92,11 +92,9 @@ TEST(UiPages, AWindowOfAnotherLabelIsRefusedEveryCommand) {
     // though it cannot even follow navigate.
     ASSERT_TRUE(wait_until([&] { return shown_route(*w) == "\"/history\""; })) << shown_route(*w);
     nlohmann::json out = eval(*w, kApiCalls);
-    EXPECT_EQ(out["settings"],
-              nlohmann::json::array({"string", "Command get_settings not allowed by ACL"}));
-    EXPECT_EQ(out["save"], nlohmann::json::array({"string", "Command save_settings not allowed by ACL"}));
-    std::lock_guard lock(rig.shell->state->mu);
-    EXPECT_TRUE(rig.shell->state->config.history_enabled);
+    EXPECT_EQ(out["pause"], nlohmann::json::array({"string", "Command set_paused not allowed by ACL"}));
+    EXPECT_EQ(out["missing"], nlohmann::json::array({"string", "Command set_paused not allowed by ACL"}));
+    EXPECT_FALSE(rig.shell->pause->get());
   });
   EXPECT_EQ(code, 0);
 }
@@ -152,11 +150,16 @@ TEST(UiPages, OverlayDrawsEveryState) {
     ASSERT_TRUE(wait_until([&] {
       return eval(*w, "return 'listening' in document.documentElement.dataset;") == true;
     }));
-    // The label comes from get_settings through the real dispatcher.
+    // The label as set-up sends it.
+    overlay->refresh_overlay("Ctrl+Win");
     EXPECT_TRUE(wait_until([&] {
       return eval(*w, "return document.getElementById('tooltip').textContent;") ==
              "Зажмите Ctrl+Win — диктовать";
     }));
+    // The embedded font, not a system one, draws the texts.
+    EXPECT_EQ(eval(*w, "await document.fonts.load('600 11px Inter'); return [...document.fonts]"
+                       ".map((f) => `${f.family} ${f.weight} ${f.status}`);"),
+              nlohmann::json::array({"Inter 600 loaded"}));
     const char* shots = std::getenv("ORLISK_UI_SHOTS");
     if (shots) std::filesystem::create_directories(shots);
 
@@ -176,11 +179,13 @@ TEST(UiPages, OverlayDrawsEveryState) {
       EXPECT_TRUE(wait_until([&] {
         return w->inner_size() == shell::PhysicalSize{size.width, size.height};
       }));
-      // The pill has grown into its shape (transitions take 0.45 s).
+      // The pill has grown into its shape and every transition has ended.
       std::string pill = "const r = document.querySelector('.indicator__body').getBoundingClientRect();"
                          "return [document.getElementById('indicator').className, Math.round(r.width),"
-                         " Math.round(r.height), Math.round(innerHeight - r.bottom)];";
-      nlohmann::json want = {"indicator indicator--" + name, c.pill_width, c.pill_height, 14};
+                         " Math.round(r.height), Math.round(innerHeight - r.bottom),"
+                         " document.getAnimations().some((a) => a instanceof CSSTransition &&"
+                         " !a.effect.target.classList.contains('spectrum-bar'))];";
+      nlohmann::json want = {"indicator indicator--" + name, c.pill_width, c.pill_height, 14, false};
       EXPECT_TRUE(wait_until([&] { return eval(*w, pill) == want; })) << eval(*w, pill);
 
       Result<shell::Snapshot> shot = w->test_snapshot();
