@@ -120,9 +120,11 @@ int run(int argc, char** argv) {
   app.set_command_handler(
       [sh](const shell::CommandCall& call) { return dispatch_command(sh, call); });
   app.on_exit_requested(&on_exit_requested);
-  // A hotkey capture that the settings page did not end ends with its window.
-  app.on_window_closed([state](shell::App&, const std::string& label) {
-    if (label == "settings") set_hotkey_capture(*state, false);
+  // A hotkey capture that the settings page did not end ends with its window;
+  // behind the commands already queued, which take AppState off this thread.
+  app.on_window_closed([sh](shell::App&, const std::string& label) {
+    if (label != "settings") return;
+    (void)sh->command_lane->post([sh] { set_hotkey_capture(*sh->state, false); });
   });
   app.on_ready([sh, db_error_text, router](shell::App&) mutable {
     return setup_app(sh, std::move(db_error_text), router);

@@ -101,6 +101,9 @@ class SettingsE2E : public ::testing::Test {
     program_ = launch();
     ASSERT_TRUE(program_->started());
     ASSERT_TRUE(wait_until([] { return !window_id("Orlisk Overlay").empty(); })) << log_text();
+    ASSERT_TRUE(wait_until([&] {
+      return log_text().find("keyboard hook installed") != std::string::npos;
+    })) << log_text();
   }
 
   std::unique_ptr<test::Process> launch() {
@@ -167,14 +170,14 @@ TEST_F(SettingsE2E, FillerSwitchTurnedOffInTheWindowReachesTheFileAndTheNextDict
   std::string settings;
   ASSERT_TRUE(wait_until([&] { return !(settings = window_id("Орлиск — Настройки")).empty(); }));
   ASSERT_TRUE(test::run_command("xdotool windowactivate --sync " + settings));
-  // Wait for the page to show its tabs, then go to "Обработка": the pause
-  // button and the tabs come first in the focus order.
+  // Once the page shows its tabs, go to "Обработка": the pause button and
+  // the six tabs come first in the focus order.
   std::this_thread::sleep_for(1500ms);
   ASSERT_TRUE(test::run_command("xdotool mousemove --window " + settings + " 20 20 click 1"));
   keys("Tab Tab Tab Tab Tab Return");
   std::this_thread::sleep_for(500ms);
-  // The first switch of the tab: "Убирать слова-паразиты".
-  keys("Tab space");
+  // Past the last two tabs, the tab's first switch: "Убирать слова-паразиты".
+  keys("Tab Tab Tab space");
   ASSERT_TRUE(wait_until([&] {
     return config_text().find("\"remove_fillers\": false") != std::string::npos;
   })) << config_text();
