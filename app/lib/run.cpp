@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "app/db/db.h"
+#include "app/commands/command_lane.h"
 #include "app/commands/command_table.h"
 #include "app/lib/exit_handler.h"
 #include "app/lib/hotkey_capture.h"
