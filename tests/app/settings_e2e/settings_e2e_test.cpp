@@ -178,10 +178,10 @@ TEST_F(SettingsE2E, FillerSwitchTurnedOffInTheWindowReachesTheFileAndTheNextDict
   std::this_thread::sleep_for(500ms);
   // Past the last two tabs, the tab's first switch: "Убирать слова-паразиты".
   keys("Tab Tab Tab space");
+  test::run_command("import -window root /tmp/settings-e2e.png");
   ASSERT_TRUE(wait_until([&] {
     return config_text().find("\"remove_fillers\": false") != std::string::npos;
   })) << config_text();
-  test::run_command("import -window root /tmp/settings-e2e.png");
 
   EXPECT_EQ(dictate(), "Ну это тест.") << log_text();
 }
