@@ -6,6 +6,7 @@
 #include "app/db/db.h"
 #include "app/commands/command_lane.h"
 #include "app/commands/command_table.h"
+#include "app/lib/desktop_session.h"
 #include "app/lib/exit_handler.h"
 #include "app/lib/hotkey_capture.h"
 #include "app/lib/liveness.h"
@@ -19,6 +20,7 @@
 #include "app/overlay/overlay_controller.h"
 #include "app/overlay/overlay_window_shell.h"
 #include "app/platform/threads.h"
+#include "app/shell/dialogs.h"
 #include "app/state/app_state.h"
 #include "app/state/pause_flag.h"
 #include "app/stt/cloud/cloud_stt.h"
@@ -61,6 +63,17 @@ int run(int argc, char** argv) {
   auto manifest = build_manifest();
   log::info(kLogTarget, "Orlisk starting",
             {log::text("version", manifest ? manifest->version : std::string("?"))});
+
+  // Without an X11 display there is nothing to run on; say so where the
+  // user who started the program looks, not only in the log.
+  if (Status display = require_x11_display(); !display) {
+    log::error(kLogTarget, "cannot start without an X11 display",
+               {log::display("error", display.error().chain())});
+    std::fputs(no_display_message(display.error()).c_str(), stderr);
+    return kNoDisplayExitCode;
+  }
+  select_x11_backend();
+  const bool wayland = wayland_session();
 
   // 7.
   AppConfig config;
@@ -127,8 +140,17 @@ int run(int argc, char** argv) {
     if (label != "settings") return;
     (void)sh->command_lane->post([sh] { set_hotkey_capture(*sh->state, false); });
   });
-  app.on_ready([sh, db_error_text, router](shell::App&) mutable {
-    return setup_app(sh, std::move(db_error_text), router);
+  app.on_ready([sh, db_error_text, router, wayland](shell::App&) mutable {
+    Status status = setup_app(sh, std::move(db_error_text), router);
+    if (status && wayland) {
+      log::warn(kLogTarget,
+                "Wayland session: the hotkey, foreground-program detection and typing reach only "
+                "X11 programs");
+      (void)shell::show_message({.title = kWaylandNoticeTitle,
+                                 .text = kWaylandNotice,
+                                 .kind = shell::DialogKind::Warning});
+    }
+    return status;
   });
 
   // 15.
