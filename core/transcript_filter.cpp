@@ -1,5 +1,6 @@
 #include "core/transcript_filter.h"
 
+#include "core/control_chars.h"
 #include "core/lowered_text.h"
 #include "core/text_words.h"
 #include "core/unicode.h"
@@ -91,7 +92,8 @@ bool is_closing_phrase(std::string_view lowered) {
 }  // namespace
 
 std::string filter_transcript(std::string_view text) {
-  std::string cleaned = drop_tag_words(drop_tag_spans(text));
+  const std::string plain = strip_control_characters(text);
+  std::string cleaned = drop_tag_words(drop_tag_spans(plain));
   if (is_repetition_run(cleaned)) return {};
   std::string lowered = lower_text(unicode::trim(cleaned));
   if (contains_any(lowered, kCreditPhrases)) return {};

@@ -2,7 +2,8 @@
 //
 // Recognisers trained on subtitled video write text nobody said: bracketed
 // sound tags ("[music]"), runs of one word repeated over silence, subtitle
-// credits and the closing lines of video channels. Every recognised text
+// credits and the closing lines of video channels; services may also answer
+// with control characters (control_chars.h). Every recognised text
 // passes filter_transcript before it leaves a recogniser. Tags and tag words
 // are cut out; a repetition run, a credit or a text that is nothing but a
 // closing phrase empties the whole text (nothing usable was said).
@@ -35,7 +36,8 @@ inline constexpr std::array<std::string_view, 5> kClosingPhrases = {
     "спасибо за просмотр", "продолжение следует", "подписывайтесь на канал",
     "не забудьте подписаться", "ставьте лайки и подписывайтесь"};
 
-// The text without recognition artefacts, trimmed; empty when nothing
+// The text without control characters (but line feed and tab) and
+// recognition artefacts, trimmed; empty when nothing
 // usable was said. Never fails and never makes a text longer.
 std::string filter_transcript(std::string_view text);
 

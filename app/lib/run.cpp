@@ -62,12 +62,15 @@ int run(int argc, char** argv) {
 
   // 7.
   AppConfig config;
+  std::optional<std::string> config_error;
   if (auto loaded = load_or_create_config()) {
     config = std::move(*loaded);
   } else {
     log::error(kLogTarget, "failed to load config, using defaults",
                {log::display("error", loaded.error().outermost())});
     config = default_config();
+    // The file stays as it is; the first save keeps it aside (settings_file.h).
+    config_error = config_error_text(loaded.error(), config_path());
   }
 
   // 8.
@@ -119,8 +122,8 @@ int run(int argc, char** argv) {
   app.set_command_handler(
       [sh](const shell::CommandCall& call) { return dispatch_command(*sh, call); });
   app.on_exit_requested(&on_exit_requested);
-  app.on_ready([sh, db_error_text, router](shell::App&) mutable {
-    return setup_app(sh, std::move(db_error_text), router);
+  app.on_ready([sh, db_error_text, router, config_error](shell::App&) mutable {
+    return setup_app(sh, std::move(db_error_text), router, std::move(config_error));
   });
 
   // 15.
