@@ -45,7 +45,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // First two bytes: the status; third: where the token goes into the body.
   const long status = 100 + (data[0] | (data[1] << 8)) % 500;
   std::string body(reinterpret_cast<const char*>(data + 3), size - 3);
-  const bool valid = orlisk::unicode::is_valid_utf8(body);
 
   if (auto text = orlisk::parse_transcription_answer(body)) check_plain_text(*text);
   if (auto reply = orlisk::parse_chat_answer(body)) check_plain_text(*reply);
@@ -57,7 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     orlisk::Error e = orlisk::cloud_refusal(status, *b, kToken);
     check(e.message.find(kToken) == std::string::npos);
     check(e.message.size() <= orlisk::kQuotedBodyBytes + 64);
-    if (valid) check(orlisk::unicode::is_valid_utf8(e.message));
+    // (The token may have been put inside a character of the body.)
+    if (orlisk::unicode::is_valid_utf8(*b)) check(orlisk::unicode::is_valid_utf8(e.message));
   }
   return 0;
 }

@@ -104,12 +104,13 @@ struct ClipboardManager::Impl {
 
   void fetch_next() {
     if (pending.empty()) {
-      // Saved: answer the program, then keep its content on the clipboard.
-      reply(save_request, save_request.property == None ? save_targets : save_request.property);
+      // Saved: keep the content on the clipboard, then answer the program
+      // (which may look at once).
       XSetSelectionOwner(d, clipboard, w, CurrentTime);
       owns = XGetSelectionOwner(d, clipboard) == w;
       saving = false;
       ++saves;
+      reply(save_request, save_request.property == None ? save_targets : save_request.property);
       return;
     }
     fetching = pending.front();

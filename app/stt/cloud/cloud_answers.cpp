@@ -5,11 +5,21 @@
 #include "core/unicode.h"
 
 namespace orlisk {
+namespace {
 
-Result<std::string> parse_transcription_answer(std::string_view body) {
+Result<nlohmann::json> parse_object(std::string_view body) {
   auto j = nlohmann::json::parse(body, nullptr, false);
   if (j.is_discarded()) return fail("invalid JSON");
   if (!j.is_object()) return fail("expected an object");
+  return j;
+}
+
+}  // namespace
+
+Result<std::string> parse_transcription_answer(std::string_view body) {
+  auto parsed = parse_object(body);
+  if (!parsed) return fail(std::move(parsed).error());
+  const nlohmann::json& j = *parsed;
   auto it = j.find("text");
   if (it == j.end()) return fail("missing field `text`");
   if (!it->is_string()) return fail("`text` is not a string");
@@ -17,9 +27,9 @@ Result<std::string> parse_transcription_answer(std::string_view body) {
 }
 
 Result<std::string> parse_chat_answer(std::string_view body) {
-  auto j = nlohmann::json::parse(body, nullptr, false);
-  if (j.is_discarded()) return fail("invalid JSON");
-  if (!j.is_object()) return fail("expected an object");
+  auto parsed = parse_object(body);
+  if (!parsed) return fail(std::move(parsed).error());
+  const nlohmann::json& j = *parsed;
   auto choices = j.find("choices");
   if (choices == j.end()) return fail("missing field `choices`");
   if (!choices->is_array()) return fail("`choices` is not an array");
