@@ -51,6 +51,7 @@ class NoLocalEngine : public LocalEngine {
   Result<Transcript> transcribe_local(std::span<const std::int16_t>) override {
     return fail("no local engine in this benchmark");
   }
+  bool model_loaded() const override { return false; }
 };
 
 // Times every recognition so that it can be taken out of the total.

@@ -35,11 +35,19 @@ Field display(std::string_view name, std::string_view value) {
 }
 Field flag(std::string_view name, bool value) { return {name, value ? "true" : "false"}; }
 
-std::string format_float(double v) {
+namespace {
+
+template <class F>
+std::string shortest_text(F v) {
   char buf[64];
   auto r = std::to_chars(buf, buf + sizeof buf, v);
   return std::string(buf, r.ptr);
 }
+
+}  // namespace
+
+std::string format_float(double v) { return shortest_text(v); }
+std::string format_float(float v) { return shortest_text(v); }
 
 void install_logger(std::shared_ptr<Sink> sink, Filter filter, bool color) {
   auto logger = std::make_shared<Logger>(Logger{std::move(sink), std::move(filter), color});

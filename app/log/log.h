@@ -40,6 +40,8 @@ Field text(std::string_view name, std::string_view value);
 Field display(std::string_view name, std::string_view value);
 // A float as the shortest text that reads back the same.
 std::string format_float(double v);
+// A 32-bit float as its own shortest text (0.006, not 0.006000000052154064).
+std::string format_float(float v);
 // A boolean or number: written bare.
 Field flag(std::string_view name, bool value);
 template <class T>

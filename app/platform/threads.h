@@ -47,6 +47,9 @@ bool run_guarded(const std::function<void()>& fn);
 
 // Starts a detached named thread. Fails when the thread cannot be created.
 Status spawn_detached(std::string name, std::function<void()> fn);
+// How a service starts its detached threads: spawn_detached in the program;
+// tests pass one that refuses, to see the failure handled.
+using DetachedSpawner = std::function<Status(std::string name, std::function<void()> fn)>;
 // Starts a named thread that the caller joins.
 Result<std::thread> spawn_joinable(std::string name, std::function<void()> fn);
 

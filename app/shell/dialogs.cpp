@@ -26,10 +26,12 @@ GtkMessageType message_type(DialogKind kind) {
   return GTK_MESSAGE_INFO;
 }
 
+// A parentless, non-modal box: a modal one without a parent would take the
+// input of every window of the program until it is answered.
 GtkWidget* make_dialog(const std::string& title, const std::string& text, DialogKind kind,
                        GtkButtonsType buttons) {
   // The text goes through "%s", never as a format or as markup.
-  GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, message_type(kind),
+  GtkWidget* dialog = gtk_message_dialog_new(nullptr, GtkDialogFlags{}, message_type(kind),
                                              buttons, "%s", text.c_str());
   gtk_window_set_title(GTK_WINDOW(dialog), title.c_str());
   gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
@@ -45,19 +47,34 @@ GtkWidget* make_question(const QuestionDialog& q) {
   return dialog;
 }
 
-// The answer of a question asked from a worker.
-struct Answer {
+// The pending answer of one question. Whoever destroys it unanswered (the
+// loop ending before the dialog was made, or the dialog going away without a
+// response) answers "no", so the asker always hears back exactly once.
+class PendingAnswer {
+ public:
+  explicit PendingAnswer(std::move_only_function<void(bool)> on_answer)
+      : on_answer_(std::move(on_answer)) {}
+  PendingAnswer(const PendingAnswer&) = delete;
+  PendingAnswer& operator=(const PendingAnswer&) = delete;
+  ~PendingAnswer() { answer(false); }
+
+  void answer(bool yes) {
+    if (!on_answer_) return;
+    auto fn = std::move(on_answer_);
+    on_answer_ = nullptr;
+    fn(yes);
+  }
+
+ private:
+  std::move_only_function<void(bool)> on_answer_;
+};
+
+// A waiting worker's side of the answer.
+struct Waiter {
   std::mutex mu;
   std::condition_variable cv;
   bool done = false;
   bool yes = false;
-  void set(bool value) {
-    std::lock_guard lock(mu);
-    if (done) return;
-    done = true;
-    yes = value;
-    cv.notify_all();
-  }
 };
 
 }  // namespace
@@ -70,41 +87,39 @@ bool show_message(MessageDialog d) {
   });
 }
 
-bool ask(QuestionDialog q) {
-  if (on_ui_thread()) {
-    if (!ui_loop_running()) return false;
+bool ask_async(QuestionDialog q, std::move_only_function<void(bool)> on_answer) {
+  auto pending = std::make_unique<PendingAnswer>(std::move(on_answer));
+  return post_to_ui([pending = std::move(pending), q = std::move(q)]() mutable {
     GtkWidget* dialog = make_question(q);
-    int response = gtk_dialog_run(GTK_DIALOG(dialog));
-    gtk_widget_destroy(dialog);
-    return response == kYes;
-  }
-  // The waiter's share of the answer travels with the dialog; whoever drops
-  // it unanswered (the loop ending before the task ran or while the dialog
-  // was open) answers "no".
-  struct Waiter {
-    std::shared_ptr<Answer> answer;
-    ~Waiter() { answer->set(false); }
-  };
-  auto answer = std::make_shared<Answer>();
-  std::unique_ptr<Waiter> waiter(new Waiter{answer});
-  bool posted = post_to_ui([waiter = std::move(waiter), q = std::move(q)]() mutable {
-    GtkWidget* dialog = make_question(q);
-    Waiter* w = waiter.release();
+    // The dialog owns the pending answer from here on; "destroy" frees it.
+    PendingAnswer* p = pending.release();
     g_signal_connect(dialog, "response",
                      G_CALLBACK(+[](GtkDialog* d, int response, gpointer data) {
-                       static_cast<Waiter*>(data)->answer->set(response == kYes);
+                       static_cast<PendingAnswer*>(data)->answer(response == kYes);
                        gtk_widget_destroy(GTK_WIDGET(d));
                      }),
-                     w);
-    g_signal_connect(dialog, "destroy",
-                     G_CALLBACK(+[](GtkWidget*, gpointer data) { delete static_cast<Waiter*>(data); }),
-                     w);
+                     p);
+    g_signal_connect(dialog, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
+                       delete static_cast<PendingAnswer*>(data);
+                     }),
+                     p);
     gtk_widget_show(dialog);
   });
+}
+
+bool ask(QuestionDialog q) {
+  if (on_ui_thread()) return false;
+  auto waiter = std::make_shared<Waiter>();
+  bool posted = ask_async(std::move(q), [waiter](bool yes) {
+    std::lock_guard lock(waiter->mu);
+    waiter->done = true;
+    waiter->yes = yes;
+    waiter->cv.notify_all();
+  });
   if (!posted) return false;
-  std::unique_lock lock(answer->mu);
-  answer->cv.wait(lock, [&] { return answer->done; });
-  return answer->yes;
+  std::unique_lock lock(waiter->mu);
+  waiter->cv.wait(lock, [&] { return waiter->done; });
+  return waiter->yes;
 }
 
 }  // namespace orlisk::shell

@@ -241,6 +241,11 @@ ModelFiles& default_model_files() {
   return *files;
 }
 
+std::shared_ptr<ModelFiles> model_files_or_default(std::shared_ptr<ModelFiles> files) {
+  if (files) return files;
+  return std::shared_ptr<ModelFiles>(&default_model_files(), [](ModelFiles*) {});
+}
+
 bool is_model_ready(SttModelSize size) { return default_model_files().is_model_ready(size); }
 
 Result<fs::path> ensure_model_file(SttModelSize size) {

@@ -29,6 +29,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 
@@ -104,6 +105,9 @@ class ModelFiles {
 
 // The program's instance: model_catalog() in models_dir().
 ModelFiles& default_model_files();
+// `files` when given, else the program's instance behind a handle that
+// never deletes it (for services that take their ModelFiles by shared_ptr).
+std::shared_ptr<ModelFiles> model_files_or_default(std::shared_ptr<ModelFiles> files);
 
 // Shorthands on default_model_files(), under the catalogue's own names.
 bool is_model_ready(SttModelSize size);

@@ -11,6 +11,21 @@ Result<Transcript> ScriptedRecognizer::route_transcription(std::span<const std::
   return Transcript{"", std::nullopt, TranscriptSource::Cloud};
 }
 
+Status StandInLocalEngine::ensure_model() {
+  ++loads;
+  if (load) {
+    if (Status s = load(); !s) return s;
+  }
+  loaded = true;
+  return {};
+}
+
+Result<Transcript> StandInLocalEngine::transcribe_local(std::span<const std::int16_t> samples) {
+  ++recognitions;
+  if (answer) return answer(samples);
+  return Transcript{"", std::nullopt, TranscriptSource::Local};
+}
+
 Status RecordingInserter::inject_text(std::string_view text) {
   if (failure) return fail(*failure);
   std::lock_guard l(mu_);

@@ -40,6 +40,24 @@ class NoLocalEngine : public LocalEngine {
   Result<Transcript> transcribe_local(std::span<const std::int16_t>) override {
     return fail("failed to read model file: not installed");
   }
+  bool model_loaded() const override { return false; }
+};
+
+// A local engine standing in for whisper: answers from a function (an empty
+// text when unset), loads its "model" through another, and says whether one
+// is loaded. A test holds a recognition or a load by blocking in them.
+class StandInLocalEngine : public LocalEngine {
+ public:
+  std::function<Result<Transcript>(std::span<const std::int16_t>)> answer;
+  std::function<Status()> load;  // unset: every load succeeds
+  std::atomic<bool> loaded{false};
+  std::atomic<int> loads{0};
+  std::atomic<int> recognitions{0};
+
+  void set_config(const SttConfig&) override {}
+  Status ensure_model() override;
+  Result<Transcript> transcribe_local(std::span<const std::int16_t> samples) override;
+  bool model_loaded() const override { return loaded.load(); }
 };
 
 class KeepingRewriter : public TextRewriter {

@@ -2,6 +2,7 @@
 
 #include <whisper.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
@@ -108,18 +109,28 @@ struct LocalStt::State {
   std::condition_variable wake;  // `stopping` was set
   fs::path model_path;
   TimePoint last_used;
-  std::shared_ptr<whisper_context> context;
+  std::shared_ptr<whisper_context> context;  // written through set_context only
   SttConfig config;
   std::uint64_t config_generation = 0;
   bool stopping = false;
   int last_threads = 0;
+
+  // Whether `context` holds a model, readable without mu.
+  std::atomic<bool> loaded{false};
+
+  // Replaces the context (mu held); the old one is returned so the caller
+  // frees it after letting go of mu.
+  std::shared_ptr<whisper_context> set_context(std::shared_ptr<whisper_context> next) {
+    loaded.store(next != nullptr);
+    return std::exchange(context, std::move(next));
+  }
 
   // Drops the context when unused for longer than the limit.
   void idle_check() {
     std::shared_ptr<whisper_context> dropped;
     {
       std::lock_guard lock(mu);
-      if (context && clock() - last_used > idle_limit) dropped = std::move(context);
+      if (context && clock() - last_used > idle_limit) dropped = set_context(nullptr);
     }
     if (dropped) {
       dropped.reset();
@@ -141,9 +152,7 @@ struct LocalStt::State {
 LocalStt::LocalStt(SttConfig config, LocalSttOptions options)
     : state_(std::make_shared<State>()), applied_model_(config.model) {
   install_whisper_log_once();
-  state_->files = options.files ? std::move(options.files)
-                                : std::shared_ptr<ModelFiles>(&default_model_files(),
-                                                              [](ModelFiles*) {});
+  state_->files = model_files_or_default(std::move(options.files));
   state_->clock = std::move(options.clock);
   state_->idle_limit = options.idle_limit;
   state_->avx2 = options.avx2 ? *options.avx2 : cpu_has_avx2();
@@ -161,7 +170,7 @@ LocalStt::~LocalStt() {
   {
     std::lock_guard lock(state_->mu);
     state_->stopping = true;
-    dropped = std::move(state_->context);
+    dropped = state_->set_context(nullptr);
   }
   state_->wake.notify_all();
   // The model's memory goes now, not whenever the idle thread wakes up.
@@ -198,7 +207,7 @@ Status LocalStt::ensure_model() {
   // after a newer one that another caller applied first.
   if (taken && generation > s.config_generation) {
     if (taken->model != s.config.model) {
-      s.context.reset();
+      s.set_context(nullptr);
       s.model_path.clear();
       log::info(kTarget, "whisper model switched; context dropped",
                 {log::display("model", display_name(taken->model))});
@@ -230,7 +239,7 @@ Status LocalStt::ensure_model() {
       return fail(with_context(errors.cause("whisper.cpp could not load " + s.model_path.string()),
                                "failed to load whisper context"));
     }
-    s.context = std::shared_ptr<whisper_context>(ctx, ContextDeleter{});
+    s.set_context(std::shared_ptr<whisper_context>(ctx, ContextDeleter{}));
     log::info(kTarget, "whisper model loaded",
               {log::display("system_info", whisper_print_system_info())});
   }
@@ -304,10 +313,7 @@ Result<Transcript> LocalStt::transcribe_local(std::span<const std::int16_t> samp
                     TranscriptSource::Local};
 }
 
-bool LocalStt::test_model_loaded() const {
-  std::lock_guard lock(state_->mu);
-  return state_->context != nullptr;
-}
+bool LocalStt::model_loaded() const { return state_->loaded.load(); }
 
 void LocalStt::test_idle_check() { state_->idle_check(); }
 

@@ -82,8 +82,11 @@ class LocalStt final : public LocalEngine {
   // nothing loaded. Blocks for the whole recognition.
   Result<Transcript> transcribe_local(std::span<const std::int16_t> samples) override;
 
+  // Whether a model is in memory; an atomic read that never waits for the
+  // engine lock (a load or a recognition may hold it for minutes).
+  bool model_loaded() const override;
+
   // Test hooks.
-  bool test_model_loaded() const;
   // One pass of the idle thread's check, now.
   void test_idle_check();
   // The thread count of the last recognition (0 before the first).

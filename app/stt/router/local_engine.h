@@ -23,6 +23,9 @@ class LocalEngine {
   // Recognises 16 kHz mono samples; a Transcript with source Local, or the
   // engine's error.
   virtual Result<Transcript> transcribe_local(std::span<const std::int16_t> samples) = 0;
+  // Whether a model is in memory now. Never waits: a caller polling it
+  // while a load or a recognition runs gets an answer at once.
+  virtual bool model_loaded() const = 0;
 };
 
 }  // namespace orlisk

@@ -15,6 +15,8 @@ Result<Transcript> WhisperLocalEngine::transcribe_local(std::span<const std::int
   return stt_->transcribe_local(samples);
 }
 
+bool WhisperLocalEngine::model_loaded() const { return stt_->model_loaded(); }
+
 std::shared_ptr<SttRouter> new_router(const SttConfig& stt, std::optional<std::string> api_base_url,
                                       std::string cloud_model) {
   auto local = std::make_shared<WhisperLocalEngine>(std::make_shared<LocalStt>(stt));

@@ -26,6 +26,7 @@ class WhisperLocalEngine : public LocalEngine {
   void set_config(const SttConfig& config) override;
   Status ensure_model() override;
   Result<Transcript> transcribe_local(std::span<const std::int16_t> samples) override;
+  bool model_loaded() const override;
   // The engine itself, for its other callers (onboarding, warm-up).
   LocalStt& stt() const { return *stt_; }
 

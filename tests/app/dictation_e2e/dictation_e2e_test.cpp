@@ -84,6 +84,7 @@ class NoLocalEngine : public LocalEngine {
   Result<Transcript> transcribe_local(std::span<const std::int16_t>) override {
     return fail("failed to read model file: not installed");
   }
+  bool model_loaded() const override { return false; }
 };
 
 // Pastes fail; typing goes through to the real sender.

@@ -17,6 +17,9 @@ struct Shown {
   std::string title;
   std::string text;
   std::vector<std::string> buttons;
+  bool markup = false;
+  // Whether the box holds the input of the program's other windows.
+  bool grabs_input = false;
 };
 
 GtkWidget* find_dialog() {
@@ -41,6 +44,10 @@ std::optional<Shown> shown_dialog() {
     g_object_get(d, "text", &text, nullptr);
     s.text = text ? text : "";
     g_free(text);
+    gboolean markup = FALSE;
+    g_object_get(d, "use-markup", &markup, nullptr);
+    s.markup = markup;
+    s.grabs_input = gtk_window_get_modal(GTK_WINDOW(d)) || gtk_grab_get_current() != nullptr;
     GtkWidget* area = gtk_dialog_get_action_area(GTK_DIALOG(d));
     GList* kids = gtk_container_get_children(GTK_CONTAINER(area));
     for (GList* l = kids; l; l = l->next) {
@@ -79,7 +86,7 @@ void act(Action a) {
 TEST(Dialogs, QuestionFromAWorkerWaitsForTheAnswer) {
   App app = App::create({.app_id = test::unique_app_id("dialogs")});
   const QuestionDialog q{.title = "Орлиск — доступно обновление",
-                         .text = "Доступна новая версия Орлиск 1.2.3. Установить сейчас? %s %d",
+                         .text = "Доступна новая версия Орлиск 1.2.3. Установить сейчас? %s %d <b>&amp;</b>",
                          .kind = DialogKind::Info,
                          .yes_label = "Обновить",
                          .no_label = "Позже"};
@@ -94,6 +101,8 @@ TEST(Dialogs, QuestionFromAWorkerWaitsForTheAnswer) {
       EXPECT_EQ(s->title, q.title);
       EXPECT_EQ(s->text, q.text);
       EXPECT_EQ(s->buttons, (std::vector<std::string>{"Позже", "Обновить"}));
+      EXPECT_FALSE(s->markup);
+      EXPECT_FALSE(s->grabs_input);
       act(action);
       EXPECT_EQ(answer.get(), want);
       ASSERT_TRUE(test::wait_until([&] { return !shown_dialog(); }));
@@ -113,6 +122,8 @@ TEST(Dialogs, MessageBoxDoesNotWaitAndAQuestionOpenAtExitAnswersNo) {
     ASSERT_TRUE(test::wait_until([&] { return (s = shown_dialog()).has_value(); }));
     EXPECT_EQ(s->title, "Орлиск — база данных недоступна");
     EXPECT_EQ(s->text, "Не удалось открыть базу данных:\ndisk I/O error");
+    EXPECT_FALSE(s->markup);
+    EXPECT_FALSE(s->grabs_input);
     act(Action::Yes);  // any response closes it
     ASSERT_TRUE(test::wait_until([&] { return !shown_dialog(); }));
     pending = std::async(std::launch::async, [] {
@@ -123,6 +134,39 @@ TEST(Dialogs, MessageBoxDoesNotWaitAndAQuestionOpenAtExitAnswersNo) {
   EXPECT_EQ(code, 0);
   EXPECT_FALSE(pending.get());
   EXPECT_FALSE(show_message({.title = "late", .text = "no loop"}));
+}
+
+// The event loop never waits for the user: asked on the UI thread, the
+// blocking form refuses at once, and the callback form answers later.
+TEST(Dialogs, TheUiThreadNeverWaitsForAnAnswer) {
+  App app = App::create({.app_id = test::unique_app_id("dialogs")});
+  int code = test::run_app_test(app, [&](App&) {
+    std::optional<bool> blocking;
+    ASSERT_TRUE(run_on_ui_void([&] { blocking = ask({.title = "q", .text = "t", .yes_label = "y", .no_label = "n"}); }));
+    EXPECT_EQ(blocking, false);
+    EXPECT_FALSE(shown_dialog());
+
+    std::promise<bool> answered;
+    std::promise<bool> answered_on_ui;
+    bool posted = false;
+    ASSERT_TRUE(run_on_ui_void([&] {
+      posted = ask_async({.title = "q", .text = "t", .yes_label = "y", .no_label = "n"},
+                         [&](bool yes) {
+                           answered_on_ui.set_value(on_ui_thread());
+                           answered.set_value(yes);
+                         });
+    }));
+    EXPECT_TRUE(posted);
+    ASSERT_TRUE(test::wait_until([&] { return shown_dialog().has_value(); }));
+    act(Action::Yes);
+    EXPECT_TRUE(answered.get_future().get());
+    EXPECT_TRUE(answered_on_ui.get_future().get());
+  });
+  EXPECT_EQ(code, 0);
+  // With no loop the callback still hears "no", at once.
+  std::optional<bool> late;
+  EXPECT_FALSE(ask_async({.title = "late"}, [&](bool yes) { late = yes; }));
+  EXPECT_EQ(late, false);
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 #include "core/models/model_files.h"
 
 #include <gtest/gtest.h>
-#include <sodium.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +10,7 @@
 #include <sstream>
 #include <thread>
 
+#include "support/digest.h"
 #include "support/http_server.h"
 #include "support/temp_dir.h"
 
@@ -22,14 +22,6 @@ using test::HttpConnection;
 using test::HttpRequest;
 using test::TempDir;
 using test::TestHttpServer;
-
-std::string sha256_of(std::string_view bytes) {
-  unsigned char d[crypto_hash_sha256_BYTES];
-  crypto_hash_sha256(d, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
-  char hex[sizeof d * 2 + 1];
-  sodium_bin2hex(hex, sizeof hex, d, sizeof d);
-  return hex;
-}
 
 // Deterministic bytes, large enough for several reads of 64 KiB.
 std::string model_bytes(std::size_t n = 300'000, unsigned seed = 7) {
@@ -80,7 +72,7 @@ struct ModelHost {
   fs::path dir = tmp.path() / "data" / "models";
 
   ModelCatalog catalog(std::string digest = {}) const {
-    if (digest.empty()) digest = sha256_of(body);
+    if (digest.empty()) digest = test::sha256_hex(body);
     ModelCatalog cat;
     for (auto size : kAllSttModelSizes) {
       std::string name = "ggml-" + std::string(wire_name(size)) + "-test.bin";
@@ -262,7 +254,7 @@ TEST(ModelFiles, DigestMismatchKeepsFileUntilNextFetch) {
   auto result = files->ensure_model_file(SttModelSize::Tiny);
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().message,
-            "sha256 mismatch: expected " + wrong + ", got " + sha256_of(host.body));
+            "sha256 mismatch: expected " + wrong + ", got " + test::sha256_hex(host.body));
   EXPECT_EQ(result.error().kind, static_cast<int>(ModelErrorKind::ChecksumMismatch));
   const fs::path path = files->model_path(SttModelSize::Tiny);
   EXPECT_EQ(read_file(path), host.body);
@@ -276,7 +268,7 @@ TEST(ModelFiles, DigestMismatchKeepsFileUntilNextFetch) {
 
 TEST(ModelFiles, UpperCaseCatalogueDigestMatches) {
   ModelHost host;
-  std::string upper = sha256_of(host.body);
+  std::string upper = test::sha256_hex(host.body);
   for (auto& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   auto files = host.files(upper);
   auto result = files->ensure_model_file(SttModelSize::Base);

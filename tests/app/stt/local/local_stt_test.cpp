@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <fstream>
+#include <future>
 #include <thread>
 
 #include "app/platform/cpu.h"
@@ -104,7 +105,7 @@ TEST(LocalStt, EmptyRecordingLoadsNothing) {
   auto t = stt->transcribe_local({});
   ASSERT_TRUE(t) << t.error().chain();
   EXPECT_EQ(*t, (Transcript{"", std::nullopt, TranscriptSource::Local}));
-  EXPECT_FALSE(stt->test_model_loaded());
+  EXPECT_FALSE(stt->model_loaded());
   EXPECT_FALSE(fs::exists(e.dir));
 }
 
@@ -124,7 +125,7 @@ TEST(LocalStt, RunsOnJfk) {
   // The test model recognises nothing usable; whatever it writes has passed
   // the filter, which never leaves outer white space.
   EXPECT_EQ(std::string(unicode::trim(t->text)), t->text);
-  EXPECT_TRUE(stt->test_model_loaded());
+  EXPECT_TRUE(stt->model_loaded());
 
   EXPECT_EQ(logs.matching("loading whisper model").size(), 1u);
   EXPECT_EQ(logs.matching("whisper model loaded").size(), 1u);
@@ -174,7 +175,7 @@ TEST(LocalStt, AbortsAtTheDeadline) {
 
   // The engine stays usable.
   e.clock.per_call_s = 0;
-  EXPECT_TRUE(stt->test_model_loaded());
+  EXPECT_TRUE(stt->model_loaded());
   auto again = stt->transcribe_local(samples);
   EXPECT_TRUE(again) << again.error().chain();
 }
@@ -189,16 +190,16 @@ TEST(LocalStt, UnloadsAfterIdleLimitAndReloads) {
 
   e.clock.offset_s = 300;  // not more than 300 s: stays
   stt->test_idle_check();
-  EXPECT_TRUE(stt->test_model_loaded());
+  EXPECT_TRUE(stt->model_loaded());
   e.clock.offset_s = 302;
   stt->test_idle_check();
-  EXPECT_FALSE(stt->test_model_loaded());
+  EXPECT_FALSE(stt->model_loaded());
   EXPECT_EQ(logs.matching("whisper model unloaded after idle timeout").size(), 1u);
 
   // The next use loads it again from the remembered path, even though the
   // catalogue could no longer fetch it.
   ASSERT_TRUE(stt->transcribe_local(std::vector<std::int16_t>(16000, 0)));
-  EXPECT_TRUE(stt->test_model_loaded());
+  EXPECT_TRUE(stt->model_loaded());
   EXPECT_EQ(logs.matching("loading whisper model").size(), 2u);
 }
 
@@ -214,10 +215,10 @@ TEST(LocalStt, IdleThreadUnloadsOnItsOwn) {
   ASSERT_TRUE(stt.ensure_model());
   e.clock.offset_s = 400;
   // The thread looks once a second; allow it a generous while.
-  for (int i = 0; i < 300 && stt.test_model_loaded(); ++i) {
+  for (int i = 0; i < 300 && stt.model_loaded(); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
-  EXPECT_FALSE(stt.test_model_loaded());
+  EXPECT_FALSE(stt.model_loaded());
 }
 
 TEST(LocalStt, ConcurrentRecognitionsTakeTurns) {
@@ -251,7 +252,7 @@ TEST(LocalStt, SwitchesModelOnlyWhenTheSizeChanges) {
   // A size change is only queued until the next use, then switches.
   stt->set_config({SttModelSize::Base, LanguageHint::En, false, false});
   EXPECT_EQ(stt->configured_model(), SttModelSize::Base);
-  EXPECT_TRUE(stt->test_model_loaded());
+  EXPECT_TRUE(stt->model_loaded());
   ASSERT_TRUE(stt->ensure_model());
   auto switched = logs.matching("whisper model switched; context dropped");
   ASSERT_EQ(switched.size(), 1u);
@@ -271,11 +272,38 @@ TEST(LocalStt, ModelErrorsPassThroughAndLeaveTheEngineUsable) {
   ASSERT_FALSE(t);
   EXPECT_EQ(t.error().outermost(),
             "download failed: HTTP 404 Not Found for " + server.url("/tiny.bin"));
-  EXPECT_FALSE(stt->test_model_loaded());
+  EXPECT_FALSE(stt->model_loaded());
 
   if (!fs::exists(kTinyModel)) GTEST_SKIP() << "test models absent: " << kTinyModel;
   e.install_models();
   EXPECT_TRUE(stt->ensure_model());
+}
+
+// The engine holds its lock for a whole model fetch (and a whole load or
+// recognition); whether a model is loaded is answered meanwhile.
+TEST(LocalStt, ModelLoadedNeverWaitsForTheEngine) {
+  std::atomic<bool> asked{false};
+  auto server = std::make_unique<test::TestHttpServer>(
+      [&](const test::HttpRequest&, test::HttpConnection& c) {
+        asked = true;
+        c.wait_for_stop();
+      });
+  Engine e(server->url("/tiny.bin"));
+  LocalSttOptions o;
+  o.files = e.files;
+  o.avx2 = true;
+  LocalStt stt({SttModelSize::Tiny, LanguageHint::Ru, false, false}, o);
+  auto load = std::async(std::launch::async, [&] { return stt.ensure_model(); });
+  for (int i = 0; i < 3000 && !asked; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(asked) << "the fetch never reached the server";
+
+  auto query = std::async(std::launch::async, [&] { return stt.model_loaded(); });
+  ASSERT_EQ(query.wait_for(std::chrono::seconds(10)), std::future_status::ready)
+      << "model_loaded waited for the engine lock";
+  EXPECT_FALSE(query.get());
+  EXPECT_EQ(load.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
+  server.reset();  // the fetch fails and lets go of the engine
+  EXPECT_FALSE(load.get());
 }
 
 TEST(LocalStt, UnloadableFileFailsToLoad) {
@@ -298,7 +326,7 @@ TEST(LocalStt, UnloadableFileFailsToLoad) {
   EXPECT_EQ(s.error().outermost(), "failed to load whisper context");
   // whisper.cpp's own reason comes along as the cause.
   EXPECT_NE(s.error().chain().find("bad magic"), std::string::npos) << s.error().chain();
-  EXPECT_FALSE(stt.test_model_loaded());
+  EXPECT_FALSE(stt.model_loaded());
 }
 
 TEST(LocalStt, RefusesProcessorsWithoutAvx2) {
@@ -312,7 +340,7 @@ TEST(LocalStt, RefusesProcessorsWithoutAvx2) {
   auto t = stt.transcribe_local(std::vector<std::int16_t>(16000, 0));
   ASSERT_FALSE(t);
   EXPECT_EQ(t.error().outermost(), "the local model needs a processor with AVX2");
-  EXPECT_FALSE(stt.test_model_loaded());
+  EXPECT_FALSE(stt.model_loaded());
   // An empty recording needs no model and still answers.
   EXPECT_TRUE(stt.transcribe_local({}));
 }

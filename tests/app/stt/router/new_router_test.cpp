@@ -33,7 +33,7 @@ TEST(NewRouter, WiresTheWhisperEngineAndTheCloudClient) {
   router->apply_stt_config(stt);
   auto& whisper = dynamic_cast<WhisperLocalEngine&>(router->local());
   EXPECT_EQ(whisper.stt().configured_model(), SttModelSize::Tiny);
-  EXPECT_FALSE(whisper.stt().test_model_loaded());
+  EXPECT_FALSE(whisper.stt().model_loaded());
 }
 
 }  // namespace

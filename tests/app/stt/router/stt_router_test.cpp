@@ -52,6 +52,7 @@ class ScriptedLocal : public LocalEngine {
     clock_.ns += std::chrono::nanoseconds(t).count();
     return r;
   }
+  bool model_loaded() const override { return true; }
   int calls = 0;
   std::vector<SttConfig> configs;
 
@@ -379,6 +380,7 @@ class BlockingLocal : public LocalEngine {
     release_.get_future().wait();
     return Transcript{"готово", "ru", TranscriptSource::Local};
   }
+  bool model_loaded() const override { return true; }
   void release() { release_.set_value(); }
   std::promise<void> entered;
 
