@@ -32,8 +32,8 @@ TEST(CutQuotedBody, AtACharacterBoundaryWithTheWholeSize) {
   EXPECT_EQ(cut_quoted_body(std::string(300, 'x')), std::string(300, 'x'));
   std::string cyrillic;
   for (int i = 0; i < 200; ++i) cyrillic += "ж";  // two bytes each
-  const std::string cut = cut_quoted_body("x" + cyrillic);
-  EXPECT_EQ(cut, "x" + cyrillic.substr(0, 298) + "… (401 bytes)");
+  const std::string cut = cut_quoted_body(std::string("x").append(cyrillic));
+  EXPECT_EQ(cut, std::string("x").append(cyrillic, 0, 298).append("… (401 bytes)"));
 }
 
 }  // namespace

@@ -218,6 +218,8 @@ TEST_F(Startup, KeysLeftHeldByAKilledInstanceAreReleased) {
       << log_text();
   EXPECT_TRUE(logged("released keys left held by an earlier process count=2"));
   EXPECT_EQ(test::held_keycodes(), std::vector<unsigned>{});
+  TrayMenu menu;
+  ASSERT_TRUE(wait_until([&] { return menu.items().count("Пауза") == 1; }));
   quit_through_tray(*p);
 }
 

@@ -383,7 +383,8 @@ TEST(CloudStt, ControlCharactersAreRemovedFromTheText) {
   f.server.push({200, R"({"text":"a\u001b[31mb\u0007c\u0000d\u0003e\u009bf\tg\nh\r"})"});
   auto t = f.cloud->transcribe_cloud(kSamples);
   ASSERT_TRUE(t) << t.error().chain();
-  EXPECT_EQ(t->text, "a[31mbcdef\tg\nh");
+  // (The artefact filter then joins the words with single spaces.)
+  EXPECT_EQ(t->text, "a[31mbcdef g h");
 }
 
 }  // namespace
