@@ -104,6 +104,7 @@ void write_settings_response(json::Writer& w, const SettingsResponse& r) {
   write_app_config(w, r.config);
   w.key("db_degraded").boolean(r.db_degraded);
   w.key("perf_threads").unsigned_int(r.perf_threads);
+  w.key("models_dir").string(r.models_dir);
   w.end_object();
 }
 

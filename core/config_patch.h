@@ -78,6 +78,7 @@ struct SettingsResponse {
   AppConfig config;
   bool db_degraded = false;        // the store runs in memory
   std::uint32_t perf_threads = 0;  // processor cores (physical, else logical)
+  std::string models_dir;          // where the model files live, for the page's note
 };
 
 struct CloudStatus {
@@ -90,7 +91,8 @@ struct CloudStatus {
 // The cloud status of these settings, with whether a token is present.
 CloudStatus cloud_status(const AppConfig& config, bool token_set);
 
-// Compact JSON: {"config":{...},"db_degraded":false,"perf_threads":8}.
+// Compact JSON:
+// {"config":{...},"db_degraded":false,"perf_threads":8,"models_dir":"/home/u/.local/share/Orlisk/models"}.
 std::string serialize_settings_response(const SettingsResponse& response);
 void write_settings_response(json::Writer& w, const SettingsResponse& response);
 // Compact JSON: {"url":null,"model":"whisper-1","token_set":false,"quality_mode":false}.

@@ -35,6 +35,14 @@ std::unexpected<Error> config_error(ConfigErrorKind kind, std::string_view prefi
   return fail(kind, std::move(text));
 }
 
+}  // namespace
+
+Error invalid_config_error(std::string_view validation_message) {
+  return config_error(kConfigInvalid, kInvalidPrefix, validation_message).error();
+}
+
+namespace {
+
 std::unexpected<Error> io_error(int err) {
   return config_error(kConfigIo, kIoPrefix, std::strerror(err));
 }

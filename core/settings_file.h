@@ -39,6 +39,9 @@ enum ConfigErrorKind : int {
   kConfigInvalid = 3,  // "invalid config: " + the validation message
 };
 
+// The Invalid error for a validation message: "invalid config: " + message.
+Error invalid_config_error(std::string_view validation_message);
+
 // The error's text as callers pass it on.
 const std::string& config_error_text(const Error& e);
 

@@ -2,6 +2,7 @@
 
 #include "app/lib/logging.h"
 #include "app/log/log.h"
+#include "app/platform/ui_thread.h"
 #include "app/shell/tray.h"
 #include "app/state/app_state.h"
 #include "app/state/pause_flag.h"
@@ -51,17 +52,20 @@ shell::CommandResult set_paused(Shell& shell, bool paused) {
   Status saved = commit_paused(shell, paused);
   if (!saved) return std::unexpected(saved.error().outermost());
   publish_paused(shell, paused);
-  return nlohmann::json(nullptr);
+  return nullptr;
 }
 
 void refresh_pause_item(Shell& shell) {
-  if (!shell.tray) return;
   bool paused;
   {
     std::lock_guard lock(shell.state->mu);
     paused = shell.state->config.paused;
   }
-  (void)shell.tray->set_item_label("pause", paused ? kPausedLabel : kPauseLabel);
+  // The command runs on the command worker; the tray lives on the UI thread
+  // (run there directly when called from it).
+  (void)run_on_ui_void([&shell, paused] {
+    if (shell.tray) (void)shell.tray->set_item_label("pause", paused ? kPausedLabel : kPauseLabel);
+  });
 }
 
 }  // namespace orlisk

@@ -9,7 +9,8 @@
 // set_paused returns the save error's text). A failure to send
 // "paused-changed" after a successful change is not a failure.
 //
-// Thread rule: UI thread.
+// Thread rule: the tray's item on the UI thread; set_paused on the command
+// worker (the tray's label is then changed on the UI thread).
 #pragma once
 
 #include "app/lib/shell.h"
@@ -26,6 +27,7 @@ void toggle_pause_from_tray(Shell& shell);
 // holds it). JSON null, or the save error's text.
 shell::CommandResult set_paused(Shell& shell, bool paused);
 // Labels the pause item from the setting; nothing before the tray exists.
+// Any thread; waits for the UI thread when called from another.
 void refresh_pause_item(Shell& shell);
 
 }  // namespace orlisk

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "app/db/db.h"
-#include "app/lib/command_handler.h"
+#include "app/commands/command_table.h"
 #include "app/lib/exit_handler.h"
 #include "app/lib/liveness.h"
 #include "app/lib/logging.h"
@@ -120,7 +120,7 @@ int run(int argc, char** argv) {
   app.on_second_instance([](shell::App& a, const std::vector<std::string>& args,
                             const std::string& cwd) { on_second_instance(a, args, cwd); });
   app.set_command_handler(
-      [sh](const shell::CommandCall& call) { return dispatch_command(*sh, call); });
+      [sh](const shell::CommandCall& call) { return dispatch_command(sh, call); });
   app.on_exit_requested(&on_exit_requested);
   app.on_ready([sh, db_error_text, router, config_error](shell::App&) mutable {
     return setup_app(sh, std::move(db_error_text), router, std::move(config_error));

@@ -13,6 +13,7 @@
 #include "app/shell/autostart.h"
 #include "app/shell/dialogs.h"
 #include "app/state/app_state.h"
+#include "app/update/update_check.h"
 #include "core/bindings.h"
 #include "core/data_dir.h"
 
@@ -55,12 +56,11 @@ void release_stuck_keys() {
   }
 }
 
-void sync_autostart(const AppConfig& config) {
+Status sync_autostart(const AppConfig& config) {
   if (config.autostart) {
-    (void)shell::enable_autostart({.name = "Orlisk", .exe = shell::current_executable()});
-  } else {
-    (void)shell::disable_autostart("Orlisk");
+    return shell::enable_autostart({.name = "Orlisk", .exe = shell::current_executable()});
   }
+  return shell::disable_autostart("Orlisk");
 }
 
 Status setup_app(std::shared_ptr<Shell> shell, std::optional<std::string> db_error_text,
@@ -77,7 +77,7 @@ Status setup_app(std::shared_ptr<Shell> shell, std::optional<std::string> db_err
   // 3.
   {
     std::lock_guard lock(state.mu);
-    sync_autostart(state.config);
+    (void)sync_autostart(state.config);
   }
 
   // 4.
@@ -133,6 +133,9 @@ Status setup_app(std::shared_ptr<Shell> shell, std::optional<std::string> db_err
 
   // 9.
   (void)start_main_thread_watchdog();
+
+  // 10. One pass in the background; nothing waits for it.
+  check_for_updates(shell);
   return {};
 }
 

@@ -39,8 +39,8 @@ std::string history_error_text(const std::string& error, const std::filesystem::
 // Releases keys the XTEST device still holds; the outcome is logged.
 void release_stuck_keys();
 // Enables or disables the session autostart entry as config.autostart
-// says; the outcome is dropped.
-void sync_autostart(const AppConfig& config);
+// says. Fails with the autostart service's error.
+Status sync_autostart(const AppConfig& config);
 
 // config_error: the settings-error box text, when config.json failed to load.
 Status setup_app(std::shared_ptr<Shell> shell, std::optional<std::string> db_error_text,

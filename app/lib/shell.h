@@ -1,10 +1,12 @@
 // What the shell's pieces share for the life of the process: the app, the
-// shared application state, the pause flag, the overlay controller, and the
-// tray. start-up makes one Shell and hands it (by shared_ptr) to set-up, the
-// tray handlers, the command handler and the exit handler.
+// shared application state, the pause flag, the overlay controller, the
+// command worker, the onboarding back end, and the tray. start-up makes one
+// Shell and hands it (by shared_ptr) to set-up, the tray handlers, the
+// command handler and the exit handler.
 //
-// Thread rule: app, state, pause and overlay are thread-safe handles; tray
-// is touched only on the UI thread, where every handler of the shell runs.
+// Thread rule: app, state, pause, overlay, command_lane and onboarding are
+// thread-safe handles, used by the UI thread and the command bodies; tray is
+// touched only on the UI thread.
 #pragma once
 
 #include <functional>
@@ -13,12 +15,15 @@
 #include <string>
 
 #include "app/shell/app.h"
+#include "app/stt/cloud/personal_token.h"
 #include "core/config.h"
 #include "core/error.h"
 
 namespace orlisk {
 
 struct AppState;
+class CommandLane;
+class Onboarding;
 class OverlayController;
 class PauseFlag;
 namespace shell {
@@ -36,6 +41,16 @@ struct Shell {
   std::shared_ptr<OverlayController> overlay;
   // Saves the settings (save_config); tests point it elsewhere.
   std::function<Status(const AppConfig&)> save;
+  // Opens an address or folder with the default handler
+  // (shell::open_with_default); tests point it elsewhere.
+  std::function<Status(std::string_view)> open;
+  // Where the personal token is looked up; tests use an entry of their own.
+  TokenSource tokens;
+  // The worker that runs the command bodies in call order.
+  std::shared_ptr<CommandLane> command_lane;
+  // The first-run back end (model download, microphone test), sending its
+  // events through app; tests put in one with their own model files.
+  std::shared_ptr<Onboarding> onboarding;
 
   // UI thread only.
   std::unique_ptr<shell::Tray> tray;  // the pause item lives in it

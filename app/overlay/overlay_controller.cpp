@@ -69,7 +69,7 @@ void OverlayController::refresh_overlay(std::string_view hotkey_label) {
     return;
   }
   if (!host_->window_exists()) return;
-  (void)host_->emit("overlay-hotkey", nlohmann::json(std::string(hotkey_label)));
+  (void)host_->emit("overlay-hotkey", nlohmann::ordered_json(std::string(hotkey_label)));
 }
 
 void OverlayController::flash_error() {

@@ -72,7 +72,7 @@ class OverlayWindowHost {
   // The cursor in physical screen coordinates; none when it cannot be read.
   virtual std::optional<PhysicalPoint> cursor_position() = 0;
   // Sends an event with a JSON payload to every open page.
-  virtual Status emit(std::string_view event, const nlohmann::json& payload) = 0;
+  virtual Status emit(std::string_view event, const nlohmann::ordered_json& payload) = 0;
 };
 
 class OverlayController : public std::enable_shared_from_this<OverlayController> {

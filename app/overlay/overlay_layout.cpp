@@ -44,7 +44,7 @@ bool overlay_hover_contains(PhysicalPoint window_pos, PhysicalSize window_size, 
          cursor.y <= bottom;
 }
 
-nlohmann::json level_payload(float level) {
+nlohmann::ordered_json level_payload(float level) {
   if (!std::isfinite(level)) return nullptr;  // JSON has no NaN or infinity
   char buf[32];
   auto r = std::to_chars(buf, buf + sizeof buf, level);
@@ -57,18 +57,12 @@ std::string serialize_overlay_state(OverlayState s) {
   return nlohmann::json(overlay_state_wire_name(s)).dump();
 }
 
-nlohmann::json overlay_update_payload(OverlayState s, float level) {
-  return nlohmann::json{{"state", overlay_state_wire_name(s)}, {"level", level_payload(level)}};
+nlohmann::ordered_json overlay_update_payload(OverlayState s, float level) {
+  return nlohmann::ordered_json{{"state", overlay_state_wire_name(s)}, {"level", level_payload(level)}};
 }
 
 std::string serialize_overlay_update(OverlayState s, float level) {
-  // Keys in record order ("state" first), which nlohmann::json would sort.
-  std::string out = "{\"state\":";
-  out.append(serialize_overlay_state(s));
-  out.append(",\"level\":");
-  out.append(level_payload(level).dump());
-  out.push_back('}');
-  return out;
+  return overlay_update_payload(s, level).dump();
 }
 
 }  // namespace orlisk

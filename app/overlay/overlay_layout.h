@@ -69,12 +69,12 @@ bool overlay_hover_contains(PhysicalPoint window_pos, PhysicalSize window_size, 
                             PhysicalPoint cursor);
 
 // {"state":"<wire name>","level":<float>}, the payload of overlay-update.
-nlohmann::json overlay_update_payload(OverlayState s, float level);
+nlohmann::ordered_json overlay_update_payload(OverlayState s, float level);
 // The same as compact JSON text.
 std::string serialize_overlay_update(OverlayState s, float level);
 // A level as a JSON number that prints as the float's shortest form (0.1f
 // gives 0.1, not 0.10000000149011612); null when not finite.
-nlohmann::json level_payload(float level);
+nlohmann::ordered_json level_payload(float level);
 // "<wire name>" as a JSON string.
 std::string serialize_overlay_state(OverlayState s);
 

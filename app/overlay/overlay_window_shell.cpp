@@ -114,7 +114,7 @@ class ShellOverlayHost : public OverlayWindowHost {
         .value_or(std::nullopt);
   }
 
-  Status emit(std::string_view event, const nlohmann::json& payload) override {
+  Status emit(std::string_view event, const nlohmann::ordered_json& payload) override {
     if (!app_.emit(event, payload)) return fail("event loop not running");
     return {};
   }

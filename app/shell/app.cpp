@@ -4,9 +4,11 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <mutex>
 
 #include "app/shell/app_core.h"
 #include "app/shell/assets.h"
+#include "app/shell/autostart.h"
 
 namespace orlisk::shell {
 namespace {
@@ -138,6 +140,7 @@ int App::run(int argc, char** argv) {
   AppCore& core = *core_;
   core.argv.clear();
   for (int i = 0; i < argc; ++i) core.argv.emplace_back(argv[i]);
+  core.program_path = current_executable();
   auto flags = static_cast<GApplicationFlags>(G_APPLICATION_HANDLES_COMMAND_LINE);
   // Without a session bus there is nobody to hand over to.
   bool unique = !core.options.app_id.empty() && session_bus_reachable();
@@ -179,7 +182,7 @@ int App::run(int argc, char** argv) {
   if (!core.primary) return status;
   if (core.restarting) {
     std::vector<char*> args;
-    std::string self = "/proc/self/exe";
+    std::string self = core.program_path.empty() ? "/proc/self/exe" : core.program_path;
     if (core.argv.empty()) core.argv.push_back(self);
     for (auto& a : core.argv) args.push_back(a.data());
     args.push_back(nullptr);
@@ -203,12 +206,56 @@ bool App::restart() {
   });
 }
 
-bool App::emit(std::string_view event, const nlohmann::json& payload) {
+bool App::emit(std::string_view event, const JsonText& payload) {
   return core_->queue_event("*", event, payload);
 }
 
-bool App::emit_to(std::string_view label, std::string_view event, const nlohmann::json& payload) {
+bool App::emit(std::string_view event, const nlohmann::ordered_json& payload) {
+  return emit(event, JsonText(payload));
+}
+
+bool App::emit_to(std::string_view label, std::string_view event, const JsonText& payload) {
   return core_->queue_event(std::string(label), event, payload);
+}
+
+bool App::emit_to(std::string_view label, std::string_view event,
+                  const nlohmann::ordered_json& payload) {
+  return emit_to(label, event, JsonText(payload));
+}
+
+// ---- CommandReply ----
+
+struct CommandReply::Channel {
+  std::string command;
+  std::mutex mu;
+  Sink sink;  // guarded by mu; empty once answered
+
+  ~Channel() {
+    if (sink) sink(std::unexpected("command " + command + " ended without a reply"));
+  }
+};
+
+CommandReply::CommandReply(std::string command, Sink sink)
+    : channel_(std::make_shared<Channel>()) {
+  channel_->command = std::move(command);
+  channel_->sink = std::move(sink);
+}
+
+void CommandReply::send(CommandResult result) const {
+  if (!channel_) return;
+  Sink sink;
+  {
+    std::lock_guard lock(channel_->mu);
+    sink = std::move(channel_->sink);
+    channel_->sink = nullptr;
+  }
+  if (sink) sink(std::move(result));
+}
+
+bool CommandReply::answered() const {
+  if (!channel_) return false;
+  std::lock_guard lock(channel_->mu);
+  return !channel_->sink;
 }
 
 Result<Window> App::create_window(WindowOptions options) {
@@ -271,10 +318,9 @@ void AppCore::window_destroyed(WindowRec* rec) {
   }
 }
 
-bool AppCore::queue_event(std::string target, std::string_view event,
-                          const nlohmann::json& payload) {
+bool AppCore::queue_event(std::string target, std::string_view event, const JsonText& payload) {
   if (!ui_loop_running()) return false;
-  QueuedEvent e{std::move(target), std::string(event), to_json_text(payload)};
+  QueuedEvent e{std::move(target), std::string(event), payload.text()};
   bool post = false;
   {
     std::lock_guard lock(events_mu);

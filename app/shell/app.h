@@ -4,9 +4,10 @@
 //
 //   App app = App::create({.app_id = "com.orlisk.app"});
 //   app.set_access_list(permissions());            // default: every call refused
-//   app.set_command_handler([](const CommandCall& c) -> std::optional<CommandResult> {
-//     if (c.name == "get_settings") return nlohmann::json{{"config", "..."}};
-//     return std::nullopt;                            // -> "Command <name> not found"
+//   app.set_command_handler([](const CommandCall& c) {
+//     if (c.name != "get_settings") return false;     // -> "Command <name> not found"
+//     c.reply.send(nlohmann::ordered_json{{"config", "..."}});  // now, or later from a worker
+//     return true;
 //   });
 //   app.on_ready([](App& a) -> Status {               // once, on the loop's thread
 //     auto w = a.create_window({.label = "settings", .url = "index.html#/settings"});
@@ -38,6 +39,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/shell/json_text.h"
 #include "app/shell/window.h"
 #include "core/error.h"
 
@@ -67,10 +69,34 @@ struct ExitRequest {
 
 // A command's reply: a JSON value, or the error text the page's promise is
 // rejected with.
-using CommandResult = std::expected<nlohmann::json, std::string>;
-// Answers a call, or returns nothing when the name is not one of its
-// commands. Runs on the UI thread, one call at a time.
-using CommandHandler = std::function<std::optional<CommandResult>(const CommandCall&)>;
+using CommandResult = std::expected<JsonText, std::string>;
+
+// The one-shot reply channel of a call. Copies share the channel: the first
+// send() answers the page, later ones do nothing. When the last copy goes
+// without an answer, the page gets "command <name> ended without a reply".
+// send() may be called from any thread; the answer travels to the UI
+// thread. A default-constructed reply answers nowhere.
+class CommandReply {
+ public:
+  using Sink = std::move_only_function<void(CommandResult)>;
+
+  CommandReply() = default;
+  CommandReply(std::string command, Sink sink);
+
+  void send(CommandResult result) const;
+  // Whether an answer has been sent.
+  bool answered() const;
+
+ private:
+  struct Channel;
+  std::shared_ptr<Channel> channel_;
+};
+
+// Takes a call: returns true when the name is one of its commands and the
+// call is (or will be) answered through call.reply, false (and sends
+// nothing) otherwise. Runs on the UI thread, one call at a time; it must
+// not block, so work that may wait goes to a worker that answers when done.
+using CommandHandler = std::function<bool(const CommandCall&)>;
 
 class App {
  public:
@@ -104,8 +130,12 @@ class App {
   bool restart();
   // Sends an event to every window (emit) or to one label (emit_to). Events
   // from one thread arrive in order. False when the loop is not running.
-  bool emit(std::string_view event, const nlohmann::json& payload);
-  bool emit_to(std::string_view label, std::string_view event, const nlohmann::json& payload);
+  // Payloads keep their members' order (see json_text.h).
+  bool emit(std::string_view event, const JsonText& payload);
+  bool emit(std::string_view event, const nlohmann::ordered_json& payload);
+  bool emit_to(std::string_view label, std::string_view event, const JsonText& payload);
+  bool emit_to(std::string_view label, std::string_view event,
+               const nlohmann::ordered_json& payload);
 
   // Creates a webview window. Fails when the label is taken or the loop is
   // not running.
@@ -133,6 +163,7 @@ struct CommandCall {
   std::string label;                 // the calling window
   std::string origin;                // the calling page's origin
   App app;
+  CommandReply reply;                // answer exactly once, from any thread
 };
 
 }  // namespace orlisk::shell

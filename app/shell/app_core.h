@@ -62,6 +62,10 @@ struct AppCore : std::enable_shared_from_this<AppCore> {
   int exit_code = 0;
   bool restarting = false;
   std::vector<std::string> argv;
+  // The program file as it was at start; a restart runs what is there then
+  // (an installed update replaces the file, and /proc/self/exe would still
+  // name the old, deleted one).
+  std::string program_path;
 
   // Events waiting for the UI thread; guarded by events_mu.
   std::mutex events_mu;
@@ -72,7 +76,7 @@ struct AppCore : std::enable_shared_from_this<AppCore> {
   WindowRec* find(std::string_view label);
   Result<Window> create_window_on_ui(WindowOptions options);
   void request_exit(std::optional<int> code);
-  bool queue_event(std::string target, std::string_view event, const nlohmann::json& payload);
+  bool queue_event(std::string target, std::string_view event, const JsonText& payload);
   void flush_events();
   void window_destroyed(WindowRec* rec);
 };

@@ -112,8 +112,8 @@ std::string to_json_text(const nlohmann::json& value) {
   return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-std::string reply_ok(const nlohmann::json& value) {
-  return to_json_text(nlohmann::json{{"ok", true}, {"value", value}});
+std::string reply_ok(const JsonText& value) {
+  return "{\"ok\":true,\"value\":" + value.text() + "}";
 }
 
 std::string reply_error(std::string_view message) {

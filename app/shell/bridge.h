@@ -32,6 +32,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/shell/json_text.h"
 #include "core/error.h"
 
 namespace orlisk::shell {
@@ -68,7 +69,7 @@ struct IpcMessage {
 Result<IpcMessage> parse_ipc_message(std::string_view text);
 
 // The reply texts.
-std::string reply_ok(const nlohmann::json& value);
+std::string reply_ok(const JsonText& value);
 std::string reply_error(std::string_view message);
 
 // The framework's error texts, exactly as the pages see them.

@@ -45,23 +45,61 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
   return TRUE;
 }
 
-void answer(JSCContext* ctx, WebKitScriptMessageReply* reply, const std::string& json) {
-  JSCValue* value = jsc_value_new_string(ctx, json.c_str());
-  webkit_script_message_reply_return_value(reply, value);
-  g_object_unref(value);
+// A page's call waiting for its answer: the reply object and the page's
+// script context, both held until the answer is given on the UI thread.
+struct PendingReply {
+  JSCContext* ctx;
+  WebKitScriptMessageReply* reply;
+
+  PendingReply(JSCContext* c, WebKitScriptMessageReply* r)
+      : ctx(JSC_CONTEXT(g_object_ref(c))), reply(webkit_script_message_reply_ref(r)) {}
+  ~PendingReply() {
+    // Off the UI thread only when the loop has ended and the process is
+    // going; WebKit objects are then left alone.
+    if (!on_ui_thread()) return;
+    webkit_script_message_reply_unref(reply);
+    g_object_unref(ctx);
+  }
+  PendingReply(const PendingReply&) = delete;
+  PendingReply& operator=(const PendingReply&) = delete;
+
+  void answer(const std::string& json) {
+    JSCValue* value = jsc_value_new_string(ctx, json.c_str());
+    webkit_script_message_reply_return_value(reply, value);
+    g_object_unref(value);
+  }
+};
+
+// The reply channel of one call: answers on the UI thread, at once when
+// sent there, else through the loop.
+CommandReply reply_channel(std::string command, std::unique_ptr<PendingReply> pending) {
+  return CommandReply(std::move(command),
+                      [pending = std::move(pending)](CommandResult result) mutable {
+                        std::string json = result ? reply_ok(*result) : reply_error(result.error());
+                        auto deliver = [pending = std::move(pending), json = std::move(json)] {
+                          pending->answer(json);
+                        };
+                        if (on_ui_thread()) {
+                          deliver();
+                        } else {
+                          (void)post_to_ui(std::move(deliver));
+                        }
+                      });
 }
 
-std::string dispatch(WindowRec* rec, const std::string& text) {
+// Answers the call now, or hands it to the command handler, which answers
+// through the reply channel.
+void dispatch(WindowRec* rec, const std::string& text, std::unique_ptr<PendingReply> pending) {
   AppCore* core = rec->core;
   Result<IpcMessage> message = parse_ipc_message(text);
-  if (!message) return reply_error(message.error().message);
+  if (!message) return pending->answer(reply_error(message.error().message));
   const char* uri = webkit_web_view_get_uri(rec->view);
   std::string origin = origin_of(uri ? uri : "");
   if (!core->access.allows(message->cmd, rec->label, origin == core->origin)) {
-    return reply_error(command_not_allowed_text(message->cmd));
+    return pending->answer(reply_error(command_not_allowed_text(message->cmd)));
   }
   if (message->cmd == kEventListenCommand || message->cmd == kEventUnlistenCommand) {
-    return reply_ok(nullptr);
+    return pending->answer(reply_ok(nullptr));
   }
   if (message->cmd == kWindowCloseCommand) {
     // Closed after the reply has gone, not inside the web view's own signal.
@@ -69,16 +107,18 @@ std::string dispatch(WindowRec* rec, const std::string& text) {
     post_to_ui([self, label = rec->label] {
       if (WindowRec* r = self->find(label)) gtk_window_close(GTK_WINDOW(r->window));
     });
-    return reply_ok(nullptr);
+    return pending->answer(reply_ok(nullptr));
   }
-  if (!core->command_handler) return reply_error(command_not_found_text(message->cmd));
+  if (!core->command_handler) {
+    return pending->answer(reply_error(command_not_found_text(message->cmd)));
+  }
   CommandCall call{message->cmd, std::move(message->args), std::move(message->bytes), rec->label,
-                   origin, core->handle()};
-  std::optional<CommandResult> result;
-  run_ui_guarded([&] { result = core->command_handler(call); });
-  if (!result) return reply_error(command_not_found_text(call.name));
-  if (!*result) return reply_error(result->error());
-  return reply_ok(**result);
+                   origin,       core->handle(),           {}};
+  call.reply = reply_channel(call.name, std::move(pending));
+  bool handled = false;
+  run_ui_guarded([&] { handled = core->command_handler(call); });
+  // A name the handler does not know; a no-op if it answered all the same.
+  if (!handled) call.reply.send(std::unexpected(command_not_found_text(call.name)));
 }
 
 gboolean on_script_message(WebKitUserContentManager*, JSCValue* value,
@@ -90,7 +130,7 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* value,
     text = s ? s : "";
     g_free(s);
   }
-  answer(jsc_value_get_context(value), reply, dispatch(rec, text));
+  dispatch(rec, text, std::make_unique<PendingReply>(jsc_value_get_context(value), reply));
   return TRUE;
 }
 
@@ -397,8 +437,12 @@ Result<std::optional<Monitor>> Window::current_monitor() {
       });
 }
 
-bool Window::emit(std::string_view event, const nlohmann::json& payload) {
+bool Window::emit(std::string_view event, const JsonText& payload) {
   return app_->queue_event(label_, event, payload);
+}
+
+bool Window::emit(std::string_view event, const nlohmann::ordered_json& payload) {
+  return emit(event, JsonText(payload));
 }
 
 Result<std::string> Window::test_eval(std::string body) {

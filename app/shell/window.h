@@ -24,6 +24,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/shell/json_text.h"
 #include "core/error.h"
 
 namespace orlisk::shell {
@@ -100,7 +101,8 @@ class Window {
   // The monitor the window is on; nothing when it is on none.
   Result<std::optional<Monitor>> current_monitor();
   // Sends an event to this window only. False when the loop is not running.
-  bool emit(std::string_view event, const nlohmann::json& payload);
+  bool emit(std::string_view event, const JsonText& payload);
+  bool emit(std::string_view event, const nlohmann::ordered_json& payload);
 
   // Test hooks: run an async JS function body in the page and return the
   // JSON of its result; take a snapshot of the rendered page. Both wait for

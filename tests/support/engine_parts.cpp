@@ -71,7 +71,7 @@ class OverlayRecorder::Host : public OverlayWindowHost {
   Status show_on_top() override { return {}; }
   OverlayHoverSnapshot hover_snapshot() override { return {false, 1.0, {}, {}}; }
   std::optional<PhysicalPoint> cursor_position() override { return std::nullopt; }
-  Status emit(std::string_view event, const nlohmann::json& payload) override {
+  Status emit(std::string_view event, const nlohmann::ordered_json& payload) override {
     {
       std::lock_guard l(s_->mu);
       if (event == "overlay-update") s_->states.push_back(payload.at("state").get<std::string>());

@@ -85,14 +85,14 @@ TEST(Setup, AutostartFollowsTheSetting) {
   test::EnvVar config_home("XDG_CONFIG_HOME", home.path().string());
   AppConfig on = default_config();
   on.autostart = true;
-  sync_autostart(on);
+  EXPECT_TRUE(sync_autostart(on));
   auto file = shell::autostart_file("Orlisk");
   EXPECT_TRUE(std::filesystem::exists(file)) << file;
   AppConfig off = on;
   off.autostart = false;
-  sync_autostart(off);
+  EXPECT_TRUE(sync_autostart(off));
   EXPECT_FALSE(std::filesystem::exists(file));
-  sync_autostart(off);  // already off: still fine
+  EXPECT_TRUE(sync_autostart(off));  // already off: still fine
 }
 
 }  // namespace

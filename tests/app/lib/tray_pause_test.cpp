@@ -5,7 +5,7 @@
 #include <fstream>
 
 #include "app/db/db.h"
-#include "app/lib/command_handler.h"
+#include "app/commands/command_table.h"
 #include "app/lib/exit_handler.h"
 #include "app/lib/pause.h"
 #include "app/lib/permissions.h"
@@ -46,7 +46,7 @@ struct Rig {
     app.set_access_list(build_access_list());
     auto sh = shell;
     app.set_command_handler(
-        [sh](const shell::CommandCall& call) { return dispatch_command(*sh, call); });
+        [sh](const shell::CommandCall& call) { return dispatch_command(sh, call); });
     app.on_exit_requested(&on_exit_requested);
   }
   bool paused_setting() {

@@ -74,7 +74,7 @@ class FakeHost : public OverlayWindowHost {
     std::lock_guard l(w_->mu);
     return w_->cursor;
   }
-  Status emit(std::string_view event, const nlohmann::json& payload) override {
+  Status emit(std::string_view event, const nlohmann::ordered_json& payload) override {
     std::lock_guard l(w_->mu);
     w_->events.emplace_back(std::string(event), payload.dump());
     return {};
@@ -114,8 +114,8 @@ TEST(OverlayControllerTest, EachStateChangeResizesPlacesAndReports) {
   EXPECT_EQ(w->creations, 1);
   EXPECT_TRUE(w->visible);
   const std::vector<std::pair<std::string, std::string>> want = {
-      {"overlay-update", R"({"level":0.0,"state":"busy"})"},
-      {"overlay-update", R"({"level":0.0,"state":"recording"})"},
+      {"overlay-update", R"({"state":"busy","level":0.0})"},
+      {"overlay-update", R"({"state":"recording","level":0.0})"},
       {"overlay-level", "0.25"},
       {"overlay-hotkey", "\"Ctrl+Win\""},
   };
@@ -128,8 +128,8 @@ TEST(OverlayControllerTest, ErrorResetReturnsToActive) {
   overlay->test_set_error_delay(20ms);
   overlay->flash_error();
   ASSERT_TRUE(wait_until([&] { return w->events_copy().size() == 2; }));
-  EXPECT_EQ(w->events_copy()[0].second, R"({"level":0.0,"state":"error"})");
-  EXPECT_EQ(w->events_copy()[1].second, R"({"level":0.0,"state":"active"})");
+  EXPECT_EQ(w->events_copy()[0].second, R"({"state":"error","level":0.0})");
+  EXPECT_EQ(w->events_copy()[1].second, R"({"state":"active","level":0.0})");
 }
 
 // The reset after an error used to set "active" whatever had happened in the
@@ -144,7 +144,7 @@ TEST(OverlayControllerTest, ErrorResetNeverHidesANewerState) {
   std::this_thread::sleep_for(200ms);     // let the real reset thread run
   auto events = w->events_copy();
   ASSERT_EQ(events.size(), 2u);
-  EXPECT_EQ(events.back().second, R"({"level":0.0,"state":"recording"})");
+  EXPECT_EQ(events.back().second, R"({"state":"recording","level":0.0})");
 }
 
 TEST(OverlayControllerTest, HoverIsReportedOnChangesOnly) {

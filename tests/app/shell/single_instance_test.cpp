@@ -3,13 +3,19 @@
 #include <gio/gio.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 
 #include "app/platform/ui_thread.h"
 #include "app/shell/app.h"
+#include "app/shell/autostart.h"
 #include "support/app_runner.h"
+#include "support/temp_dir.h"
 
 namespace orlisk::shell {
 namespace {
@@ -113,6 +119,68 @@ TEST(Restart, StartsTheProgramAgain) {
   std::ifstream(file) >> starts;
   EXPECT_EQ(starts, 2);
   std::remove(file.c_str());
+}
+
+constexpr const char* kReplacementVar = "ORLISK_TEST_REPLACEMENT";
+
+// Run by the test below in a child process started from a copy of this
+// program: on its first start it puts the replacement in place of its own
+// file (as an installed update does) and restarts; on the second it writes
+// the inode of the file it runs from and exits with 4.
+TEST(Restart, ReplacedProgramHelper) {
+  const char* file = std::getenv(kRestartFileVar);
+  const char* replacement = std::getenv(kReplacementVar);
+  if (!file || !replacement) GTEST_SKIP() << "runs only as the child of RunsTheReplacedProgram";
+  int starts = 0;
+  std::ifstream(file) >> starts;
+  std::ofstream(file, std::ios::trunc) << ++starts;
+  App app = App::create({.app_id = std::getenv(kIdVar)});
+  app.on_ready([starts, file, replacement](App& a) -> Status {
+    if (starts == 1) {
+      EXPECT_EQ(std::rename(replacement, current_executable().c_str()), 0);
+      a.restart();
+    } else {
+      struct stat st {};
+      ::stat("/proc/self/exe", &st);
+      std::ofstream(std::string(file) + ".inode", std::ios::trunc) << st.st_ino;
+      a.exit(4);
+    }
+    return {};
+  });
+  std::string prog = "orlisk", filter = "--gtest_filter=Restart.ReplacedProgramHelper";
+  char* argv[] = {prog.data(), filter.data(), nullptr};
+  EXPECT_EQ(app.run(2, argv), 4);
+}
+
+TEST(Restart, RunsTheReplacedProgram) {
+  namespace fs = std::filesystem;
+  test::TempDir dir;
+  fs::path old_file = dir.path() / "orlisk", new_file = dir.path() / "orlisk-new";
+  fs::copy_file("/proc/self/exe", old_file);
+  fs::copy_file("/proc/self/exe", new_file);
+  struct stat new_stat {};
+  ASSERT_EQ(::stat(new_file.c_str(), &new_stat), 0);
+  std::string file = (dir.path() / "starts").string();
+  gchar** env = g_environ_setenv(g_get_environ(), kRestartFileVar, file.c_str(), TRUE);
+  env = g_environ_setenv(env, kReplacementVar, new_file.c_str(), TRUE);
+  env = g_environ_setenv(env, kIdVar, test::unique_app_id("replaced").c_str(), TRUE);
+  const gchar* argv[] = {old_file.c_str(), "--gtest_filter=Restart.ReplacedProgramHelper",
+                         nullptr};
+  gint status = -1;
+  gchar* out = nullptr;
+  ASSERT_TRUE(g_spawn_sync(nullptr, const_cast<gchar**>(argv), env, G_SPAWN_DEFAULT, nullptr,
+                           nullptr, &out, nullptr, &status, nullptr));
+  g_strfreev(env);
+  // The second start took the single instance over (it ran set-up) and
+  // ran from the new file, not the old one the first start was running.
+  EXPECT_TRUE(g_spawn_check_wait_status(status, nullptr)) << out;
+  g_free(out);
+  int starts = 0;
+  std::ifstream(file) >> starts;
+  EXPECT_EQ(starts, 2);
+  ino_t ran = 0;
+  std::ifstream(file + ".inode") >> ran;
+  EXPECT_EQ(ran, new_stat.st_ino);
 }
 
 }  // namespace

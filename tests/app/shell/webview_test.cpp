@@ -34,14 +34,19 @@ App make_app(Seen& seen) {
     acl.allow(cmd, {"main", "second", "overlay"});
   }
   app.set_access_list(std::move(acl));
-  app.set_command_handler([&seen](const CommandCall& call) -> std::optional<CommandResult> {
+  app.set_command_handler([&seen](const CommandCall& call) {
     {
       std::lock_guard lock(seen.mu);
       seen.calls.push_back(call);
     }
-    if (call.name == "echo") return call.args;
-    if (call.name == "fail") return std::unexpected(std::string("Не удалось: \"причина\""));
-    return std::nullopt;
+    if (call.name == "echo") {
+      call.reply.send(nlohmann::ordered_json(call.args));
+    } else if (call.name == "fail") {
+      call.reply.send(std::unexpected(std::string("Не удалось: \"причина\"")));
+    } else {
+      return false;
+    }
+    return true;
   });
   return app;
 }
@@ -163,7 +168,7 @@ TEST(Webview, HostilePayloadsArriveByteExactAndRunNothing) {
         "return true;";
     ASSERT_EQ(eval_json(main, collect), true);
     ASSERT_EQ(eval_json(second, collect), true);
-    for (const auto& p : payloads) ASSERT_TRUE(a.emit("hostile", p));
+    for (const auto& p : payloads) ASSERT_TRUE(a.emit("hostile", nlohmann::ordered_json(p)));
     ASSERT_TRUE(main.emit("hostile", "only main"));
     for (Window* w : {&main, &second}) {
       SCOPED_TRACE(w->label());
@@ -318,7 +323,7 @@ TEST(Webview, ACommandThatThrowsEndsTheProcessWith101) {
       {
         Seen seen;
         App app = make_app(seen);
-        app.set_command_handler([](const CommandCall&) -> std::optional<CommandResult> {
+        app.set_command_handler([](const CommandCall&) -> bool {
           throw std::runtime_error("boom in a command");
         });
         run_app_test(app, [](App& a) {

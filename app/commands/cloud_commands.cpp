@@ -1,0 +1,68 @@
+#include "app/commands/cloud_commands.h"
+
+#include "app/commands/settings_commit.h"
+#include "app/state/app_state.h"
+#include "app/stt/cloud/personal_token.h"
+#include "app/stt/router/stt_router.h"
+#include "core/config_patch.h"
+#include "core/unicode.h"
+
+namespace orlisk {
+namespace {
+
+// The status of the settings held now. The token is looked up without
+// AppState held: the credential store may answer slowly.
+shell::CommandResult status_reply(Shell& shell) {
+  AppConfig config;
+  {
+    std::lock_guard lock(shell.state->mu);
+    config = shell.state->config;
+  }
+  bool token_set = load_personal_token(shell.tokens).has_value();
+  return shell::JsonText::from_text(serialize_cloud_status(cloud_status(config, token_set)));
+}
+
+}  // namespace
+
+std::optional<std::string> stored_base_address(std::string_view url) {
+  std::string base = normalized_base(std::string(url));
+  if (base.empty()) return std::nullopt;
+  return base;
+}
+
+shell::CommandResult get_cloud_status(Shell& shell) { return status_reply(shell); }
+
+shell::CommandResult set_cloud_credentials(Shell& shell, const std::string& url,
+                                           const std::string& model,
+                                           const std::optional<std::string>& token) {
+  if (token && !unicode::trim(*token).empty()) {
+    Status stored = store_personal_token(unicode::trim(*token), shell.tokens);
+    if (!stored) return std::unexpected(stored.error().outermost());
+  }
+  std::optional<std::string> base = stored_base_address(url);
+  std::string_view trimmed_model = unicode::trim(model);
+  std::string cloud_model(trimmed_model.empty() ? kDefaultCloudModel : trimmed_model);
+  Result<AppConfig> saved = commit_settings(
+      shell,
+      [&](AppConfig& next) -> Status {
+        next.api_base_url = base;
+        next.cloud_model = cloud_model;
+        return {};
+      },
+      {.engines = false, .autostart = false});
+  if (!saved) return std::unexpected(saved.error().outermost());
+  {
+    std::lock_guard lock(shell.state->mu);
+    if (shell.state->router) shell.state->router->update_cloud_settings(base, cloud_model);
+  }
+  return status_reply(shell);
+}
+
+shell::CommandResult clear_cloud_token(Shell& shell) {
+  if (Status deleted = delete_personal_token(shell.tokens); !deleted) {
+    return std::unexpected(deleted.error().outermost());
+  }
+  return status_reply(shell);
+}
+
+}  // namespace orlisk

@@ -1,0 +1,42 @@
+// The cloud credential commands. Each replies CloudStatus {url, model,
+// token_set, quality_mode}: the stored address (null when none), the model,
+// whether a personal token is found now (STT_PROXY_TOKEN when set and not
+// blank, else the credential store) and the quality switch. The token
+// itself never leaves the native side.
+//
+//   get_cloud_status -> CloudStatus; never fails.
+//   set_cloud_credentials (url, model, token?) -> CloudStatus, or the
+//     keyring's error ("failed to store STT token in keyring") or the save
+//     error. A given, non-blank token is stored (trimmed) first; a missing,
+//     null or blank one leaves the stored token alone. The address is
+//     trimmed and loses every trailing "/"; what is left empty (a blank
+//     text, or only slashes) is stored as no address. A blank model becomes
+//     "whisper-1". The new address and model reach the settings, the file
+//     and the cloud client only together, once config.json was written.
+//   clear_cloud_token -> CloudStatus; removes the stored token (a missing
+//     one is fine); fails only when the credential entry cannot be named.
+//
+// Thread rule: the command worker (the credential store is reached over
+// D-Bus and may take its time).
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "app/lib/shell.h"
+#include "app/shell/app.h"
+
+namespace orlisk {
+
+inline constexpr std::string_view kDefaultCloudModel = "whisper-1";
+
+shell::CommandResult get_cloud_status(Shell& shell);
+shell::CommandResult set_cloud_credentials(Shell& shell, const std::string& url,
+                                           const std::string& model,
+                                           const std::optional<std::string>& token);
+shell::CommandResult clear_cloud_token(Shell& shell);
+
+// The address as stored: trimmed, trailing "/" removed, nothing when empty.
+std::optional<std::string> stored_base_address(std::string_view url);
+
+}  // namespace orlisk

@@ -1,0 +1,165 @@
+#include "app/commands/command_table.h"
+
+#include <algorithm>
+
+#include "app/commands/cloud_commands.h"
+#include "app/commands/command_lane.h"
+#include "app/onboarding/onboarding_commands.h"
+#include "app/commands/open_url_command.h"
+#include "app/commands/settings_commands.h"
+#include "app/commands/store_commands.h"
+#include "app/lib/pause.h"
+#include "app/platform/threads.h"
+
+namespace orlisk {
+
+CommandResult arg_error(const ArgReader& args) { return std::unexpected(*args.error()); }
+
+namespace {
+
+// Rows in the order of the application's command list (permissions.h).
+// Each reads its arguments in the table's order, then runs its body.
+constexpr CommandEntry kCommands[] = {
+    {"get_app_state", kOrdered, [](Shell& s, ArgReader&) { return get_app_state(s); }},
+    {"get_settings", kOrdered, [](Shell& s, ArgReader&) { return get_settings(s); }},
+    {"save_settings", kOrdered,
+     [](Shell& s, ArgReader& a) -> CommandResult {
+       ConfigPatch patch = a.patch("patch");
+       if (!a) return arg_error(a);
+       return save_settings(s, patch);
+     }},
+    // Hashing a model file takes seconds the first time and locks nothing.
+    {"model_status_for", kOwn,
+     [](Shell&, ArgReader& a) -> CommandResult {
+       SttModelSize size = a.size("size");
+       if (!a) return arg_error(a);
+       return model_status_for(size);
+     }},
+    {"list_replacements", kOrdered, [](Shell& s, ArgReader&) { return list_replacements(s); }},
+    {"upsert_replacement", kOrdered,
+     [](Shell& s, ArgReader& a) -> CommandResult {
+       std::optional<std::string> id = a.optional_text("id");
+       std::string heard = a.text("heard");
+       std::string replacement = a.text("replacement");
+       if (!a) return arg_error(a);
+       return upsert_replacement(s, id, heard, replacement);
+     }},
+    {"delete_replacement", kOrdered,
+     [](Shell& s, ArgReader& a) -> CommandResult {
+       std::string id = a.text("id");
+       if (!a) return arg_error(a);
+       return delete_replacement(s, id);
+     }},
+    {"import_replacements", kOrdered,
+     [](Shell& s, ArgReader& a) -> CommandResult {
+       std::vector<Replacement> items = a.items("items");
+       if (!a) return arg_error(a);
+       return import_replacements(s, items);
+     }},
+    {"list_profiles", kOrdered, [](Shell& s, ArgReader&) { return list_profiles(s); }},
+    {"upsert_profile", kOrdered,
+     [](Shell& s, ArgReader& a) -> CommandResult {
+       AppProfile profile = a.profile("profile");
+       if (!a) return arg_error(a);
+       return upsert_profile(s, std::move(profile));
+     }},
+    {"delete_profile", kOrdered,
+     [](Shell& s, ArgReader& a) -> CommandResult {
+       std::string id = a.text("id");
+       if (!a) return arg_error(a);
+       return delete_profile(s, id);
+     }},
+    {"get_cloud_status", kOrdered, [](Shell& s, ArgReader&) { return get_cloud_status(s); }},
+    {"set_cloud_credentials", kOrdered,
+     [](Shell& s, ArgReader& a) -> CommandResult {
+       std::string url = a.text("url");
+       std::string model = a.text("model");
+       std::optional<std::string> token = a.optional_text("token");
+       if (!a) return arg_error(a);
+       return set_cloud_credentials(s, url, model, token);
+     }},
+    {"clear_cloud_token", kOrdered, [](Shell& s, ArgReader&) { return clear_cloud_token(s); }},
+    {"open_url", kOrdered,
+     [](Shell& s, ArgReader& a) -> CommandResult {
+       std::string url = a.text("url");
+       if (!a) return arg_error(a);
+       return open_url(s, url);
+     }},
+    {"set_paused", kOrdered,
+     [](Shell& s, ArgReader& a) -> CommandResult {
+       bool paused = a.boolean("paused");
+       if (!a) return arg_error(a);
+       return set_paused(s, paused);
+     }},
+    {"get_onboarding_status", kOrdered,
+     [](Shell& s, ArgReader&) { return get_onboarding_status(s); }},
+    {"complete_onboarding", kOrdered, [](Shell& s, ArgReader&) { return complete_onboarding(s); }},
+    // The three onboarding bodies check a model file (hashing it the first
+    // time) before they answer.
+    {"get_model_status", kOwn, [](Shell& s, ArgReader&) { return get_model_status(s); }},
+    {"start_model_download", kOwn, [](Shell& s, ArgReader&) { return start_model_download(s); }},
+    {"start_onboarding_test", kOwn, [](Shell& s, ArgReader&) { return start_onboarding_test(s); }},
+    {"list_history", kOrdered, [](Shell& s, ArgReader&) { return list_history(s); }},
+    {"clear_history", kOrdered, [](Shell& s, ArgReader&) { return clear_history(s); }},
+    {"list_snippets", kOrdered, [](Shell& s, ArgReader&) { return list_snippets(s); }},
+    {"upsert_snippet", kOrdered,
+     [](Shell& s, ArgReader& a) -> CommandResult {
+       std::string name = a.text("name");
+       std::string body = a.text("body");
+       if (!a) return arg_error(a);
+       return upsert_snippet(s, name, body);
+     }},
+    {"delete_snippet", kOrdered,
+     [](Shell& s, ArgReader& a) -> CommandResult {
+       std::string id = a.text("id");
+       if (!a) return arg_error(a);
+       return delete_snippet(s, id);
+     }},
+    {"export_backup", kOrdered, [](Shell& s, ArgReader&) { return export_backup(s); }},
+    {"import_backup", kOrdered,
+     [](Shell& s, ArgReader& a) -> CommandResult {
+       BackupData backup = a.backup("backup");
+       if (!a) return arg_error(a);
+       return import_backup(s, backup);
+     }},
+};
+
+const CommandEntry* find_entry(std::string_view name) {
+  for (const CommandEntry& e : kCommands) {
+    if (e.name == name) return &e;
+  }
+  return nullptr;
+}
+
+CommandResult run_entry(const CommandEntry& entry, Shell& shell, const shell::CommandCall& call) {
+  ArgReader args(call);
+  return entry.run(shell, args);
+}
+
+}  // namespace
+
+std::span<const CommandEntry> command_table() { return kCommands; }
+
+std::optional<CommandResult> run_command_here(Shell& shell, const shell::CommandCall& call) {
+  const CommandEntry* entry = find_entry(call.name);
+  if (!entry) return std::nullopt;
+  return run_entry(*entry, shell, call);
+}
+
+bool dispatch_command(const std::shared_ptr<Shell>& shell, const shell::CommandCall& call) {
+  const CommandEntry* entry = find_entry(call.name);
+  if (!entry) return false;
+  // The task owns a copy of the call (arguments and reply) and a share of
+  // the shell, so nothing it uses can go away under it.
+  auto task = [shell, entry, call] { call.reply.send(run_entry(*entry, *shell, call)); };
+  Status started = entry->where == kOrdered
+                       ? shell->command_lane->post(task)
+                       : spawn_detached("command-call", task);
+  if (!started) {
+    call.reply.send(std::unexpected("command " + call.name + " could not start: " +
+                                    started.error().message));
+  }
+  return true;
+}
+
+}  // namespace orlisk

@@ -1,0 +1,80 @@
+// The command handler: the pages' 28 commands by name, their arguments read
+// from the call's JSON object, their bodies run off the UI thread and their
+// replies sent back to the calling page.
+//
+// dispatch_command answers every call whose name is in the table (byte for
+// byte: no case folding, no trimming) and returns true; for any other name
+// it sends nothing and returns false, and the framework answers "Command
+// <name> not found". Calls of the table reach it only after the access check
+// (app/lib/permissions.h), which already refuses a name that differs from
+// an allowed one, even only in letter case ("... not allowed by ACL").
+//
+// Where a body runs (the UI thread itself never waits for one):
+//   kOrdered  on the command worker (command_lane.h), one body at a time in
+//             the order the calls came: every command that locks AppState,
+//             so a settings save never overtakes the one sent before it;
+//   kOwn      on a thread of its own per call, for long work that takes no
+//             lock or only briefly (hashing a model file).
+// A body that starts longer work (a download, the microphone test) starts
+// its own thread and returns at once.
+//
+// Adding a body: write it as a function of the shared parts and its typed
+// arguments returning shell::CommandResult (JSON text or the error text the
+// page shows unchanged), and give its row in kCommands (command_table.cpp)
+// a small reader that reads the arguments in the table's order:
+//
+//   {"upsert_replacement", kOrdered, [](Shell& s, ArgReader& a) -> CommandResult {
+//      auto id = a.optional_text("id");
+//      auto heard = a.text("heard");
+//      auto replacement = a.text("replacement");
+//      if (!a) return arg_error(a);
+//      return upsert_replacement(s, id, heard, replacement);
+//    }},
+//
+// The onboarding commands (get_model_status, start_model_download,
+// start_onboarding_test) have their rows here and their bodies in the
+// onboarding module, under the names declared in app/onboarding/onboarding_commands.h.
+//
+// Thread rule: dispatch_command on the UI thread; the bodies on the lanes
+// above.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string_view>
+
+#include "app/commands/command_args.h"
+#include "app/lib/shell.h"
+#include "app/shell/app.h"
+
+namespace orlisk {
+
+using shell::CommandResult;
+
+enum class Where : std::uint8_t { kOrdered, kOwn };
+inline constexpr Where kOrdered = Where::kOrdered;
+inline constexpr Where kOwn = Where::kOwn;
+
+struct CommandEntry {
+  std::string_view name;
+  Where where;
+  // Reads the arguments and runs the body.
+  CommandResult (*run)(Shell& shell, ArgReader& args);
+};
+
+// The table, in the order of the application's command list.
+std::span<const CommandEntry> command_table();
+
+// The reply of a call whose arguments failed to read.
+CommandResult arg_error(const ArgReader& args);
+
+// Takes one call from a page; true when it is one of the table's commands
+// (answered through call.reply, now or later).
+bool dispatch_command(const std::shared_ptr<Shell>& shell, const shell::CommandCall& call);
+
+// Runs a call's row on the calling thread and returns the reply (tests, the
+// fuzz target and benchmarks); nothing for a name outside the table.
+std::optional<CommandResult> run_command_here(Shell& shell, const shell::CommandCall& call);
+
+}  // namespace orlisk

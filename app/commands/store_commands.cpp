@@ -1,0 +1,181 @@
+#include "app/commands/store_commands.h"
+
+#include "app/db/db.h"
+#include "app/db/record_json.h"
+#include "app/dictation/dictation_service.h"
+#include "app/state/app_state.h"
+#include "core/unicode.h"
+#include "core/uuid.h"
+
+namespace orlisk {
+namespace {
+
+constexpr std::int64_t kHistoryListLimit = 200;
+
+constexpr std::string_view kBlankReplacement = "«слышится» и «писать» не должны быть пустыми";
+constexpr std::string_view kBlankSnippetName = "Имя сниппета не должно быть пустым";
+constexpr std::string_view kBlankAppMatch = "Идентификатор приложения не должен быть пустым";
+constexpr std::string_view kAppMatchPath =
+    "Идентификатор приложения не должен содержать пути или слэши";
+constexpr std::string_view kBuiltinNotEditable = "Встроенный профиль нельзя изменить";
+constexpr std::string_view kBuiltinNotDeletable = "Встроенный профиль нельзя удалить";
+
+std::unexpected<std::string> refuse(std::string_view text) {
+  return std::unexpected(std::string(text));
+}
+
+std::unexpected<std::string> store_failure(const Error& e) {
+  return std::unexpected(e.outermost());
+}
+
+// The store, taken under AppState; each operation then takes the store's
+// own lock. The command worker runs one body at a time, so AppState need
+// not be held across the operation (the tray's pause item never waits for
+// the store).
+std::shared_ptr<Db> store_of(Shell& shell) {
+  std::lock_guard lock(shell.state->mu);
+  return shell.state->db;
+}
+
+shell::CommandResult json_reply(std::string text) {
+  return shell::JsonText::from_text(std::move(text));
+}
+
+shell::CommandResult done(const Status& s) {
+  if (!s) return store_failure(s.error());
+  return nullptr;
+}
+
+}  // namespace
+
+void reload_replacement_pairs(Shell& shell) {
+  std::lock_guard lock(shell.state->mu);
+  AppState& state = *shell.state;
+  if (!state.dictation) return;
+  Result<std::vector<Replacement>> live = state.db->list_replacements();
+  // A failed read must not empty the engine's dictionary: it keeps its pairs.
+  if (!live) return;
+  std::vector<ReplacementPair> pairs;
+  pairs.reserve(live->size());
+  for (Replacement& r : *live) pairs.push_back({std::move(r.heard), std::move(r.replacement)});
+  state.dictation->update_replacements(std::move(pairs));
+}
+
+// ---- history ----
+
+shell::CommandResult list_history(Shell& shell) {
+  auto entries = store_of(shell)->list_history(kHistoryListLimit);
+  if (!entries) return store_failure(entries.error());
+  return json_reply(history_to_json(*entries));
+}
+
+shell::CommandResult clear_history(Shell& shell) { return done(store_of(shell)->clear_history()); }
+
+// ---- snippets ----
+
+shell::CommandResult list_snippets(Shell& shell) {
+  auto snippets = store_of(shell)->list_snippets();
+  if (!snippets) return store_failure(snippets.error());
+  return json_reply(snippets_to_json(*snippets));
+}
+
+shell::CommandResult upsert_snippet(Shell& shell, const std::string& name,
+                                    const std::string& body) {
+  // A blank name could never be spoken as the snippet's trigger.
+  if (unicode::is_blank(name)) return refuse(kBlankSnippetName);
+  auto stored = store_of(shell)->upsert_snippet(name, body);
+  if (!stored) return store_failure(stored.error());
+  return json_reply(snippet_to_json(*stored));
+}
+
+shell::CommandResult delete_snippet(Shell& shell, const std::string& id) {
+  return done(store_of(shell)->delete_snippet(id));
+}
+
+// ---- replacement dictionary ----
+
+shell::CommandResult list_replacements(Shell& shell) {
+  auto entries = store_of(shell)->list_replacements();
+  if (!entries) return store_failure(entries.error());
+  return json_reply(replacements_to_json(*entries));
+}
+
+shell::CommandResult upsert_replacement(Shell& shell, const std::optional<std::string>& id,
+                                        const std::string& heard, const std::string& replacement) {
+  std::string_view h = unicode::trim(heard);
+  std::string_view r = unicode::trim(replacement);
+  if (h.empty() || r.empty()) return refuse(kBlankReplacement);
+  auto stored = store_of(shell)->upsert_replacement(id, h, r, false);
+  if (!stored) return store_failure(stored.error());
+  reload_replacement_pairs(shell);
+  return json_reply(replacement_to_json(*stored));
+}
+
+shell::CommandResult delete_replacement(Shell& shell, const std::string& id) {
+  if (Status s = store_of(shell)->delete_replacement(id); !s) return store_failure(s.error());
+  reload_replacement_pairs(shell);
+  return nullptr;
+}
+
+shell::CommandResult import_replacements(Shell& shell, const std::vector<Replacement>& items) {
+  if (Status s = store_of(shell)->import_replacements(items); !s) {
+    return store_failure(s.error());
+  }
+  reload_replacement_pairs(shell);
+  return nullptr;
+}
+
+// ---- profiles ----
+
+shell::CommandResult list_profiles(Shell& shell) {
+  auto profiles = store_of(shell)->list_profiles();
+  if (!profiles) return store_failure(profiles.error());
+  return json_reply(profiles_to_json(*profiles));
+}
+
+shell::CommandResult upsert_profile(Shell& shell, AppProfile profile) {
+  std::string_view match = unicode::trim(profile.app_match);
+  if (match.empty()) return refuse(kBlankAppMatch);
+  if (match.find_first_of("/\\") != std::string_view::npos) return refuse(kAppMatchPath);
+  profile.app_match = unicode::to_lower(match);
+  std::shared_ptr<Db> db = store_of(shell);
+  if (!unicode::is_blank(profile.id)) {
+    auto existing = db->get_profile(profile.id);
+    if (!existing) return store_failure(existing.error());
+    if (*existing && (*existing)->is_builtin) return refuse(kBuiltinNotEditable);
+  } else {
+    profile.id = new_uuid_v7();
+  }
+  profile.is_builtin = false;
+  if (Status s = db->upsert_profile(profile); !s) return store_failure(s.error());
+  return json_reply(profile_to_json(profile));
+}
+
+shell::CommandResult delete_profile(Shell& shell, const std::string& id) {
+  std::shared_ptr<Db> db = store_of(shell);
+  auto existing = db->get_profile(id);
+  if (!existing) return store_failure(existing.error());
+  if (*existing && (*existing)->is_builtin) return refuse(kBuiltinNotDeletable);
+  return done(db->delete_profile(id));
+}
+
+// ---- backup ----
+
+shell::CommandResult export_backup(Shell& shell) {
+  std::string device_id;
+  std::shared_ptr<Db> db;
+  {
+    std::lock_guard lock(shell.state->mu);
+    device_id = shell.state->config.device_id;
+    db = shell.state->db;
+  }
+  auto backup = db->export_backup(device_id);
+  if (!backup) return store_failure(backup.error());
+  return json_reply(backup_to_json(*backup));
+}
+
+shell::CommandResult import_backup(Shell& shell, const BackupData& backup) {
+  return done(store_of(shell)->import_backup(backup));
+}
+
+}  // namespace orlisk

@@ -1,0 +1,62 @@
+// The store commands: history, snippets, the replacement dictionary,
+// profiles and the backup document, each through one or two operations of
+// the store (app/db/db.h). A store failure is answered with its outermost
+// message only ("failed to list history", or SQLite's own text).
+//
+// Decisions of their own:
+// - upsert_replacement trims heard and replacement and refuses a blank one
+//   ("«слышится» и «писать» не должны быть пустыми"); upsert_snippet
+//   refuses a blank name ("Имя сниппета не должно быть пустым").
+// - After a dictionary change (upsert, delete, import) the engine gets the
+//   live (heard, replacement) pairs again; when that re-read fails it keeps
+//   the pairs it had. import_backup does not reload them.
+// - upsert_profile trims app_match and refuses it blank ("Идентификатор
+//   приложения не должен быть пустым") or holding "/" or "\" ("...не должен
+//   содержать пути или слэши"), stores it lower-cased, gives a blank id a
+//   new UUIDv7 and always stores is_builtin false; built-in profiles can be
+//   neither changed ("Встроенный профиль нельзя изменить") nor deleted
+//   ("Встроенный профиль нельзя удалить").
+// - The dictionary and backup imports are all or nothing.
+//
+// Thread rule: the command worker.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/db/backup.h"
+#include "app/db/records.h"
+#include "app/lib/shell.h"
+#include "app/shell/app.h"
+#include "core/profiles.h"
+
+namespace orlisk {
+
+
+shell::CommandResult list_history(Shell& shell);
+shell::CommandResult clear_history(Shell& shell);
+
+shell::CommandResult list_snippets(Shell& shell);
+shell::CommandResult upsert_snippet(Shell& shell, const std::string& name, const std::string& body);
+shell::CommandResult delete_snippet(Shell& shell, const std::string& id);
+
+shell::CommandResult list_replacements(Shell& shell);
+shell::CommandResult upsert_replacement(Shell& shell, const std::optional<std::string>& id,
+                                        const std::string& heard, const std::string& replacement);
+shell::CommandResult delete_replacement(Shell& shell, const std::string& id);
+shell::CommandResult import_replacements(Shell& shell, const std::vector<Replacement>& items);
+
+shell::CommandResult list_profiles(Shell& shell);
+shell::CommandResult upsert_profile(Shell& shell, AppProfile profile);
+shell::CommandResult delete_profile(Shell& shell, const std::string& id);
+
+shell::CommandResult export_backup(Shell& shell);
+shell::CommandResult import_backup(Shell& shell, const BackupData& backup);
+
+// Gives the running dictation engine the live dictionary again; nothing
+// without a dictation service, and the engine keeps its pairs when the
+// store cannot be read.
+void reload_replacement_pairs(Shell& shell);
+
+}  // namespace orlisk

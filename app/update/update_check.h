@@ -1,0 +1,54 @@
+// The update check: once per start, on a worker of its own, ask the release
+// endpoint for a newer version, ask the user, and on consent install it and
+// restart. Every failure ends in one warning line "update check failed";
+// the user sees nothing and the program goes on.
+//
+//   check_for_updates(shell);   // set-up, once; returns at once
+//
+// run_update_check is the same pass with its collaborators passed in, so
+// the whole flow runs against a local server, a temporary program file and
+// a scripted answer. The program itself only ever uses the settings built
+// into it (updater_config_from_manifest): nothing at run time can point it
+// at another endpoint or key.
+//
+// Thread rule: run_update_check blocks its thread (network, the question);
+// check_for_updates may be called from any thread.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/update/updater.h"
+#include "core/error.h"
+
+namespace orlisk {
+
+struct Shell;
+
+struct UpdateCheck {
+  // Reads the setting stt.strict_offline (under the AppState lock).
+  std::function<bool()> strict_offline;
+  // The updater's settings; an error here ends the pass as a failure.
+  std::function<Result<UpdaterConfig>()> updater;
+  // Asks the user about `version`; true only for "Обновить".
+  std::function<bool(const std::string& version)> ask;
+  // Asks the application to restart; does not wait.
+  std::function<void()> restart;
+};
+
+// How one pass ended.
+enum class UpdateOutcome { Skipped, NoUpdate, Postponed, Installed, Failed };
+
+// One pass, on the calling thread.
+UpdateOutcome run_update_check(const UpdateCheck& check);
+
+// The question's text for `version`, shown as plain text.
+std::string update_question(const std::string& version);
+
+// Starts one pass on a detached "update-check" thread with the program's
+// own settings and dialogs. A thread that cannot start is logged as a
+// failed check.
+void check_for_updates(std::shared_ptr<Shell> shell);
+
+}  // namespace orlisk

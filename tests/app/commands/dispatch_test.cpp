@@ -1,0 +1,130 @@
+// The command handler behind the real bridge under Xvfb: replies keep their
+// declared member order, bodies run off the UI thread in the order the
+// page sent them, and the access list decides before any body runs.
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "app/lib/permissions.h"
+#include "app/platform/ui_thread.h"
+#include "command_rig.h"
+#include "core/config.h"
+#include "core/json_value.h"
+#include "support/app_runner.h"
+
+namespace orlisk {
+namespace {
+
+using nlohmann::json;
+using test::CommandRig;
+using test::wait_for_page;
+
+shell::App make_app(const std::shared_ptr<Shell>& sh) {
+  shell::App app = shell::App::create({.app_id = test::unique_app_id("commands")});
+  app.set_access_list(build_access_list());
+  app.set_command_handler([sh](const shell::CommandCall& c) { return dispatch_command(sh, c); });
+  return app;
+}
+
+shell::Window open(shell::App& app, const std::string& label) {
+  auto w = app.create_window({.label = label, .url = "index.html#/settings", .title = "t",
+                              .inner_size = {400, 300}});
+  EXPECT_TRUE(w.has_value());
+  return *w;
+}
+
+json eval(shell::Window& w, const std::string& body) {
+  auto r = w.test_eval(body);
+  EXPECT_TRUE(r.has_value()) << (r ? "" : r.error().message);
+  return r ? json::parse(*r) : json();
+}
+
+std::vector<std::string> keys_of(const orlisk::json::Value& v) {
+  std::vector<std::string> out;
+  for (const auto& m : v.as_object()) out.push_back(m.key);
+  return out;
+}
+
+TEST(CommandReplies, SettingsReplyKeepsTheDeclaredOrderOfItsMembers) {
+  CommandRig rig;
+  shell::CommandResult r = rig.call("get_settings");
+  ASSERT_TRUE(r);
+  auto doc = orlisk::json::parse(r->text());  // order-keeping reader
+  ASSERT_TRUE(doc);
+  EXPECT_EQ(keys_of(*doc),
+            (std::vector<std::string>{"config", "db_degraded", "perf_threads", "models_dir"}));
+  EXPECT_EQ(keys_of(*doc->find("config")),
+            (std::vector<std::string>{
+                "schema_version", "device_id", "ui_language", "paused", "autostart",
+                "cloud_model", "stt_prompt", "hotkey", "stt", "postprocess", "manual_punctuation",
+                "rewrite_enabled", "rewrite_min_words", "rewrite_model", "history_enabled",
+                "streaming_enabled", "onboarding_completed", "perf_rtf"}));
+  EXPECT_EQ(keys_of(*doc->find("config")->find("hotkey")),
+            (std::vector<std::string>{"binding", "toggle_enabled"}));
+  EXPECT_EQ(rig.call_text("get_app_state").substr(0, 10), R"({"paused":)");
+}
+
+TEST(CommandDispatch, PagesGetOrderedRepliesWhileTheUiThreadStaysFree) {
+  CommandRig rig;
+  shell::App app = make_app(rig.shell);
+  rig.shell->app = app;
+  int code = test::run_app_test(app, [&](shell::App& a) {
+    shell::Window w = open(a, "settings");
+    ASSERT_TRUE(wait_for_page(w));
+    // Member order as the page sees it.
+    EXPECT_EQ(eval(w, "const s = await orlisk.invoke('get_settings', {});"
+                      "return Object.keys(s).concat(Object.keys(s.config).slice(0, 3));"),
+              json({"config", "db_degraded", "perf_threads", "models_dir", "schema_version",
+                    "device_id", "ui_language"}));
+
+    // Sent without waiting: the bodies run in the order sent.
+    EXPECT_EQ(eval(w, "const all = [true, false, true, false, true].map(p =>"
+                      "  orlisk.invoke('set_paused', {paused: p}));"
+                      "return (await Promise.all(all)).length;"),
+              5);
+    EXPECT_TRUE(rig.live_config().paused);
+
+    // A body waiting for AppState does not hold up the UI thread.
+    {
+      std::unique_lock held(rig.shell->state->mu);
+      ASSERT_EQ(eval(w, "window.__r = null; orlisk.invoke('get_app_state', {})"
+                        ".then(v => { window.__r = v; }); return true;"),
+                true);
+      auto t0 = std::chrono::steady_clock::now();
+      EXPECT_TRUE(run_on_ui_void([] {}));
+      EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5));
+      EXPECT_EQ(eval(w, "return window.__r;"), nullptr);
+    }
+    ASSERT_TRUE(test::wait_until([&] { return eval(w, "return window.__r;").is_object(); }));
+    EXPECT_EQ(eval(w, "return window.__r.paused;"), true);
+
+    // The access check comes first: a name in another case is refused by it.
+    EXPECT_EQ(eval(w, "try { await orlisk.invoke('Get_settings', {}); } catch (e) { return e; }"),
+              "Command Get_settings not allowed by ACL");
+    EXPECT_EQ(eval(w, "try { await orlisk.invoke('set_paused', {}); } catch (e) { return e; }"),
+              "invalid args `paused` for command `set_paused`: command set_paused missing "
+              "required key paused");
+  });
+  EXPECT_EQ(code, 0);
+}
+
+TEST(CommandPermissions, EveryCommandForTheFourWindowsOfTheAppsOriginOnly) {
+  shell::AccessList acl = build_access_list();
+  for (std::string_view cmd : app_command_names()) {
+    SCOPED_TRACE(cmd);
+    for (const char* label : {"settings", "history", "onboarding", "overlay"}) {
+      EXPECT_TRUE(acl.allows(cmd, label, true)) << label;
+      EXPECT_FALSE(acl.allows(cmd, label, false)) << label << " from a foreign origin";
+    }
+    for (const char* label : {"stranger", "Settings", "", "settings "}) {
+      EXPECT_FALSE(acl.allows(cmd, label, true)) << label;
+    }
+    std::string upper(cmd);
+    upper[0] = static_cast<char>(upper[0] - 'a' + 'A');
+    EXPECT_FALSE(acl.allows(upper, "settings", true));
+  }
+  EXPECT_FALSE(acl.allows("plugin:dialog|open", "settings", true));
+}
+
+}  // namespace
+}  // namespace orlisk
