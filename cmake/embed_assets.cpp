@@ -1,11 +1,13 @@
 // Build-time generator of the embedded page table.
 //
-//   orlisk_embed_assets OUT.cpp ROOT FILE...
+//   orlisk_embed_assets OUT.cpp ROOT FILE... [--as KEY FILE]...
 //
 // Compresses every FILE (all below ROOT) with brotli and writes OUT.cpp, which
 // defines orlisk::shell::embedded_assets() (declared in
 // app/shell/embedded_assets.h) with one entry per file, keyed "/" plus the
-// file's path relative to ROOT with forward slashes, sorted by key. Fails (exit
+// file's path relative to ROOT with forward slashes, sorted by key. A file
+// from elsewhere (a font the system packages) is added under its own KEY with
+// --as. Fails (exit
 // status 1) when a file cannot be read or when ROOT holds no index.html, since
 // every unknown page path is answered with /index.html.
 #include <brotli/encode.h>
@@ -17,6 +19,7 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -77,19 +80,35 @@ int main(int argc, char** argv) {
   const fs::path root = fs::weakly_canonical(argv[2]);
   std::vector<Entry> entries;
   for (int i = 3; i < argc; ++i) {
-    fs::path file = fs::weakly_canonical(argv[i]);
     Entry e;
-    e.key = "/" + file.lexically_relative(root).generic_string();
-    if (e.key.starts_with("/..")) {
-      std::fprintf(stderr, "embed_assets: %s is not below %s\n", argv[i], root.c_str());
+    fs::path file;
+    if (std::string_view(argv[i]) == "--as") {
+      if (i + 2 >= argc || argv[i + 1][0] != '/') {
+        std::fprintf(stderr, "embed_assets: --as needs a key starting with / and a file\n");
+        return 1;
+      }
+      e.key = argv[i + 1];
+      file = argv[i + 2];
+      i += 2;
+    } else {
+      file = fs::weakly_canonical(argv[i]);
+      e.key = "/" + file.lexically_relative(root).generic_string();
+      if (e.key.starts_with("/..")) {
+        std::fprintf(stderr, "embed_assets: %s is not below %s\n", argv[i], root.c_str());
+        return 1;
+      }
+    }
+    if (std::any_of(entries.begin(), entries.end(),
+                    [&](const Entry& other) { return other.key == e.key; })) {
+      std::fprintf(stderr, "embed_assets: two files for %s\n", e.key.c_str());
       return 1;
     }
     if (!read_file(file, e.plain)) {
-      std::fprintf(stderr, "embed_assets: cannot read %s\n", argv[i]);
+      std::fprintf(stderr, "embed_assets: cannot read %s\n", file.c_str());
       return 1;
     }
     if (!compress(e.plain, e.packed)) {
-      std::fprintf(stderr, "embed_assets: cannot compress %s\n", argv[i]);
+      std::fprintf(stderr, "embed_assets: cannot compress %s\n", file.c_str());
       return 1;
     }
     entries.push_back(std::move(e));

@@ -1,6 +1,7 @@
 #include "core/commands.h"
 
 #include "core/lowered_text.h"
+#include "core/sentences.h"
 #include "core/text_words.h"
 #include "core/unicode.h"
 
@@ -61,10 +62,17 @@ std::size_t longest_phrase(const VoiceCommand& c) {
   return n;
 }
 
-// Marks that belong to the word before them: "раз, два", not "раз , два".
-// The dash stands between words and keeps its spaces.
-bool attaches_to_word_before(std::string_view mark) {
-  return mark == "," || mark == "." || mark == "?" || mark == ":";
+// How a command's text takes the place of its phrase.
+enum class Fit : std::uint8_t {
+  AsIs,    // exactly where the phrase stood, spaces untouched
+  Attach,  // a mark that belongs to the word before it: "раз, два"
+  Spaced,  // a mark that stands between words: "раз — два"
+  Break,   // a line break
+};
+
+// Marks that belong to the word before them; the dash stands between words.
+Fit fit_of_mark(std::string_view mark) {
+  return mark == "," || mark == "." || mark == "?" || mark == ":" ? Fit::Attach : Fit::Spaced;
 }
 
 // Characters after which an attached mark needs no space of its own.
@@ -74,39 +82,90 @@ bool closes_or_punctuates(char32_t c) {
 }
 
 bool is_line_break(char32_t c) { return c == U'\n' || c == U'\r'; }
+bool is_blank(char32_t c) { return is_space_char(c) && !is_line_break(c); }
 
-// Where a mark that attaches to the word before it starts: before the
-// blanks (not line breaks) that precede `pos`, but not before `floor`.
-std::size_t attach_start(std::string_view text, std::size_t pos, std::size_t floor) {
+// Punctuation that recognisers write on their own where the speaker paused.
+// Said around a spoken command, it is the recogniser's guess at what the
+// command now says outright, so it goes with the phrase.
+bool is_recogniser_mark(char32_t c) {
+  return c == U',' || c == U';' || c == U':' || is_sentence_mark(c);
+}
+
+// Where the blanks and recogniser marks before `pos` start, not before
+// `floor` and not across a line break.
+std::size_t absorb_before(std::string_view text, std::size_t pos, std::size_t floor) {
   while (pos > floor) {
     auto prev = decode_before(text, pos);
-    if (!prev || !is_space_char(prev->cp) || is_line_break(prev->cp) || pos - prev->len < floor) {
-      break;
-    }
+    if (!is_blank(prev->cp) && !is_recogniser_mark(prev->cp)) break;
+    if (pos - prev->len < floor) break;
     pos -= prev->len;
   }
   return pos;
 }
 
-// The edits that replace every standalone occurrence, left to right; with
-// `attach` the blanks before each replacement go and a space follows it
-// when a word does.
+// Where the recogniser marks right after `pos` (and closing quotes or
+// brackets too, with `closers`) and the blanks after them end.
+std::size_t absorb_after(std::string_view text, std::size_t pos, bool closers = false) {
+  while (pos < text.size()) {
+    unicode::Decoded d = decode_fast(text, pos);
+    if (!is_recogniser_mark(d.cp) && !(closers && is_closing_mark(d.cp))) break;
+    pos += d.len;
+  }
+  while (pos < text.size()) {
+    unicode::Decoded d = decode_fast(text, pos);
+    if (!is_blank(d.cp)) break;
+    pos += d.len;
+  }
+  return pos;
+}
+
+// Whether a word follows at `pos`, so that an inserted mark needs a space.
+bool word_follows(std::string_view text, std::size_t pos) {
+  auto next = char_at(text, pos);
+  return next && !is_space_char(*next) && !closes_or_punctuates(*next);
+}
+
+// The edits that put `replacement` in place of every occurrence that stands
+// as whole words, left to right, fitted as `fit` says.
 std::vector<TextEdit> plan_replacements(std::string_view text, std::span<const PhraseMatch> matches,
-                                        std::string_view replacement, bool attach) {
+                                        std::string_view replacement, Fit fit) {
   std::vector<TextEdit> edits;
   std::size_t done = 0;
   for (const PhraseMatch& m : matches) {
-    if (m.start < done || !stands_alone(text, m.start, m.end)) continue;
+    if (m.start < done || !stands_as_words(text, m.start, m.end)) continue;
     TextEdit e{m.start, m.end, std::string(replacement)};
-    if (attach) {
-      e.start = attach_start(text, m.start, done);
-      auto next = char_at(text, m.end);
-      if (next && !is_space_char(*next) && !closes_or_punctuates(*next)) e.insert.push_back(' ');
+    switch (fit) {
+      case Fit::AsIs:
+        break;
+      case Fit::Attach:
+        e.start = absorb_before(text, m.start, done);
+        e.end = absorb_after(text, m.end);
+        if (word_follows(text, e.end)) e.insert.push_back(' ');
+        break;
+      case Fit::Spaced: {
+        e.start = absorb_before(text, m.start, done);
+        e.end = absorb_after(text, m.end);
+        auto prev = char_before(text, e.start);
+        if (prev && !is_line_break(*prev)) e.insert.insert(0, " ");
+        if (word_follows(text, e.end)) e.insert.push_back(' ');
+        break;
+      }
+      case Fit::Break:
+        // A mark before the break ends the line the user finished; the
+        // recogniser's mark after the phrase has nothing left to end.
+        e.end = absorb_after(text, m.end);
+        break;
     }
-    done = m.end;
+    done = e.end;
     edits.push_back(std::move(e));
   }
   return edits;
+}
+
+// The matches that stand as whole words.
+std::vector<PhraseMatch> whole_words(std::string_view text, std::vector<PhraseMatch> matches) {
+  std::erase_if(matches, [&](const PhraseMatch& m) { return !stands_as_words(text, m.start, m.end); });
+  return matches;
 }
 
 void apply_all_caps(std::string& text, std::span<const PhraseMatch> matches) {
@@ -134,38 +193,40 @@ void apply_insert_snippet(std::string& text, std::span<const PhraseMatch> matche
   text = std::string(unicode::trim(std::string_view(text).substr(0, m.start)));
 }
 
-bool is_sentence_end(char32_t c) { return c == U'.' || c == U'!' || c == U'?' || c == U'\u2026'; }
-
-void apply_delete_last_sentence(std::string& text, const LoweredText& lowered,
-                                std::string_view phrase) {
-  if (lowered.text.find(lower_text(phrase)) == std::string::npos) return;
-  // Only the phrase as stored goes; a capitalised one stays and its own
-  // sentence counts as the last.
-  std::string removed;
+// Deletes, for each whole-word occurrence of the phrase from left to right,
+// the sentence that the words before it belong to: the phrase's own
+// sentence when words of it stand before the phrase, else the sentence
+// before. The phrase goes with the recogniser's marks right after it; what
+// was said after it stays.
+void apply_delete_last_sentence(std::string& text, LoweredCache& cache, std::string_view phrase) {
+  const std::string needle = lower_text(phrase);
+  if (needle.empty()) return;
   std::size_t from = 0;
-  for (std::size_t at; !phrase.empty() && (at = text.find(phrase, from)) != std::string::npos;
-       from = at + phrase.size()) {
-    removed.append(text, from, at - from);
+  for (;;) {
+    std::optional<PhraseMatch> hit;
+    for (auto [start, end] : cache.of(text).find_all(needle)) {
+      if (start >= from && stands_as_words(text, start, end)) {
+        hit = PhraseMatch{start, end};
+        break;
+      }
+    }
+    if (!hit) return;
+    // Just after the last word said before the phrase (0 when none was).
+    std::size_t said = hit->start;
+    while (said > 0) {
+      unicode::Decoded prev = *decode_before(text, said);
+      if (is_word_character(prev.cp)) break;
+      said -= prev.len;
+    }
+    std::size_t cut = sentence_start(text, said);
+    // The blank after the kept sentence's mark stays as the separator.
+    while (cut < said && space_len_at(text, cut) != 0) cut += space_len_at(text, cut);
+    std::size_t resume = absorb_after(text, hit->end, /*closers=*/true);
+    std::vector<TextEdit> edits{TextEdit{cut, resume, ""}};
+    text = apply_edits(text, edits);
+    cache.edited(text, edits);
+    from = cut;
   }
-  removed.append(text, from);
-  std::string_view rest = unicode::trim(removed);
-
-  std::vector<std::size_t> ends;  // just after each sentence mark
-  for (std::size_t i = 0; i < rest.size();) {
-    unicode::Decoded d = decode_fast(rest, i);
-    i += d.len;
-    if (is_sentence_end(d.cp)) ends.push_back(i);
-  }
-  // Words after the last mark are an unterminated last sentence: it alone
-  // goes. Otherwise the last terminated sentence goes.
-  std::size_t keep = 0;
-  const std::size_t last = ends.empty() ? 0 : ends.back();
-  if (word_core_span(rest.substr(last)).end > 0) {
-    keep = last;
-  } else if (ends.size() >= 2) {
-    keep = ends[ends.size() - 2];
-  }
-  text = std::string(unicode::trim(rest.substr(0, keep)));
 }
 
 // Each line's words joined by single spaces, lines joined by one line feed.
@@ -212,7 +273,7 @@ std::vector<PhraseMatch> find_phrase_matches(std::string_view text, std::string_
 std::string replace_phrase(std::string_view text, std::string_view phrase,
                            std::string_view replacement) {
   return apply_edits(text, plan_replacements(text, find_phrase_matches(text, phrase), replacement,
-                                             /*attach=*/false));
+                                             Fit::AsIs));
 }
 
 VoiceCommandResult apply_voice_commands(std::string_view text,
@@ -222,9 +283,9 @@ VoiceCommandResult apply_voice_commands(std::string_view text,
   std::string& t = result.text;
   LoweredCache cache;
   auto matches = [&](std::string_view phrase) { return matches_in(cache.of(t), phrase); };
-  auto replace = [&](std::string_view phrase, std::string_view with, bool attach) {
+  auto replace = [&](std::string_view phrase, std::string_view with, Fit fit) {
     if (phrase.empty()) return;
-    std::vector<TextEdit> edits = plan_replacements(t, matches(phrase), with, attach);
+    std::vector<TextEdit> edits = plan_replacements(t, matches(phrase), with, fit);
     if (edits.empty()) return;
     t = apply_edits(t, edits);
     cache.edited(t, edits);
@@ -232,9 +293,9 @@ VoiceCommandResult apply_voice_commands(std::string_view text,
 
   for (const VoiceCommand& c : commands) {
     for (const std::string& phrase : c.phrases) {
-      if (c.action == VoiceAction::AllCaps) apply_all_caps(t, matches(phrase));
+      if (c.action == VoiceAction::AllCaps) apply_all_caps(t, whole_words(t, matches(phrase)));
       if (c.action == VoiceAction::InsertSnippet) {
-        apply_insert_snippet(t, matches(phrase), result.snippet);
+        apply_insert_snippet(t, whole_words(t, matches(phrase)), result.snippet);
       }
     }
   }
@@ -249,16 +310,16 @@ VoiceCommandResult apply_voice_commands(std::string_view text,
     for (const std::string& phrase : c->phrases) {
       switch (c->action) {
         case VoiceAction::NewLine:
-          replace(phrase, "\n", false);
+          replace(phrase, "\n", Fit::Break);
           break;
         case VoiceAction::NewParagraph:
-          replace(phrase, "\n\n", false);
+          replace(phrase, "\n\n", Fit::Break);
           break;
         case VoiceAction::Insert:
-          if (manual_punctuation) replace(phrase, c->insert, attaches_to_word_before(c->insert));
+          if (manual_punctuation) replace(phrase, c->insert, fit_of_mark(c->insert));
           break;
         case VoiceAction::DeleteLastSentence:
-          if (!phrase.empty()) apply_delete_last_sentence(t, cache.of(t), phrase);
+          apply_delete_last_sentence(t, cache, phrase);
           break;
         case VoiceAction::AllCaps:
         case VoiceAction::InsertSnippet:

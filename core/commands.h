@@ -10,6 +10,14 @@
 //   VoiceCommandResult r = apply_voice_commands("раз запятая два", table, true);
 //   // r.text == "раз, два", r.snippet empty
 //
+// Commands act where their phrase stands as whole words, in any case
+// ("all caps" is no command inside "small caps", "точка" none inside
+// "точка-в-точку"). Recognisers punctuate what they hear, so the marks they
+// wrote around a spoken mark or line break go with the phrase ("Привет,
+// запятая, как" gives "Привет, как"), and deleting the last sentence takes
+// the sentence the words before the phrase belong to (the sentence before
+// when the phrase starts its own) and keeps what was said after it.
+//
 // Phrases are matched against the lower-cased text, but every position
 // reported or cut is a byte offset into the original text on a character
 // boundary, also where lower-casing changes a character's byte length.
@@ -71,7 +79,7 @@ VoiceCommandResult apply_voice_commands(std::string_view text,
 // possibly overlapping, with no word-boundary test. Empty for an empty phrase.
 std::vector<PhraseMatch> find_phrase_matches(std::string_view text, std::string_view phrase);
 
-// `text` with every occurrence of `phrase` that no word character touches
+// `text` with every occurrence of `phrase` that stands as whole words
 // replaced by `replacement`, left to right, spaces around it untouched.
 std::string replace_phrase(std::string_view text, std::string_view phrase,
                            std::string_view replacement);

@@ -1,6 +1,7 @@
 #include "core/postprocess.h"
 
 #include "core/lowered_text.h"
+#include "core/sentences.h"
 #include "core/text_words.h"
 #include "core/unicode.h"
 
@@ -11,13 +12,57 @@
 namespace orlisk {
 namespace {
 
-// The edit that replaces the first occurrence of `lowered_filler` that no
-// word character touches by one space; nothing when there is none.
+// Marks after which a removed filler leaves nothing that needs a comma.
+bool ends_a_clause(char32_t c) {
+  return c == U',' || c == U';' || c == U':' || is_sentence_mark(c);
+}
+
+// The edit that removes the filler at [start, end) with the commas that set
+// it off: its own comma after it goes, and so does the comma before it when
+// that one would otherwise stand before another mark or the end of the text
+// ("Это был, в общем, хороший день" -> "Это был хороший день").
+TextEdit removal_of(std::string_view text, std::size_t start, std::size_t end) {
+  std::size_t cut_end = end;
+  const bool own_comma = cut_end < text.size() && text[cut_end] == ',';
+  if (own_comma) ++cut_end;
+  std::size_t before = start;  // past the blanks before the filler
+  while (before > 0) {
+    unicode::Decoded prev = *decode_before(text, before);
+    if (!is_space_char(prev.cp)) break;
+    before -= prev.len;
+  }
+  std::size_t next = cut_end;
+  while (next < text.size() && space_len_at(text, next) != 0) next += space_len_at(text, next);
+  auto next_char = char_at(text, next);
+  const bool clause_ends = !next_char || ends_a_clause(*next_char);
+  TextEdit e{start, cut_end, " "};
+  if (before > 0 && text[before - 1] == ',' && (own_comma || clause_ends)) {
+    e.start = before - 1;
+  } else if (clause_ends && !own_comma) {
+    e.start = before;
+  }
+  // A mark right after the cut closes up to the word before it.
+  auto at_cut = char_at(text, cut_end);
+  if (at_cut && !is_space_char(*at_cut) && !is_word_character(*at_cut)) e.insert.clear();
+  return e;
+}
+
+// Takes the commas, semicolons and colons off the end of `out`, and the
+// space before a lone one, so that the words stay joined by single spaces.
+void drop_trailing_marks(std::string& out) {
+  while (!out.empty() && (out.back() == ',' || out.back() == ';' || out.back() == ':')) {
+    out.pop_back();
+  }
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+}
+
+// The removal of the first occurrence of `lowered_filler` that stands as
+// whole words; nothing when there is none.
 std::optional<TextEdit> find_removal(std::string_view text, const LoweredText& lowered,
                                      std::string_view lowered_filler) {
   // find_all leaves out hits that cut through one character's lower-case form.
   for (auto [start, end] : lowered.find_all(lowered_filler)) {
-    if (stands_alone(text, start, end)) return TextEdit{start, end, " "};
+    if (stands_as_words(text, start, end)) return removal_of(text, start, end);
   }
   return std::nullopt;
 }
@@ -39,8 +84,9 @@ std::string e_form(std::string_view yo_form) {
 
 std::string remove_fillers(std::string_view text, std::span<const std::string_view> fillers) {
   std::string current(text);
-  // The lower-cased copy of `current`. Removals and re-joining touch only
-  // blanks, so while the copy runs in step they are made in it too.
+  // The lower-cased copy of `current`. Removals and re-joining take out
+  // blanks and marks and insert at most a space, so while the copy runs in
+  // step they are made in it too.
   std::optional<LoweredText> lowered;
   bool joined = false;
   std::vector<std::string> single;
@@ -79,20 +125,56 @@ std::string remove_fillers(std::string_view text, std::span<const std::string_vi
   }
 
   char buf[3 * 32];
-  auto is_filler = [&](std::string_view core) {
+  auto lowered_word = [&](std::string_view core, std::string& long_lower) {
     auto short_lower = lower_into(core, buf);
-    std::string long_lower = short_lower ? std::string() : lower_text(core);
-    std::string_view lowered_core = short_lower ? *short_lower : std::string_view(long_lower);
-    return std::find(single.begin(), single.end(), lowered_core) != single.end();
+    if (short_lower) return *short_lower;
+    long_lower = lower_text(core);
+    return std::string_view(long_lower);
   };
   std::string out;
   out.reserve(current.size());
   for (std::string_view word : split_words(current)) {
-    std::string_view core = word_core(word);
+    CoreSpan core = word_core_span(word);
+    std::string long_lower;
     // A lone mark has an empty core and is never a filler.
-    if (!core.empty() && is_filler(core)) continue;
-    if (!out.empty()) out.push_back(' ');
-    out.append(word);
+    std::string_view lowered_core =
+        core.begin == core.end ? std::string_view()
+                               : lowered_word(word.substr(core.begin, core.end - core.begin),
+                                              long_lower);
+    if (lowered_core.empty() ||
+        std::find(single.begin(), single.end(), lowered_core) == single.end()) {
+      if (!out.empty()) out.push_back(' ');
+      out.append(word);
+      continue;
+    }
+    const std::string_view trailing = word.substr(core.end);
+    if (std::find(kSetOffFillers.begin(), kSetOffFillers.end(), lowered_core) !=
+        kSetOffFillers.end()) {
+      auto last = out.empty() ? std::nullopt : decode_before(out, out.size());
+      const bool set_off = core.begin == 0 && trailing.starts_with(',') &&
+                           (!last || ends_a_clause(last->cp));
+      if (!set_off) {
+        if (!out.empty()) out.push_back(' ');
+        out.append(word);
+        continue;
+      }
+      // The comma before it set it off too.
+      if (!out.empty() && out.back() == ',') drop_trailing_marks(out);
+      continue;
+    }
+    // A sentence's end said after a filler still ends the sentence: "Ты
+    // придёшь, ну?" -> "Ты придёшь?".
+    std::string ends;
+    for (std::size_t i = 0; i < trailing.size();) {
+      unicode::Decoded d = decode_fast(trailing, i);
+      if (is_sentence_mark(d.cp)) ends.append(trailing.substr(i, d.len));
+      i += d.len;
+    }
+    if (!ends.empty() && !out.empty()) {
+      drop_trailing_marks(out);
+      auto last = decode_before(out, out.size());
+      if (!out.empty() && !is_sentence_mark(last->cp)) out.append(ends);
+    }
   }
   return out;
 }
@@ -151,12 +233,8 @@ std::string auto_capitalize(std::string_view text) {
       continue;
     }
     out.append(raw);
-    if (d.cp == U'.' || d.cp == U'!' || d.cp == U'?' || d.cp == U'\u2026') {
-      // "3.5" and "конец.»" end no sentence: the mark must be followed by
-      // white space or the end of the text.
-      auto next = char_at(text, i);
-      if (!next || is_space_char(*next)) capitalise_next = true;
-    }
+    // "3.5", "конец.» начало" and "и т. д. и" end no sentence.
+    if (is_sentence_mark(d.cp) && ends_sentence(text, i - d.len, i)) capitalise_next = true;
   }
   return out;
 }

@@ -8,7 +8,7 @@
 // spaces there; auto_capitalize changes nothing but the letters it raises.
 //
 //   remove_fillers("Ну, это, типа, нормально.", fillers) == "это, нормально."
-//   restore_yo("ВСЕ ушел")                                  == "Всё ушёл"
+//   restore_yo("ЕЩЕ ушел")                                  == "Ещё ушёл"
 //   auto_capitalize("привет. как дела?")                    == "Привет. Как дела?"
 //
 // Thread rule: pure functions, safe from any thread.
@@ -22,12 +22,25 @@
 namespace orlisk {
 
 // The ё table: the ё-forms; each е-form is the same word with е for ё.
-inline constexpr std::array<std::string_view, 9> kYoWords = {
-    "нашёл", "ушёл", "пришёл", "пошёл", "своё", "твоё", "её", "всё", "ещё"};
+// "все" is left out: it is "всё" as often as "все" ("все люди пришли"), and
+// a wrong ё is worse than a missing one.
+inline constexpr std::array<std::string_view, 8> kYoWords = {
+    "нашёл", "ушёл", "пришёл", "пошёл", "своё", "твоё", "её", "ещё"};
 
-// The text without the fillers (compared ignoring case): each filler with a
-// space removed once where no word character touches it, then every word
-// whose core is a one-word filler. Words joined by single spaces.
+// One-word fillers that are ordinary words too ("I would like to go", "It
+// looks like rain"): they count only where commas set them off ("it was,
+// like, great") or at a sentence's start before a comma ("Like, I think").
+inline constexpr std::array<std::string_view, 1> kSetOffFillers = {"like"};
+
+// The text without the fillers (compared ignoring case), words joined by
+// single spaces.
+// - Each filler with a space goes once, where it stands as whole words (not
+//   in "в общем-то"), with the commas that set it off: its own comma after
+//   it, and the comma before it when another mark or the end follows.
+// - Then every word whose core is a one-word filler goes with the marks
+//   attached to it ("ну," whole); a sentence end among them stays with the
+//   word before ("Ты придёшь, ну?" gives "Ты придёшь?"). The words of
+//   kSetOffFillers go only where set off, and take the comma before them.
 std::string remove_fillers(std::string_view text, std::span<const std::string_view> fillers);
 
 // The words of the ё table written with ё again, words joined by single
@@ -35,7 +48,8 @@ std::string remove_fillers(std::string_view text, std::span<const std::string_vi
 std::string restore_yo(std::string_view text);
 
 // The first letter of the text and of every sentence upper-cased; nothing
-// else changes.
+// else changes. Sentences end as sentence_ends() says, without closing
+// marks: "конец.» начало" and "и т. д. и" go on.
 std::string auto_capitalize(std::string_view text);
 
 }  // namespace orlisk

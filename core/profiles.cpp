@@ -2,6 +2,7 @@
 
 #include "core/unicode.h"
 
+#include <algorithm>
 #include <array>
 
 namespace orlisk {
@@ -25,7 +26,48 @@ AppProfile builtin(std::string_view id, std::string_view name, std::string_view 
   return p;
 }
 
+// Executable names of Linux programs of each built-in profile's kind that
+// the profile's own fragment does not catch ("terminal" already catches
+// gnome-terminal-server and xfce4-terminal). Each is the shortest name a
+// user would type for a profile of their own, so that such a profile,
+// listed later, still wins the tie. They belong to the built-in ids rather
+// than to the stored rows, so every database, old or new, gets them without
+// a write.
+constexpr std::string_view kMessengers[] = {
+    "signal", "element", "discord", "slack", "whatsapp", "skype", "teams", "kotatogram",
+    "ayugram", "pidgin", "nheko", "mattermost"};
+constexpr std::string_view kMailClients[] = {"thunderbird", "betterbird", "evolution", "geary"};
+constexpr std::string_view kCodeEditors[] = {
+    "codium", "zed", "sublime", "idea", "pycharm", "clion", "goland", "webstorm",
+    "phpstorm", "rustrover", "kate", "geany", "gvim", "neovide", "emacs"};
+constexpr std::string_view kTerminals[] = {
+    "konsole", "kitty", "alacritty", "xterm", "tilix", "wezterm", "terminator", "rxvt",
+    "foot", "ghostty", "guake", "yakuake"};
+
+// The length of the longest fragment of `p` found in the lower-cased `exe`,
+// in bytes as stored; 0 when none is.
+std::size_t matched_length(const AppProfile& p, std::string_view exe) {
+  std::size_t best = 0;
+  if (!p.app_match.empty() && exe.find(unicode::to_lower(p.app_match)) != std::string_view::npos) {
+    best = p.app_match.size();
+  }
+  if (p.is_builtin) {
+    for (std::string_view name : builtin_exe_names(p.id)) {
+      if (exe.find(name) != std::string_view::npos) best = std::max(best, name.size());
+    }
+  }
+  return best;
+}
+
 }  // namespace
+
+std::span<const std::string_view> builtin_exe_names(std::string_view id) {
+  if (id == "telegram") return kMessengers;
+  if (id == "mail") return kMailClients;
+  if (id == "ide") return kCodeEditors;
+  if (id == "terminal") return kTerminals;
+  return {};
+}
 
 std::string_view rewrite_style_name(RewriteStyle style) {
   auto i = static_cast<std::size_t>(style);
@@ -59,14 +101,15 @@ AppProfile match_profile(std::optional<std::string_view> exe_name,
                          std::span<const AppProfile> profiles) {
   if (profiles.empty()) return default_profile();
   const AppProfile* best = nullptr;
+  std::size_t best_length = 0;
   if (exe_name) {
     const std::string exe = unicode::to_lower(*exe_name);
     for (const AppProfile& p : profiles) {
-      if (p.app_match.empty()) continue;
-      if (exe.find(unicode::to_lower(p.app_match)) == std::string::npos) continue;
-      // Length of the fragment as stored; a later profile wins a tie, so a
-      // user's profile listed after a built-in one overrides it.
-      if (!best || p.app_match.size() >= best->app_match.size()) best = &p;
+      std::size_t length = matched_length(p, exe);
+      if (length == 0) continue;
+      // A later profile wins a tie, so a user's profile listed after a
+      // built-in one overrides it.
+      if (!best || length >= best_length) best = &p, best_length = length;
     }
   }
   if (best) return *best;

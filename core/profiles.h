@@ -4,7 +4,11 @@
 // Each profile names a fragment of an executable file name (`app_match`);
 // match_profile picks, for the foreground application, the profile with the
 // longest fragment found in its lower-cased executable name, else the
-// profile "default". The store seeds builtin_profiles() and then
+// profile "default". The built-in profiles also know the executable names
+// of the Linux programs of their kind (terminals such as konsole or kitty,
+// mail clients, code editors, messengers), which count as fragments of
+// theirs, so a shell command dictated into kitty gets the terminal's
+// switches. The store seeds builtin_profiles() and then
 // default_profile() into a new database and keeps every profile.
 //
 //   AppProfile p = match_profile("Telegram.exe", live_profiles);  // "telegram"
@@ -60,6 +64,10 @@ inline constexpr std::string_view kDefaultProfileId = "default";
 AppProfile default_profile();
 // The five profiles that ship with the program, in seeding order.
 std::vector<AppProfile> builtin_profiles();
+
+// The executable names, lower case, that the built-in profile with this id
+// matches besides its app_match; empty for any other id.
+std::span<const std::string_view> builtin_exe_names(std::string_view id);
 
 // The profile for the foreground executable `exe_name` (absent when unknown)
 // among `profiles` in store order; the values of default_profile() when the

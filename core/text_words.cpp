@@ -52,6 +52,26 @@ bool stands_alone(std::string_view s, std::size_t begin, std::size_t end) {
   return !(before && is_word_character(*before)) && !(after && is_word_character(*after));
 }
 
+namespace {
+
+bool is_hyphen(char32_t c) { return c == U'-' || c == U'\u2010' || c == U'\u2011'; }
+
+}  // namespace
+
+bool stands_as_words(std::string_view s, std::size_t begin, std::size_t end) {
+  if (!stands_alone(s, begin, end)) return false;
+  if (auto before = decode_before(s, begin); before && is_hyphen(before->cp)) {
+    auto word = char_before(s, begin - before->len);
+    if (word && is_word_character(*word)) return false;
+  }
+  if (end < s.size()) {
+    unicode::Decoded after = decode_fast(s, end);
+    auto word = char_at(s, end + after.len);
+    if (is_hyphen(after.cp) && word && is_word_character(*word)) return false;
+  }
+  return true;
+}
+
 CoreSpan word_core_span(std::string_view word) {
   CoreSpan span;
   bool found = false;

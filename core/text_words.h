@@ -75,6 +75,11 @@ std::optional<char32_t> char_at(std::string_view s, std::size_t pos);
 // on either side (the ends of the text count as boundaries).
 bool stands_alone(std::string_view s, std::size_t begin, std::size_t end);
 
+// Whether the span [begin, end) stands as whole words: it stands alone, and
+// no hyphen joins it to a word ("точка" is no word of "точка-в-точку",
+// "в общем" none of "в общем-то").
+bool stands_as_words(std::string_view s, std::size_t begin, std::size_t end);
+
 struct CoreSpan {
   std::size_t begin = 0;  // first word character
   std::size_t end = 0;    // after the last word character; begin == end when none

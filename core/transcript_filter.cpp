@@ -2,6 +2,7 @@
 
 #include "core/control_chars.h"
 #include "core/lowered_text.h"
+#include "core/sentences.h"
 #include "core/text_words.h"
 #include "core/unicode.h"
 
@@ -46,15 +47,30 @@ std::string drop_tag_spans(std::string_view text) {
   return out;
 }
 
+bool is_tag_word(std::string_view word) {
+  std::string core = lower_text(word_core(word));
+  return std::find(kTranscriptTagWords.begin(), kTranscriptTagWords.end(), core) !=
+         kTranscriptTagWords.end();
+}
+
+// Whether brackets or parentheses stand at the word's ends: "(music)", "[Music".
+bool is_bracketed(std::string_view word) {
+  CoreSpan core = word_core_span(word);
+  auto has_bracket = [](std::string_view part) {
+    return part.find_first_of("()[]") != std::string_view::npos;
+  };
+  return has_bracket(word.substr(0, core.begin)) || has_bracket(word.substr(core.end));
+}
+
+// Tag words go where brackets mark them as a sound, or when they are all
+// that was said; "Turn down the music please" keeps its word.
 std::string drop_tag_words(std::string_view text) {
+  std::vector<std::string_view> words = split_words(text);
+  if (std::all_of(words.begin(), words.end(), is_tag_word)) return {};
   std::string out;
   out.reserve(text.size());
-  for (std::string_view word : split_words(text)) {
-    std::string core = lower_text(word_core(word));
-    if (std::find(kTranscriptTagWords.begin(), kTranscriptTagWords.end(), core) !=
-        kTranscriptTagWords.end()) {
-      continue;
-    }
+  for (std::string_view word : words) {
+    if (is_bracketed(word) && is_tag_word(word)) continue;
     if (!out.empty()) out.push_back(' ');
     out.append(word);
   }
@@ -89,16 +105,33 @@ bool is_closing_phrase(std::string_view lowered) {
          kClosingPhrases.end();
 }
 
+// The sentences of `text` without those that hold a credit or are nothing
+// but a closing phrase; the user's own sentences around them stay.
+std::string drop_credit_sentences(std::string_view text) {
+  std::vector<std::size_t> ends = sentence_ends(text);
+  if (ends.empty() || ends.back() < text.size()) ends.push_back(text.size());
+  std::string out;
+  out.reserve(text.size());
+  std::size_t start = 0;
+  for (std::size_t end : ends) {
+    std::string_view sentence = unicode::trim(text.substr(start, end - start));
+    start = end;
+    if (sentence.empty()) continue;
+    std::string lowered = lower_text(sentence);
+    if (contains_any(lowered, kCreditPhrases) || is_closing_phrase(lowered)) continue;
+    if (!out.empty()) out.push_back(' ');
+    out.append(sentence);
+  }
+  return out;
+}
+
 }  // namespace
 
 std::string filter_transcript(std::string_view text) {
   const std::string plain = strip_control_characters(text);
   std::string cleaned = drop_tag_words(drop_tag_spans(plain));
   if (is_repetition_run(cleaned)) return {};
-  std::string lowered = lower_text(unicode::trim(cleaned));
-  if (contains_any(lowered, kCreditPhrases)) return {};
-  if (is_closing_phrase(lowered)) return {};
-  return std::string(unicode::trim(cleaned));
+  return drop_credit_sentences(unicode::trim(cleaned));
 }
 
 }  // namespace orlisk

@@ -3,13 +3,18 @@
 // Recognisers trained on subtitled video write text nobody said: bracketed
 // sound tags ("[music]"), runs of one word repeated over silence, subtitle
 // credits and the closing lines of video channels; services may also answer
-// with control characters (control_chars.h). Every recognised text
-// passes filter_transcript before it leaves a recogniser. Tags and tag words
-// are cut out; a repetition run, a credit or a text that is nothing but a
-// closing phrase empties the whole text (nothing usable was said).
+// with control characters (control_chars.h), which are removed first. Every
+// recognised text passes filter_transcript before it leaves a recogniser.
+// Bracketed tags are cut out, and so are tag words in brackets or
+// parentheses ("(music)") or when they are all that was said ("Music."); a
+// tag word in a sentence of the user's stays ("Turn down the music please").
+// A repetition run empties the whole text (nothing usable was said); a
+// sentence that holds a credit or is nothing but a closing phrase goes, and
+// the user's other sentences stay.
 //
-//   filter_transcript("[Music] Привет")           == "Привет"
-//   filter_transcript("Спасибо за просмотр!")      == ""
+//   filter_transcript("[Music] Привет")                   == "Привет"
+//   filter_transcript("Спасибо за просмотр!")              == ""
+//   filter_transcript("Всем пока. Спасибо за просмотр!")   == "Всем пока."
 //
 // Thread rule: pure function, safe from any thread.
 #pragma once

@@ -1,7 +1,9 @@
 // The clean-up rules and the artefact filter over arbitrary text. Checks
-// that valid UTF-8 stays valid, that the filter never grows a text and that
-// re-joined outputs hold no doubled or edge spaces.
+// that valid UTF-8 stays valid, that the filter and filler removal never
+// grow a text, that re-joined outputs hold no doubled or edge spaces, and
+// that sentence ends are ascending character boundaries.
 #include "core/postprocess.h"
+#include "core/sentences.h"
 #include "core/transcript_filter.h"
 #include "core/unicode.h"
 
@@ -9,6 +11,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -30,11 +33,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   std::string no_fillers = remove_fillers(text, kFillers);
   check_joined(no_fillers);
+  if (no_fillers.size() > text.size()) std::abort();
   std::string yo = restore_yo(text);
   if (!unicode::is_blank(text)) check_joined(yo);
   std::string caps = auto_capitalize(text);
   std::string filtered = filter_transcript(text);
   if (filtered.size() > text.size()) std::abort();
+
+  std::size_t last = 0;
+  const std::vector<std::size_t> ends = sentence_ends(text);
+  for (std::size_t end : ends) {
+    if (end <= last || end > text.size()) std::abort();
+    if (valid && !unicode::is_char_boundary(text, end)) std::abort();
+    last = end;
+  }
+  // Looking back finds the same ends as looking forward.
+  if (valid && size <= 160) {
+    std::size_t next = 0, start = 0;
+    for (std::size_t pos = 0; pos <= text.size(); ++pos) {
+      while (next < ends.size() && ends[next] <= pos) start = ends[next++];
+      if (sentence_start(text, pos) != start) std::abort();
+    }
+  }
 
   if (valid) {
     for (const std::string* s : {&no_fillers, &yo, &caps, &filtered}) {

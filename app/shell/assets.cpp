@@ -34,7 +34,7 @@ Result<std::string> decompress(const EmbeddedAsset& entry) {
 }  // namespace
 
 std::string mime_type_for(std::string_view path) {
-  static constexpr std::array<std::pair<std::string_view, std::string_view>, 14> kTypes{{
+  static constexpr std::array<std::pair<std::string_view, std::string_view>, 16> kTypes{{
       {".html", "text/html"},
       {".js", "text/javascript"},
       {".mjs", "text/javascript"},
@@ -47,6 +47,8 @@ std::string mime_type_for(std::string_view path) {
       {".webp", "image/webp"},
       {".woff2", "font/woff2"},
       {".woff", "font/woff"},
+      {".otf", "font/otf"},
+      {".ttf", "font/ttf"},
       {".txt", "text/plain"},
       {".wasm", "application/wasm"},
   }};

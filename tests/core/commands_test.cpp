@@ -68,17 +68,68 @@ TEST(VoiceCommands, AllCapsAndSnippets) {
   });
 }
 
+// Recognisers capitalise and punctuate what they hear, command phrases
+// included; the sentence the words before the phrase belong to goes (the
+// sentence before when the phrase starts its own), and what was said after
+// the phrase stays.
 TEST(VoiceCommands, DeleteLastSentence) {
   check({
       {"Первое. Второе, зачеркни последнее предложение.", false, "Первое."},
-      {"Первое. Второе. Зачеркни последнее предложение.", false, "Первое. Второе."},
-      // An unterminated last sentence goes alone, not the whole dictation.
+      {"Первое. Второе. Зачеркни последнее предложение.", false, "Первое."},
+      {"Первое. Второе. Зачеркни последнее предложение. Третье.", false, "Первое. Третье."},
+      {"Раз. Два, зачеркни последнее предложение. Три", false, "Раз. Три"},
+      {"Раз. Два. Зачеркни последнее предложение. Три", false, "Раз. Три"},
+      {"Hello. Second, scratch that. Third", false, "Hello. Third"},
+      {"Hello. Second. Scratch that! Third.", false, "Hello. Third."},
+      {"scratch that", false, ""},
+      {"Scratch that.", false, ""},
+      {"Scratch that. Начнём заново.", false, "Начнём заново."},
       {"Первое. Второе зачеркни последнее предложение", false, "Первое."},
       {"Раз! Два? Три… четыре scratch that", false, "Раз! Два? Три…"},
       {"Один. «Два.» scratch that", false, "Один."},
-      {"scratch that", false, ""},
+      {"«Раз.» Два, scratch that", false, "«Раз.»"},
       {"Первое точка второе точка зачеркни последнее предложение", true, ""},
       {"Только одно. scratch that", false, ""},
+      // Each occurrence, left to right.
+      {"Раз. Два. Три. Scratch that. Scratch that. Четыре.", false, "Раз. Четыре."},
+      {"Раз, scratch that, два. Три, scratch that. Четыре", false, "два. Четыре"},
+      // A number or an abbreviation ends no sentence.
+      {"Раз. Купили 3.5 литра, scratch that", false, "Раз."},
+      {"Раз. Яблоки, груши и т. д. и т. п. зачеркни последнее предложение", false, "Раз."},
+      {"Hello. I met Mr. Smith, scratch that. Bye", false, "Hello. Bye"},
+      // Whole words only.
+      {"Раз. Scratch thatch", false, "Раз. Scratch thatch"},
+  });
+}
+
+TEST(VoiceCommands, PhrasesMatchWholeWordsInAnyCase) {
+  check({
+      {"Use small caps: title case", false, "Use small caps: title case"},
+      {"Use all caps: title case", false, "Use : TITLE CASE"},
+      {"Всё заглавными: важно", false, ": ВАЖНО"},
+      {"Он вставь сниппеты не любит", false, "Он вставь сниппеты не любит"},
+      {"Точка-в-точку совпало", true, "Точка-в-точку совпало"},
+      {"Тире-то где", true, "Тире-то где"},
+      {"Новая строка. New Line. Ещё", false, "Новая строка.\nЕщё"},
+  });
+}
+
+// The marks the recogniser wrote around a spoken mark or break were its
+// guess at what the command says outright.
+TEST(VoiceCommands, RecogniserPunctuationAroundCommandsGoes) {
+  check({
+      {"Привет, запятая, как дела?", true, "Привет, как дела?"},
+      {"Hello. New paragraph. World", false, "Hello.\n\nWorld"},
+      {"вопрос вопросительный знак. Ответ", true, "вопрос? Ответ"},
+      {"Что это, вопросительный знак?", true, "Что это?"},
+      {"Итак. Двоеточие. План такой.", true, "Итак: План такой."},
+      {"Раз, точка. Два", true, "Раз. Два"},
+      {"Раз, тире, два", true, "Раз — два"},
+      {"Раз. Тире. Два.", true, "Раз — Два."},
+      {"Уважаемый Иван, с новой строки, добрый день.", false, "Уважаемый Иван,\nдобрый день."},
+      {"Конец. Абзац.", false, "Конец."},
+      // Without manual punctuation the mark phrases are words like others.
+      {"Привет, запятая, как дела?", false, "Привет, запятая, как дела?"},
   });
 }
 
@@ -110,6 +161,7 @@ TEST(FindPhraseMatches, OverlappingAndWithoutBoundaries) {
 
 TEST(ReplacePhrase, ReplacesEveryStandaloneOccurrence) {
   EXPECT_EQ(replace_phrase("dash dashboard Dash", "dash", "-"), "- dashboard -");
+  EXPECT_EQ(replace_phrase("dash-board, dash.", "dash", "-"), "dash-board, -.");
   EXPECT_EQ(replace_phrase("none here", "dash", "-"), "none here");
 }
 

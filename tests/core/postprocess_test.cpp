@@ -19,16 +19,38 @@ struct Case {
 TEST(RemoveFillers, DropsFillerWordsAndPhrases) {
   const Case cases[] = {
       {"Ну, это, типа, нормально.", "это, нормально."},
-      {"Ну, в общем, да", ", да"},
+      // The commas that set a removed filler off go with it.
+      {"Ну, в общем, да", "да"},
+      {"Это был, в общем, хороший день", "Это был хороший день"},
+      {"В общем, всё хорошо.", "всё хорошо."},
+      {"Да, в общем.", "Да."},
+      {"Всё хорошо в общем.", "Всё хорошо."},
+      {"Ты придёшь, ну?", "Ты придёшь?"},
+      {"Это хорошо, типа.", "Это хорошо."},
+      {"So, you know, it works, sort of.", "So it works."},
+      // Joined by a hyphen it is one word, no filler.
+      {"В общем-то всё хорошо", "В общем-то всё хорошо"},
+      {"Кое-как бы сделал", "Кое-как бы сделал"},
       {"как бы да, как бы нет", "да, как бы нет"},
       {"как быстро", "как быстро"},
       {"никак бы", "никак бы"},
       {"никак бы, как бы так", "никак бы, так"},  // search goes on past a rejected hit
-      {"I like it", "I it"},
+      // "like" is a filler only where commas set it off.
+      {"Like, I think it works…", "I think it works…"},
+      {"It was, like, great.", "It was great."},
+      {"Done. Like, really done.", "Done. really done."},
+      {"I would like to go.", "I would like to go."},
+      {"It looks like rain, like I said.", "It looks like rain, like I said."},
+      {"I like it", "I like it"},
+      {"They were like, wow", "They were like, wow"},
+      // A lone comma that set a filler off goes with its space.
+      {"Great. , like, wow", "Great. wow"},
+      {"Да , ну?", "Да?"},
+      {", ну.", ""},
       {"нууу", "нууу"},
       {"ммм... да", "да"},
       {"раз\nдва", "раз два"},
-      {"You Know, ok", ", ok"},
+      {"You Know, ok", "ok"},
       {"— ну —", "— —"},
       {"", ""},
       // İ lower-cases to two characters; a hit inside it is no occurrence.
@@ -51,17 +73,21 @@ TEST(RemoveFillers, MatchesAcrossLengthChangingCase) {
 
 TEST(RestoreYo, WritesYoBack) {
   const Case cases[] = {
-      {"ВСЕ", "Всё"},
-      {"все,", "всё,"},
-      {"«все»", "«всё»"},
-      {"всё", "всё"},
+      {"ЕЩЕ", "Ещё"},
+      {"еще,", "ещё,"},
+      {"«ее»", "«её»"},
+      {"ещё", "ещё"},
+      {"Ее-то", "Ее-то"},
+      // "все" is "всё" as often as "все": it stays as recognised.
+      {"Все люди пришли, все.", "Все люди пришли, все."},
+      {"ВСЕ", "ВСЕ"},
       {"Все-таки", "Все-таки"},
       {"он ушел и пришел   еще", "он ушёл и пришёл ещё"},
       {"Ее свое твое нашел пошел", "Её своё твоё нашёл пошёл"},
       {"раз\nдва", "раз два"},
       {"   ", "   "},
       {"", ""},
-      {"... все!", "... всё!"},
+      {"... еще!", "... ещё!"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.in);
@@ -80,6 +106,15 @@ TEST(AutoCapitalize, RaisesSentenceStarts) {
       {"straße. ßtraße", "Straße. SStraße"},  // ß upper-cases to SS
       {"ок.\nдальше", "Ок.\nДальше"},
       {"  x", "  X"},
+      // Common abbreviations end no sentence.
+      {"и т. д. и т. п. конец", "И т. д. и т. п. конец"},
+      {"то есть т. е. так. см. ниже, др. тоже", "То есть т. е. так. См. ниже, др. тоже"},
+      {"в 2020 г. было так. ок", "В 2020 г. было так. Ок"},
+      {"use e.g. this, i.e. that, etc. and more", "Use e.g. this, i.e. that, etc. and more"},
+      {"ask mr. smith or dr. who. then go", "Ask mr. smith or dr. who. Then go"},
+      {"т.д. и т.п. всё", "Т.д. и т.п. всё"},
+      {"купил хлеб и т. д. Потом ушёл. ура", "Купил хлеб и т. д. Потом ушёл. Ура"},
+      {"А. С. пушкин. да", "А. С. пушкин. Да"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.in);

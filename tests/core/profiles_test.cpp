@@ -38,6 +38,41 @@ TEST(MatchProfile, PicksLongestFragmentElseDefault) {
   }
 }
 
+// Linux programs are named by their executables, not by a Windows-like
+// "WindowsTerminal.exe"; the built-in profiles know those of their kind.
+TEST(MatchProfile, BuiltinProfilesKnowLinuxPrograms) {
+  struct Case {
+    const char* exe;
+    const char* id;
+  };
+  const Case cases[] = {
+      {"konsole", "terminal"},     {"kitty", "terminal"},
+      {"alacritty", "terminal"},   {"xterm", "terminal"},
+      {"gnome-terminal-server", "terminal"}, {"tilix", "terminal"},
+      {"xfce4-terminal", "terminal"}, {"wezterm-gui", "terminal"},
+      {"thunderbird", "mail"},     {"evolution", "mail"},
+      {"geary", "mail"},           {"codium", "ide"},
+      {"code-oss", "ide"},         {"pycharm", "ide"},
+      {"telegram-desktop", "telegram"}, {"signal-desktop", "telegram"},
+      {"firefox-esr", "default"},  {"libreoffice", "default"},
+  };
+  const std::vector<AppProfile> list = seeded();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.exe);
+    EXPECT_EQ(match_profile(c.exe, list).id, c.id);
+  }
+  // The names belong to the built-in profiles only: a user's profile that
+  // took the id "terminal" from a document matches by its own fragment.
+  AppProfile imported = user("terminal", "nothing-like-it");
+  EXPECT_EQ(match_profile("kitty", std::vector<AppProfile>{imported}).id, "terminal");
+  EXPECT_EQ(match_profile("kitty", std::vector<AppProfile>{default_profile(), imported}).id,
+            "default");
+  // A user's own profile for the program, listed later, still wins the tie.
+  std::vector<AppProfile> mine = seeded();
+  mine.push_back(user("mine", "kitty"));
+  EXPECT_EQ(match_profile("kitty", mine).id, "mine");
+}
+
 TEST(MatchProfile, LaterProfileWinsATie) {
   std::vector<AppProfile> after = seeded();
   after.push_back(user("mine", "Code"));  // capitals still match

@@ -46,5 +46,26 @@ TEST(TextWords, CoresAndBoundaries) {
   EXPECT_EQ(char_before("\x80", 1), U'\uFFFD');
 }
 
+TEST(TextWords, HyphenJoinedWordsAreOneWord) {
+  struct Case {
+    std::string text;
+    std::size_t begin, end;
+    bool whole;
+  };
+  const Case cases[] = {
+      {"в общем-то", 0, 13, false},
+      {"в общем - да", 0, 13, true},   // a dash between words joins nothing
+      {"в общем-", 0, 13, true},
+      {"кое-как бы", 7, 18, false},
+      {"-как бы", 1, 12, true},
+      {"точка\u2011в", 0, 10, false},  // non-breaking hyphen
+      {"x-\xC3", 0, 1, true},          // a stray byte after the hyphen reads as no word
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(stands_as_words(c.text, c.begin, c.end), c.whole);
+  }
+}
+
 }  // namespace
 }  // namespace orlisk

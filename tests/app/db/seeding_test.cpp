@@ -1,4 +1,5 @@
 #include "app/db/db.h"
+#include "core/profiles.h"
 #include "db_fixture.h"
 
 #include <gtest/gtest.h>
@@ -55,6 +56,23 @@ TEST(Seeding, RunsOnlyWhileItsTablesSaySo) {
     EXPECT_EQ(profile_ids(raw), c.profiles);
     EXPECT_EQ(demo_heard(raw).size(), c.replacements);
   }
+}
+
+// The built-in profiles know the Linux programs of their kind by id, so a
+// database seeded by an earlier version matches them as it stands: opening
+// it writes nothing, and kitty gets the terminal's profile.
+TEST(Seeding, StoredBuiltInProfilesMatchLinuxProgramsWithoutAWrite) {
+  test::StoreFile file;
+  ASSERT_TRUE(file.open());
+  const std::string before = RawDb(file.path()).dump();
+  std::shared_ptr<Db> db = file.open();
+  ASSERT_TRUE(db);
+  Result<std::vector<AppProfile>> profiles = db->list_profiles();
+  ASSERT_TRUE(profiles);
+  EXPECT_EQ(match_profile("kitty", *profiles).id, "terminal");
+  EXPECT_EQ(match_profile("thunderbird", *profiles).id, "mail");
+  EXPECT_EQ(match_profile("firefox-esr", *profiles).id, "default");
+  EXPECT_EQ(RawDb(file.path()).dump(), before);
 }
 
 // A first start that fails part-way used to leave some of the built-in

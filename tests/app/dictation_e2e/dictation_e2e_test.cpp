@@ -246,6 +246,22 @@ TEST_F(DictationE2E, CloudAnswerIsCleanedStoredAndPasted) {
             (std::vector<std::string>{"recording", "processing", "inserting", "active"}));
 }
 
+// Recognisers capitalise and punctuate a spoken command like any other
+// sentence; the sentence before it goes and what was said after it stays.
+TEST_F(DictationE2E, ScratchingTheLastSentenceKeepsWhatFollows) {
+  start();
+  cloud_.push({200, R"({"text":"Первое. Второе. Зачеркни последнее предложение. Третье."})"});
+  with_window([&] {
+    dictate();
+    ASSERT_TRUE(overlay_.wait_for_state("active"));
+  });
+  window_->spin_until([&] { return !window_->text().empty(); }, 5s);
+  EXPECT_EQ(window_->text(), "Первое. Третье.");
+  std::vector<HistoryEntry> history = *db_->list_history(-1);
+  ASSERT_EQ(history.size(), 1u);
+  EXPECT_EQ(history[0].text, "Первое. Третье.");
+}
+
 TEST_F(DictationE2E, EveryEngineFailingShowsTheErrorAndPastesNothing) {
   start();
   cloud_.push({500, R"({"error":"upstream down"})"});

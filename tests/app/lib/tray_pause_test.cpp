@@ -5,7 +5,6 @@
 #include <fstream>
 
 #include "app/db/db.h"
-#include "app/commands/command_table.h"
 #include "app/lib/exit_handler.h"
 #include "app/lib/pause.h"
 #include "app/lib/permissions.h"
@@ -19,6 +18,7 @@
 #include "core/settings_file.h"
 #include "support/app_runner.h"
 #include "support/log_capture.h"
+#include "support/shell_rig.h"
 #include "support/temp_dir.h"
 
 namespace orlisk {
@@ -27,28 +27,8 @@ namespace {
 using test::wait_for_page;
 using test::wait_until;
 
-struct Rig {
-  test::TempDir dir;
-  std::filesystem::path file = dir.path() / "config.json";
-  shell::App app = shell::App::create({.app_id = test::unique_app_id("tray")});
-  std::shared_ptr<Shell> shell = std::make_shared<Shell>(app);
-  bool save_fails = false;
-
-  Rig() {
-    auto db = Db::open_in_memory();
-    EXPECT_TRUE(db);
-    shell->state = std::make_shared<AppState>(default_config(), *db, nullptr, false);
-    shell->pause = std::make_shared<PauseFlag>(false);
-    shell->save = [this](const AppConfig& c) -> Status {
-      if (save_fails) return fail(kConfigIo, "failed to read config: Permission denied");
-      return save_config_to(file, c);
-    };
-    app.set_access_list(build_access_list());
-    auto sh = shell;
-    app.set_command_handler(
-        [sh](const shell::CommandCall& call) { return dispatch_command(sh, call); });
-    app.on_exit_requested(&on_exit_requested);
-  }
+struct Rig : test::ShellRig {
+  Rig() : ShellRig("tray") { app.on_exit_requested(&on_exit_requested); }
   bool paused_setting() {
     std::lock_guard lock(shell->state->mu);
     return shell->state->config.paused;

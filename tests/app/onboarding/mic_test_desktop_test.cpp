@@ -1,6 +1,6 @@
 // The microphone test on the test desktop's virtual microphone, which hears
 // whatever is played into its speaker: espeak-ng speech, and silence. The
-// recogniser is a stand-in that reports how much it was given.
+// recogniser is a stand-in whose answer each row chooses.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -9,6 +9,7 @@
 #include "app/onboarding/mic_test.h"
 #include "mic_rig.h"
 #include "support/command.h"
+#include "support/log_capture.h"
 
 namespace orlisk {
 namespace {
@@ -25,24 +26,40 @@ TEST(MicTestOnTheDesktop, SpeechAndSilence) {
   if (!have_desktop_audio()) {
     GTEST_SKIP() << "needs the test desktop's PulseAudio (scripts/with-desktop), espeak-ng and paplay";
   }
+  enum class Answer { Text, Spaces, Late };
   struct Case {
     const char* name;
     bool speak;
+    Answer answer;
+    bool avx2;
     bool paused;
+    const char* text;  // the result's text; null: the too-quiet error
+    bool mic_only;
   };
-  const Case cases[] = {{"speech", true, false}, {"silence", false, true}};
+  const Case cases[] = {
+      {"speech", true, Answer::Text, true, false, "проверка микрофона", false},
+      {"speech, blank transcript", true, Answer::Spaces, true, true, "Микрофон работает", true},
+      {"speech, no AVX2", true, Answer::Text, false, false, test::kRigMicOnly.data(), true},
+      {"speech, past the deadline", true, Answer::Late, true, true, test::kRigMicOnly.data(), true},
+      {"silence", false, Answer::Text, true, true, nullptr, false},
+  };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    test::MicRig rig(c.paused);
+    test::MicRig rig(c.paused, c.avx2);
+    test::LogCapture log("info");
     rig.use_real_microphone();
     rig.options.record_secs = 3;
+    rig.options.deadline = 1s;
     const auto wav = rig.tmp.path() / "speech.wav";
     ASSERT_TRUE(test::run_command("espeak-ng -v ru -s 150 -w " + test::shell_quote(wav.string()) +
                                   " 'проверка микрофона'"));
     std::atomic<std::size_t> heard{0};
-    rig.engine->answer = [&heard](std::span<const std::int16_t> samples) -> Result<Transcript> {
+    rig.engine->answer = [&heard, answer = c.answer,
+                          gate = rig.gate](std::span<const std::int16_t> samples) -> Result<Transcript> {
       heard = samples.size();
-      return Transcript{"проверка микрофона", "ru", TranscriptSource::Local};
+      if (answer == Answer::Late) gate->wait();
+      return Transcript{answer == Answer::Spaces ? "  " : "проверка микрофона", "ru",
+                        TranscriptSource::Local};
     };
 
     MicTests tests(rig.events.sink(), rig.options);
@@ -56,8 +73,9 @@ TEST(MicTestOnTheDesktop, SpeechAndSilence) {
     if (speaker.joinable()) speaker.join();
     EXPECT_EQ(rig.pause->get(), c.paused);
     EXPECT_EQ(rig.paused_setting(), c.paused);
+    EXPECT_EQ(log.matching("onboarding mic test recorded").size(), 1u);
 
-    if (!c.speak) {
+    if (!c.text) {
       EXPECT_EQ(event, kTestErrorEvent);
       EXPECT_EQ(payload, test::error_payload("микрофон слишком тихий — увеличьте громкость или "
                                              "выберите другое устройство ввода"));
@@ -65,13 +83,15 @@ TEST(MicTestOnTheDesktop, SpeechAndSilence) {
     }
     ASSERT_EQ(event, kTestCompleteEvent) << payload;
     auto result = ordered_json::parse(payload);
-    EXPECT_EQ(result["text"], "проверка микрофона");
-    EXPECT_EQ(result["mic_only"], false);
+    EXPECT_EQ(result["text"], c.text);
+    EXPECT_EQ(result["mic_only"], c.mic_only);
     // The silence around the speech was trimmed away.
     const auto ms = result["duration_ms"].get<std::uint64_t>();
     EXPECT_GT(ms, 300u);
     EXPECT_LT(ms, 3000u);
-    EXPECT_EQ(ms, heard.load() / 16);
+    if (c.avx2) {
+      EXPECT_EQ(ms, heard.load() / 16);
+    }
     // The page saw the speech on the level meter.
     bool loud = false;
     for (const auto& p : rig.events.payloads(kTestProgressEvent)) {

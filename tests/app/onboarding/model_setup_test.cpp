@@ -43,7 +43,7 @@ std::string model_bytes(std::size_t n) {
   return s;
 }
 
-enum class Serve { Whole, Damaged, NotFound, Gated };
+enum class Serve { Whole, Damaged, NotFound, Gated, NoLength };
 
 // A model host serving the tiny model in small writes (so the client reads
 // it hundreds of times), the program's state with a stand-in engine, and
@@ -103,10 +103,10 @@ struct Rig {
     }
     std::string bytes = body;
     if (mode == Serve::Damaged) bytes[bytes.size() / 2] ^= 0x5a;
-    if (!c.write("HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Length: " +
-                 std::to_string(bytes.size()) + "\r\n\r\n")) {
-      return;
-    }
+    // Without a length the body simply ends when the connection closes.
+    const std::string length =
+        mode == Serve::NoLength ? "" : "Content-Length: " + std::to_string(bytes.size()) + "\r\n";
+    if (!c.write("HTTP/1.1 200 OK\r\nConnection: close\r\n" + length + "\r\n")) return;
     for (std::size_t at = 0; at < bytes.size(); at += 4096) {
       if (mode == Serve::Gated && at == bytes.size() / 2) {
         std::unique_lock lock(gate_mu);
@@ -190,6 +190,26 @@ TEST(ModelDownload, OneProgressEventPerWholePercent) {
               seen.percents.end())
       << "percentages repeat or go back";
   EXPECT_LE(rig.events.payloads(kProgress).size(), 101u);
+}
+
+// With no announced length the percentage stays 0; the page still hears of
+// each MiB.
+TEST(ModelDownload, WithoutALengthOneProgressEventPerMiB) {
+  Rig rig;
+  rig.serve = Serve::NoLength;
+  auto downloads = rig.downloads();
+  downloads.start_model_download(rig.state);
+  ASSERT_TRUE(rig.events.wait_for(kComplete));
+  EXPECT_EQ(rig.events.payloads(kComplete), std::vector<std::string>{kOk});
+  std::vector<std::uint64_t> mib;
+  for (const auto& p : rig.events.payloads(kProgress)) {
+    auto j = ordered_json::parse(p);
+    if (j["phase"] != "downloading") continue;
+    EXPECT_EQ(j["total_bytes"], 0);
+    EXPECT_EQ(j["percent"], 0);
+    mib.push_back(j["downloaded_bytes"].get<std::uint64_t>() / (1024 * 1024));
+  }
+  EXPECT_EQ(mib, (std::vector<std::uint64_t>{0, 1}));  // 1.5 MB
 }
 
 TEST(ModelDownload, FailuresEndWithTheModelErrorText) {

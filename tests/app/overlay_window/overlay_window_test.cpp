@@ -11,11 +11,19 @@ namespace {
 using test::run_app_test;
 using test::wait_until;
 
+// The state class of the indicator and whether its bars show a level.
 std::string page_text(shell::Window& w) {
   Result<std::string> r = w.test_eval(
-      "return document.getElementById('state').textContent + ' ' +"
-      " document.getElementById('level').textContent;");
+      "const hs = [...document.querySelectorAll('.spectrum-bar')].map(b => parseFloat(b.style.height));"
+      "return document.getElementById('indicator').className + ' ' + (Math.max(...hs) > 4.5);");
   return r ? *r : r.error().chain();
+}
+
+bool page_listening(shell::Window& w) {
+  return wait_until([&] {
+    Result<std::string> r = w.test_eval("return 'listening' in document.documentElement.dataset;");
+    return r && *r == "true";
+  });
 }
 
 // On the 1280x800 screen of the test desktop at scale 1.0.
@@ -42,9 +50,11 @@ TEST(OverlayWindowTest, FollowsTheStatesAtTheBottomCentre) {
     EXPECT_TRUE(wait_until([&] { return w->outer_position() == shell::PhysicalPosition{515, 701}; }));
 
     ASSERT_TRUE(test::wait_for_page(*w));
+    ASSERT_TRUE(page_listening(*w));
     overlay->set_overlay_state(OverlayState::Recording, 0.0f);
     overlay->emit_overlay_level(0.25f);
-    EXPECT_TRUE(wait_until([&] { return page_text(*w) == "\"recording 0.25\""; })) << page_text(*w);
+    EXPECT_TRUE(wait_until([&] { return page_text(*w) == "\"indicator indicator--recording true\""; }))
+        << page_text(*w);
     EXPECT_TRUE(wait_until([&] { return w->outer_position() == shell::PhysicalPosition{540, 701}; }));
   });
   EXPECT_EQ(code, 0);

@@ -87,12 +87,12 @@ TEST(PostprocessorTest, PostprocessTextRunsTheRulesInOrder) {
   const std::vector<Case> cases = {
       {"nothing on", none, {}, "  раз\nдва  ", "раз\nдва"},
       {"fillers", {.remove_fillers = true}, {}, "Ну, это, типа, нормально.", "это, нормально."},
-      {"all", all, {}, "ну, в общем, да", ", Да"},
-      {"yo and capitals", all, {}, "все пришел. еще раз", "Всё пришёл. Ещё раз"},
+      {"all", all, {}, "Ну, в общем, да", "Да"},
+      {"yo and capitals", all, {}, "все пришел. еще раз", "Все пришёл. Ещё раз"},
       {"dictionary then capitals", all, {{"гитхаб", "GitHub"}}, "гитхаба нет. гитхаб есть",
        "GitHubа нет. GitHub есть"},
       {"capitals only where the profile allows", {.remove_fillers = true, .restore_yo = true},
-       {}, "все. да", "всё. да"},
+       {}, "еще. да", "ещё. да"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -31,7 +31,20 @@ TEST(Assets, EveryFileOfUiIsEmbeddedUnchanged) {
     ASSERT_TRUE(bytes.has_value());
     EXPECT_EQ(*bytes, read_file(entry.path()));
   }
-  EXPECT_EQ(embedded_assets().size(), files);
+  // Besides ui/, the build embeds the pages' font faces.
+  const fs::path inter = "/usr/share/fonts/opentype/inter";
+  const std::pair<const char*, const char*> kFonts[] = {{"/assets/fonts/inter-400.otf", "Inter-Regular.otf"},
+                                                        {"/assets/fonts/inter-500.otf", "Inter-Medium.otf"},
+                                                        {"/assets/fonts/inter-600.otf", "Inter-SemiBold.otf"},
+                                                        {"/assets/fonts/inter-700.otf", "Inter-Bold.otf"}};
+  for (const auto& [key, file] : kFonts) {
+    SCOPED_TRACE(key);
+    std::optional<std::string> bytes = asset_bytes(key);
+    ASSERT_TRUE(bytes.has_value());
+    EXPECT_EQ(*bytes, read_file(inter / file));
+    EXPECT_EQ(mime_type_for(key), "font/otf");
+  }
+  EXPECT_EQ(embedded_assets().size(), files + std::size(kFonts));
 }
 
 TEST(Assets, RequestPathsAndFallback) {

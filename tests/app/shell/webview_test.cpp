@@ -360,17 +360,24 @@ TEST(Webview, SnapshotShowsThePageRendered) {
     Window main = open(a, "main");
     ASSERT_TRUE(wait_for_page(main));
     Result<Snapshot> shot;
+    // Dark theme: no channel of a pixel is bright.
+    auto dark = [](uint32_t px) {
+      return ((px >> 16) & 0xff) < 0x40 && ((px >> 8) & 0xff) < 0x40 && (px & 0xff) < 0x50;
+    };
     // The first frames may still be blank while the page paints.
     ASSERT_TRUE(wait_until([&] {
       shot = main.test_snapshot();
-      return shot && !shot->pixels.empty() && (shot->pixels[0] & 0xffffff) == 0x070b16;
+      return shot && !shot->pixels.empty() && dark(shot->pixels[0]);
     }));
     EXPECT_EQ(shot->width, 400);
     EXPECT_EQ(shot->height, 300);
-    // Something besides the background is drawn: the heading and the icon.
-    size_t other = 0;
-    for (uint32_t px : shot->pixels) other += (px & 0xffffff) != 0x070b16;
-    EXPECT_GT(other, 500u);
+    // Something besides the background is drawn: the heading's light text.
+    ASSERT_TRUE(wait_until([&] {
+      shot = main.test_snapshot();
+      size_t light = 0;
+      for (uint32_t px : shot->pixels) light += !dark(px);
+      return light > 200;
+    }));
   });
   EXPECT_EQ(code, 0);
 }
@@ -407,11 +414,14 @@ TEST(Webview, WindowGeometryInPhysicalPixels) {
       EXPECT_TRUE(wait_until([&] { return w->inner_size() == size && w->outer_size() == size; }));
     }
     ASSERT_TRUE(wait_for_page(*w));
+    ASSERT_TRUE(wait_until([&] {
+      return w->test_eval("return 'listening' in document.documentElement.dataset;") ==
+             std::string("true");
+    }));
     ASSERT_TRUE(w->emit("overlay-update", {{"state", "recording"}, {"level", 0.5}}));
     EXPECT_TRUE(wait_until([&] {
-      return w->test_eval("return document.getElementById('state').textContent + ' ' +"
-                          " document.getElementById('level').textContent;") ==
-             std::string("\"recording 0.50\"");
+      return w->test_eval("return document.getElementById('indicator').className;") ==
+             std::string("\"indicator indicator--recording\"");
     }));
   });
   EXPECT_EQ(code, 0);

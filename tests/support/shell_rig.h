@@ -1,0 +1,30 @@
+// The program's shell as the windows see it, for tests on the test desktop:
+// a webview App with the real access list and command handler, default
+// settings saved to config.json in a temporary folder, an in-memory store,
+// no speech router.
+//
+//   test::ShellRig rig("tray");
+//   test::run_app_test(rig.app, [&](shell::App& a) { ... rig.shell->state ... });
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string_view>
+
+#include "app/lib/shell.h"
+#include "support/temp_dir.h"
+
+namespace orlisk::test {
+
+struct ShellRig {
+  explicit ShellRig(std::string_view what);
+
+  TempDir dir;
+  std::filesystem::path file = dir.path() / "config.json";
+  shell::App app;
+  std::shared_ptr<Shell> shell;
+  // When set, saving the settings fails as an unwritable file does.
+  bool save_fails = false;
+};
+
+}  // namespace orlisk::test

@@ -1,0 +1,96 @@
+// The script of overlay.html: the pill that shows the dictation state. The
+// overlay window's controller drives it with four events; the page takes no
+// pointer input (the window lets every click through), emits nothing and
+// calls one command, get_settings, once at load for the hotkey label.
+
+import { formatBinding, getSettings, listen } from "./api.js";
+import { h } from "./dom.js";
+import {
+  OVERLAY_BAR_COUNT, animatesBars, barHeight, barLook, overlayStateLabel, smoothLevel,
+} from "./lib/overlay-bars.js";
+
+const indicator = document.getElementById("indicator");
+const tooltip = document.getElementById("tooltip");
+const spectrum = document.getElementById("spectrum");
+const label = document.getElementById("label");
+
+const view = {
+  state: "active",
+  target: 0,    // the last level received
+  shown: 0,     // the smoothed level that is drawn
+  frame: 0,     // one more per animation frame, never reset
+  hotkey: "",
+  hovered: false,
+};
+const bars = [];
+
+function levelOf(value) {
+  const v = Number(value);
+  return Number.isFinite(v) ? v : 0;
+}
+
+function drawBars() {
+  for (let i = 0; i < bars.length; i++) {
+    bars[i].style.height = `${barHeight(view.state, i, view.shown, view.frame)}px`;
+  }
+}
+
+// The hint shows only while resting and hovered; the window gets no pointer
+// events, so the controller reports the hover.
+function refreshHint() {
+  indicator.classList.toggle("hint-visible", view.hovered && view.state === "active");
+}
+
+function refreshTooltip() {
+  if (view.hotkey !== "") tooltip.textContent = `Зажмите ${view.hotkey} — диктовать`;
+}
+
+function applyOverlayState(state, level) {
+  view.state = String(state);
+  view.target = levelOf(level);
+  view.shown = view.state === "recording" ? view.target : 0;
+  // A name the page does not know keeps the base look.
+  indicator.className = `indicator indicator--${view.state.replace(/\s+/g, "-")}`;
+  label.textContent = overlayStateLabel(view.state);
+  refreshHint();
+  drawBars();
+}
+
+function overlayFrame() {
+  view.frame += 1;
+  view.shown = smoothLevel(view.shown, view.target);
+  if (animatesBars(view.state)) drawBars();
+  requestAnimationFrame(overlayFrame);
+}
+
+for (let i = 0; i < OVERLAY_BAR_COUNT; i++) {
+  const bar = h("div", { class: "spectrum-bar", style: barLook(i) });
+  bars.push(bar);
+  spectrum.append(bar);
+}
+
+const ignore = () => {};
+const subscriptions = [
+  listen("overlay-update", (e) => applyOverlayState(e.payload?.state, e.payload?.level)),
+  listen("overlay-hotkey", (e) => {
+    view.hotkey = typeof e.payload === "string" ? e.payload : "";
+    refreshTooltip();
+  }),
+  listen("overlay-hover", (e) => {
+    view.hovered = e.payload === true;
+    refreshHint();
+  }),
+];
+getSettings().then((reply) => {
+  view.hotkey = formatBinding(reply?.config?.hotkey?.binding);
+  refreshTooltip();
+}, ignore);
+subscriptions.push(listen("overlay-level", (e) => {
+  view.target = levelOf(e.payload);
+  if (view.state === "recording") drawBars();
+}));
+// Marks the page as following all four events (what a check of the window
+// waits for before it sends any).
+Promise.all(subscriptions).then(() => { document.documentElement.dataset.listening = ""; }, ignore);
+applyOverlayState("active", 0);
+requestAnimationFrame(overlayFrame);
