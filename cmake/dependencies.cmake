@@ -11,13 +11,10 @@ pkg_check_modules(SQLITE REQUIRED IMPORTED_TARGET sqlite3)
 pkg_check_modules(GTK REQUIRED IMPORTED_TARGET gtk+-3.0)
 pkg_check_modules(WEBKIT REQUIRED IMPORTED_TARGET webkit2gtk-4.1)
 pkg_check_modules(APPINDICATOR REQUIRED IMPORTED_TARGET ayatana-appindicator3-0.1)
-pkg_check_modules(PORTAUDIO REQUIRED IMPORTED_TARGET portaudio-2.0)
 pkg_check_modules(PULSE REQUIRED IMPORTED_TARGET libpulse-simple libpulse)
 pkg_check_modules(XLIBS REQUIRED IMPORTED_TARGET x11 xi xtst)
 pkg_check_modules(SECRET REQUIRED IMPORTED_TARGET libsecret-1)
 pkg_check_modules(BROTLI REQUIRED IMPORTED_TARGET libbrotlidec libbrotlienc)
-pkg_check_modules(SPDLOG REQUIRED IMPORTED_TARGET spdlog)
-find_library(XDO_LIBRARY xdo REQUIRED)
 find_library(STEMMER_LIBRARY stemmer REQUIRED)
 
 add_library(orlisk_core_deps INTERFACE)
@@ -29,5 +26,5 @@ add_library(orlisk_app_deps INTERFACE)
 add_library(orlisk::app_deps ALIAS orlisk_app_deps)
 target_link_libraries(orlisk_app_deps INTERFACE
   PkgConfig::SQLITE PkgConfig::GTK PkgConfig::WEBKIT PkgConfig::APPINDICATOR
-  PkgConfig::PORTAUDIO PkgConfig::PULSE PkgConfig::XLIBS PkgConfig::SECRET
-  PkgConfig::BROTLI PkgConfig::SPDLOG ${XDO_LIBRARY} ${STEMMER_LIBRARY} Threads::Threads)
+  PkgConfig::PULSE PkgConfig::XLIBS PkgConfig::SECRET PkgConfig::BROTLI
+  ${STEMMER_LIBRARY} Threads::Threads)

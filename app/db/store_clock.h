@@ -5,7 +5,9 @@
 // reading plus one, so readings never repeat or go back, from any thread.
 // The store raises its clock to the largest timestamp already in a database
 // when it opens one (see Db), so a wall clock that was set back between two
-// runs still stamps new rows after the old ones.
+// runs still stamps new rows after the old ones. A stored timestamp more than
+// a day ahead of the wall clock is not followed (it was written by a clock
+// set wrong), and readings saturate at the largest 64-bit value.
 //
 // The process-wide clock is one of the documented process-wide cells: it
 // lives for the whole process and is never deleted. Tests build their own
@@ -39,9 +41,11 @@ class StoreClock {
   StoreClock(const StoreClock&) = delete;
   StoreClock& operator=(const StoreClock&) = delete;
 
-  // One reading, strictly greater than every earlier reading. Cannot fail.
+  // One reading, strictly greater than every earlier reading (equal only at
+  // the largest 64-bit value). Cannot fail.
   std::int64_t now_ms();
-  // Makes every later reading greater than ms. Cannot fail.
+  // Makes every later reading greater than ms, unless ms is more than a day
+  // ahead of the wall clock. Cannot fail.
   void observe(std::int64_t ms);
   // The last reading (or observed value); 0 before the first.
   std::int64_t last_ms() const;

@@ -5,7 +5,7 @@
 //
 //   DictationLoop loop(pipeline, std::make_unique<MicSource>(), pause);
 //   loop.on_hotkey(HotkeyEdge::Pressed, now_ms);
-//   loop.tick(now_ms);              // every 10 ms
+//   loop.tick(now_ms);              // every 10 ms, unless idle()
 //   loop.shutdown();                // at the stop message
 //
 // Times are whole milliseconds since the loop started. While paused, edges
@@ -62,6 +62,9 @@ class DictationLoop {
   void shutdown();
 
   const HotkeyGesture& gesture() const { return gesture_; }
+  // Whether ticks have nothing to do until the next edge: no key held, no
+  // recording running.
+  bool idle() const { return gesture_.phase == GesturePhase::Idle && !capture_->capturing(); }
   bool recording() const { return capture_->capturing(); }
   // Whether the running recording streams its segments to the cloud.
   bool streaming() const { return session_ != nullptr; }

@@ -14,6 +14,10 @@ namespace orlisk {
 namespace {
 
 constexpr auto kPassInterval = std::chrono::milliseconds(10);
+// While nothing is held or recorded a tick has nothing to do, so the loop
+// waits for the next edge instead of waking a hundred times a second; it
+// still looks at the stop signal this often.
+constexpr auto kIdleWait = std::chrono::milliseconds(250);
 
 // The body of "dictation-loop": returns when the stop signal arrives.
 void dictation_loop(std::shared_ptr<DictationService::Control> control,
@@ -31,7 +35,11 @@ void dictation_loop(std::shared_ptr<DictationService::Control> control,
     }
     for (HotkeyEdge edge : events->drain()) loop.on_hotkey(edge, now_ms());
     loop.tick(now_ms());
-    std::this_thread::sleep_for(kPassInterval);
+    if (loop.idle()) {
+      events->wait_for_edge(kIdleWait);
+    } else {
+      std::this_thread::sleep_for(kPassInterval);
+    }
   }
 }
 

@@ -3,7 +3,9 @@
 // settings copy and the pipeline, and starts the detached "dictation-loop"
 // thread, which every 10 ms polls the stop signal and the hotkey edges,
 // feeds the gesture machine, sends the input level to the overlay, and hands
-// each finished recording to a worker thread.
+// each finished recording to a worker thread. While no key is held and
+// nothing records it instead waits for the next edge (looking at the stop
+// signal every 250 ms), so an idle program does not wake 100 times a second.
 //
 //   Result<std::unique_ptr<DictationService>> s =
 //       start_dictation_service(app, pause, router, db, config, overlay);

@@ -1,11 +1,14 @@
 // HotkeyQueue: the unbounded channel of hotkey edges from the keyboard-hook
 // thread to the dictation loop. Sending never blocks the hook; the loop
-// drains everything pending once per pass without waiting.
+// drains everything pending once per pass without waiting, and while it has
+// nothing to time it sleeps in wait_for_edge, which a push ends at once.
 //
 // Thread rule: shared by std::shared_ptr; push and drain may be called from
 // any thread and hold the queue's mutex only for the append or the swap.
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <vector>
 
@@ -16,8 +19,16 @@ namespace orlisk {
 class HotkeyQueue {
  public:
   void push(HotkeyEdge edge) {
-    std::lock_guard lock(mu_);
-    pending_.push_back(edge);
+    {
+      std::lock_guard lock(mu_);
+      pending_.push_back(edge);
+    }
+    arrived_.notify_one();
+  }
+  // Returns when an edge is pending (at once if one is) or after timeout.
+  void wait_for_edge(std::chrono::milliseconds timeout) {
+    std::unique_lock lock(mu_);
+    arrived_.wait_for(lock, timeout, [this] { return !pending_.empty(); });
   }
   // Everything sent since the last drain, oldest first.
   std::vector<HotkeyEdge> drain() {
@@ -29,6 +40,7 @@ class HotkeyQueue {
 
  private:
   std::mutex mu_;
+  std::condition_variable arrived_;
   std::vector<HotkeyEdge> pending_;  // guarded by mu_
 };
 

@@ -33,8 +33,6 @@ Result<Manifest> build_manifest() {
   out.version = m::kVersion;
   out.semver = *semver;
   out.identifier = m::kIdentifier;
-  out.package_name = m::kPackageName;
-  out.author = m::kAuthor;
   out.description = m::kDescription;
   out.updater.endpoints = {m::kUpdaterEndpoint};
   out.updater.pubkey = m::kUpdaterPubkey;

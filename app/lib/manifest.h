@@ -30,9 +30,7 @@ struct Manifest {
   std::string version;       // "0.7.26"
   SemVer semver;
   std::string identifier;    // "com.orlisk.app": keys the single instance
-  std::string package_name;
-  std::string author;
-  std::string description;
+  std::string description;   // one line on what the program is
   UpdaterSettings updater;
 };
 

@@ -4,10 +4,13 @@
 // paused, "Пауза" otherwise); both then send "paused-changed" with the new
 // value to every window.
 //
-// The setting and the flag change only after config.json was written: a
-// failed save changes nothing (the tray logs "failed to save paused state";
-// set_paused returns the save error's text). A failure to send
-// "paused-changed" after a successful change is not a failure.
+// The tray's item always takes effect: when config.json cannot be written it
+// logs "failed to save paused state", pauses or resumes all the same until
+// the program ends, and tells the user in a box that does not wait that the
+// choice will not survive a restart. set_paused changes the setting and the
+// flag only after config.json was written: a failed save changes nothing and
+// returns the save error's text. A failure to send "paused-changed" is not a
+// failure.
 //
 // Thread rule: the tray's item on the UI thread; set_paused on the command
 // worker (the tray's label is then changed on the UI thread).
@@ -20,8 +23,9 @@ namespace orlisk {
 
 inline constexpr const char* kPauseLabel = "Пауза";
 inline constexpr const char* kPausedLabel = "✓ Пауза";
+inline constexpr const char* kUnsavedPauseTitle = "Орлиск — пауза не сохранена";
 
-// The tray's pause item: toggles the setting.
+// The tray's pause item: toggles the setting, saved or not.
 void toggle_pause_from_tray(Shell& shell);
 // The command set_paused: sets the setting to paused (also when it already
 // holds it). JSON null, or the save error's text.

@@ -5,6 +5,7 @@
 
 #include "app/db/db.h"
 #include "app/commands/command_table.h"
+#include "app/lib/desktop_session.h"
 #include "app/lib/exit_handler.h"
 #include "app/lib/liveness.h"
 #include "app/lib/logging.h"
@@ -17,6 +18,7 @@
 #include "app/overlay/overlay_controller.h"
 #include "app/overlay/overlay_window_shell.h"
 #include "app/platform/threads.h"
+#include "app/shell/dialogs.h"
 #include "app/state/app_state.h"
 #include "app/state/pause_flag.h"
 #include "app/stt/cloud/cloud_stt.h"
@@ -59,6 +61,17 @@ int run(int argc, char** argv) {
   auto manifest = build_manifest();
   log::info(kLogTarget, "Orlisk starting",
             {log::text("version", manifest ? manifest->version : std::string("?"))});
+
+  // Without an X11 display there is nothing to run on; say so where the
+  // user who started the program looks, not only in the log.
+  if (Status display = require_x11_display(); !display) {
+    log::error(kLogTarget, "cannot start without an X11 display",
+               {log::display("error", display.error().chain())});
+    std::fputs(no_display_message(display.error()).c_str(), stderr);
+    return kNoDisplayExitCode;
+  }
+  select_x11_backend();
+  const bool wayland = wayland_session();
 
   // 7.
   AppConfig config;
@@ -122,8 +135,17 @@ int run(int argc, char** argv) {
   app.set_command_handler(
       [sh](const shell::CommandCall& call) { return dispatch_command(sh, call); });
   app.on_exit_requested(&on_exit_requested);
-  app.on_ready([sh, db_error_text, router, config_error](shell::App&) mutable {
-    return setup_app(sh, std::move(db_error_text), router, std::move(config_error));
+  app.on_ready([sh, db_error_text, router, config_error, wayland](shell::App&) mutable {
+    Status status = setup_app(sh, std::move(db_error_text), router, std::move(config_error));
+    if (status && wayland) {
+      log::warn(kLogTarget,
+                "Wayland session: the hotkey, foreground-program detection and typing reach only "
+                "X11 programs");
+      (void)shell::show_message({.title = kWaylandNoticeTitle,
+                                 .text = kWaylandNotice,
+                                 .kind = shell::DialogKind::Warning});
+    }
+    return status;
   });
 
   // 15.

@@ -9,8 +9,13 @@
 // layer with its hooks, the manifest built on a thread with an 8 MiB stack,
 // and the event loop. Set-up runs once the loop has started.
 //
-// Exit codes: 0 after the tray's quit; 101 after a fatal start-up failure
-// or an unexpected failure on the UI thread.
+// Before the settings are read, start-up checks that an X11 display can be
+// opened; without one it says so on standard error and ends with code 1.
+// In a Wayland session it logs and shows, once set-up is done, that the
+// hotkey, detection and typing reach only X11 programs.
+//
+// Exit codes: 0 after the tray's quit; 1 without an X11 display; 101 after
+// a fatal start-up failure or an unexpected failure on the UI thread.
 // Thread rule: main thread.
 #pragma once
 

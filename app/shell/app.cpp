@@ -9,6 +9,7 @@
 #include "app/shell/app_core.h"
 #include "app/shell/assets.h"
 #include "app/shell/autostart.h"
+#include "app/shell/web_memory.h"
 
 namespace orlisk::shell {
 namespace {
@@ -61,7 +62,7 @@ void on_startup(GApplication* gapp, gpointer data) {
   core->running = true;
   // The loop runs until an exit proceeds, not until the last window closes.
   g_application_hold(gapp);
-  core->context = webkit_web_context_new();
+  core->context = new_lean_web_context();
   webkit_web_context_register_uri_scheme(core->context, core->options.scheme.c_str(),
                                          &serve_scheme_request, nullptr, nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(core->context);
@@ -146,6 +147,7 @@ int App::run(int argc, char** argv) {
   bool unique = !core.options.app_id.empty() && session_bus_reachable();
   if (!unique) flags = static_cast<GApplicationFlags>(flags | G_APPLICATION_NON_UNIQUE);
   const char* id = core.options.app_id.empty() ? nullptr : core.options.app_id.c_str();
+  prepare_gtk_without_gl();
   core.gapp = gtk_application_new(id, flags);
   g_signal_connect(core.gapp, "startup", G_CALLBACK(on_startup), &core);
   g_signal_connect(core.gapp, "command-line", G_CALLBACK(on_command_line), &core);

@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "app/shell/app_core.h"
+#include "app/shell/web_memory.h"
 
 namespace orlisk::shell {
 namespace {
@@ -233,9 +234,20 @@ Result<Window> AppCore::create_window_on_ui(WindowOptions o) {
   webkit_settings_set_hardware_acceleration_policy(settings,
                                                    WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   webkit_settings_set_enable_developer_extras(settings, FALSE);
-  rec->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
-                                           "user-content-manager", ucm, "settings", settings,
-                                           nullptr));
+  // A view related to an open one runs in that one's web process, so all
+  // windows share one (see web_memory.h).
+  WebKitWebView* related = nullptr;
+  for (const auto& [label, other] : windows) {
+    if (other->view) {
+      related = other->view;
+      break;
+    }
+  }
+  rec->view = WEBKIT_WEB_VIEW(
+      related ? g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related,
+                             "user-content-manager", ucm, "settings", settings, nullptr)
+              : g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
+                             "user-content-manager", ucm, "settings", settings, nullptr));
   g_object_unref(settings);
   g_object_unref(ucm);
   g_signal_connect(rec->view, "decide-policy", G_CALLBACK(on_decide_policy), rec.get());

@@ -21,5 +21,9 @@ foreach(kind IN ITEMS unit page)
              COMMAND ${ORLISK_NODE} --test --test-reporter=spec ${file}
              WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
     set_tests_properties(ui_${kind}_${name} PROPERTIES LABELS "ui/${kind}" TIMEOUT 300)
+    if(kind STREQUAL "page")
+      # A browser of its own: Xvfb, the driver and MiniBrowser.
+      set_tests_properties(ui_${kind}_${name} PROPERTIES PROCESSORS 2)
+    endif()
   endforeach()
 endforeach()

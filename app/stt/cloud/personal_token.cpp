@@ -1,5 +1,6 @@
 #include "app/stt/cloud/personal_token.h"
 
+#include <atomic>
 #include <cstdlib>
 
 #include "app/log/log.h"
@@ -43,8 +44,14 @@ std::optional<std::string> load_personal_token(const TokenSource& source) {
   }
   auto stored = secret::lookup(entry_of(source));
   if (!stored) {
-    log::warn(kTarget, "failed to read STT token from keyring",
-              {log::display("error", stored.error().outermost())});
+    // The token is looked up for every recording, routing decision and
+    // rewrite; a store that stays unreadable would otherwise fill the log.
+    // Process-wide cell: once warned, later failures of this run are quiet.
+    static std::atomic_flag warned;
+    if (!warned.test_and_set()) {
+      log::warn(kTarget, "failed to read STT token from keyring",
+                {log::display("error", stored.error().outermost())});
+    }
     return std::nullopt;
   }
   if (!*stored) return std::nullopt;

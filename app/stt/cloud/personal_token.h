@@ -33,7 +33,8 @@ struct Credentials {
 };
 
 // The token, trimmed, or nothing. A store that cannot be reached counts as
-// no token and is logged as a warning.
+// no token; the first such failure of the process is logged as a warning,
+// later ones are not.
 std::optional<std::string> load_personal_token(const TokenSource& source = {});
 // Stores the trimmed token. Fails with "failed to store STT token in
 // keyring" (cause: the store's reason), or when the token is empty or holds

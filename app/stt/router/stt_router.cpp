@@ -135,7 +135,9 @@ Result<Transcript> SttRouter::route_transcription(std::span<const std::int16_t> 
     log::warn(kTarget, "local STT failed; trying cloud",
               {log::display("error", result.error().outermost())});
     result = cloud_->transcribe_cloud(samples);
-    if (!result && is_quota(result.error())) quota = true;
+    // Both engines failed: the cloud's error is the answer, and the month
+    // is not marked as out of quota by this call.
+    if (!result) return result;
   } else {
     measured = true;
     const auto elapsed_ms = std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();

@@ -17,7 +17,9 @@
 // A local run slower than twice the audio is retried in the cloud. Local
 // runs of 4 s or more update the speed memo of the configured model size
 // (0.3 new + 0.7 old). A quota refusal seen while the processor has AVX2
-// keeps the cloud off for the rest of that UTC month (in memory only).
+// keeps the cloud off for the rest of that UTC month (in memory only),
+// unless the call ends with both engines failed: then the cloud's error is
+// returned and the month is left unmarked.
 //
 //   auto router = new_router(config.stt, config.api_base_url, config.cloud_model);
 //   Result<Transcript> t = router->route_transcription(samples, duration_ms);

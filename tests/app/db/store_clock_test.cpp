@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <set>
 #include <thread>
 
@@ -34,6 +35,35 @@ TEST(StoreClock, ReadingsNeverRepeatOrGoBack) {
   EXPECT_EQ(clock->now_ms(), 5'000'001);
   clock->observe(10);  // never lowers
   EXPECT_EQ(clock->now_ms(), 5'000'002);
+}
+
+TEST(StoreClock, StoredTimestampsAtTheLimitOrFarAheadOfTheWall) {
+  constexpr std::int64_t kDay = 24LL * 60 * 60 * 1000;
+  constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+  constexpr std::int64_t kWall = 1'800'000'000'000;
+  struct Case {
+    const char* what;
+    std::int64_t wall;
+    std::int64_t stored;
+    std::int64_t first, second;  // the next two readings
+  };
+  const Case cases[] = {
+      {"a day ahead is followed", kWall, kWall + kDay, kWall + kDay + 1, kWall + kDay + 2},
+      {"more than a day ahead is not", kWall, kWall + kDay + 1, kWall, kWall + 1},
+      {"years ahead is not", kWall, kWall + 400 * kDay, kWall, kWall + 1},
+      {"the largest value is not", kWall, kMax, kWall, kWall + 1},
+      {"a wall at the limit saturates", kMax, kMax, kMax, kMax},
+      {"a wall just below the limit saturates", kMax - 1, kMax - 1, kMax, kMax},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::FakeWall wall;
+    wall.set(c.wall);
+    std::shared_ptr<StoreClock> clock = wall.clock();
+    clock->observe(c.stored);
+    EXPECT_EQ(clock->now_ms(), c.first);
+    EXPECT_EQ(clock->now_ms(), c.second);
+  }
 }
 
 TEST(StoreClock, ReadingsFromManyThreadsAreUnique) {

@@ -14,6 +14,9 @@ TEST(Manifest, IdentityVersionAndUpdater) {
   EXPECT_EQ(m->version, "0.7.26");
   EXPECT_EQ(m->semver, (SemVer{0, 7, 26}));
   EXPECT_EQ(m->identifier, "com.orlisk.app");
+  // Says what this program is and where it runs.
+  EXPECT_NE(m->description.find("X11"), std::string::npos);
+  EXPECT_EQ(m->description.find("Windows"), std::string::npos);
   ASSERT_EQ(m->updater.endpoints.size(), 1u);
   const std::string& url = m->updater.endpoints[0];
   EXPECT_EQ(url.rfind("https://", 0), 0u);

@@ -242,5 +242,46 @@ TEST_F(Startup, UnopenableDatabaseGivesTheInMemoryStoreAndTheDialog) {
   quit_through_tray(*p);
 }
 
+// Started over a terminal without a usable display, the program says why on
+// standard error and ends at once with code 1.
+TEST_F(Startup, WithoutAnX11DisplayItSaysSoAndEnds) {
+  struct Case {
+    const char* display;  // nullptr: unset
+    const char* cause;
+  };
+  const Case cases[] = {
+      {nullptr, "Orlisk: cannot open X display (DISPLAY unset).\n"},
+      {":4242", "Orlisk: cannot open X display :4242.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.display ? c.display : "unset");
+    std::string display = c.display ? "DISPLAY=" + test::shell_quote(c.display) : "-u DISPLAY";
+    auto out = test::run_command("env " + display + " APPDATA=" +
+                                 test::shell_quote(appdata.path().string()) + " NO_COLOR=1 " +
+                                 ORLISK_BINARY_DIR "/orlisk 2>&1 >/dev/null; echo \"exit=$?\"");
+    ASSERT_TRUE(out);
+    EXPECT_EQ(out->rfind(c.cause, 0), 0u) << *out;
+    EXPECT_NE(out->find("Orlisk needs an X11 desktop session"), std::string::npos) << *out;
+    EXPECT_TRUE(out->ends_with("exit=1\n")) << *out;
+    EXPECT_TRUE(logged("ERROR orlisk_lib: cannot start without an X11 display error=cannot open "
+                       "X display"));
+  }
+}
+
+// In a Wayland session (DISPLAY pointing to XWayland) the program runs on
+// X11 and says once that its hotkey, detection and typing reach only X11
+// programs.
+TEST_F(Startup, InAWaylandSessionItSaysWhatReachesOnlyX11Programs) {
+  Process p({ORLISK_BINARY_DIR "/orlisk"}, {{"APPDATA", appdata.path().string()},
+                                             {"NO_COLOR", "1"},
+                                             {"WAYLAND_DISPLAY", "orlisk-test-wayland"}});
+  ASSERT_TRUE(p.started());
+  ASSERT_TRUE(wait_until([&] { return window_titled("Орлиск — сеанс Wayland"); })) << log_text();
+  EXPECT_TRUE(window_titled("Orlisk Overlay"));
+  EXPECT_TRUE(logged(" WARN orlisk_lib: Wayland session: the hotkey, foreground-program detection "
+                     "and typing reach only X11 programs\n"));
+  quit_through_tray(p);
+}
+
 }  // namespace
 }  // namespace orlisk

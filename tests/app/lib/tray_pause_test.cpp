@@ -17,6 +17,7 @@
 #include "app/state/pause_flag.h"
 #include "core/settings_file.h"
 #include "support/app_runner.h"
+#include "support/dialog_probe.h"
 #include "support/log_capture.h"
 #include "support/shell_rig.h"
 #include "support/temp_dir.h"
@@ -96,20 +97,50 @@ TEST(Tray, MenuPauseTwiceAndTheSettingsWindow) {
   EXPECT_EQ(log.matching("exit requested code=Some(0)").size(), 1u);
 }
 
-TEST(Tray, AFailedSaveChangesNothing) {
+// Pausing is how a user stops the microphone: with config.json unwritable
+// the tray's item still pauses and resumes, and a box that does not wait
+// says the choice will not survive a restart.
+TEST(Tray, AFailedSaveStillTakesEffectAndSaysSo) {
   Rig rig;
   test::LogCapture log("info");
   test::run_app_test(rig.app, [&](shell::App&) {
     ASSERT_TRUE(run_on_ui_void([&] { ASSERT_TRUE(build_tray(*rig.shell)); }));
     rig.save_fails = true;
-    rig.choose("pause");
-    EXPECT_FALSE(rig.paused_setting());
-    EXPECT_FALSE(rig.shell->pause->get());
-    EXPECT_EQ(rig.pause_label(), "Пауза");
+    struct Step {
+      bool paused;
+      const char* label;
+      const char* text;
+    };
+    const Step steps[] = {
+        {true, "✓ Пауза",
+         "Диктовка приостановлена, но сохранить этот выбор не удалось:\n"
+         "failed to read config: Permission denied\n\n"
+         "После перезапуска программы диктовка снова будет включена."},
+        {false, "Пауза",
+         "Диктовка возобновлена, но сохранить этот выбор не удалось:\n"
+         "failed to read config: Permission denied\n\n"
+         "После перезапуска программы диктовка снова будет на паузе."},
+    };
+    for (const Step& step : steps) {
+      SCOPED_TRACE(step.paused);
+      rig.choose("pause");
+      EXPECT_EQ(rig.paused_setting(), step.paused);
+      EXPECT_EQ(rig.shell->pause->get(), step.paused);
+      EXPECT_EQ(rig.pause_label(), step.label);
+      std::optional<test::ShownDialog> box;
+      ASSERT_TRUE(wait_until([&] { return (box = test::shown_dialog()).has_value(); }));
+      EXPECT_EQ(box->title, "Орлиск — пауза не сохранена");
+      EXPECT_EQ(box->text, step.text);
+      EXPECT_FALSE(box->grabs_input);
+      ASSERT_TRUE(test::answer_dialog(test::DialogAction::Yes));
+      ASSERT_TRUE(wait_until([&] { return !test::shown_dialog(); }));
+    }
     EXPECT_EQ(log.matching("failed to save paused state error=failed to read config: Permission "
                            "denied").size(),
-              1u);
-    EXPECT_TRUE(log.matching("dictation pause toggled").empty());
+              2u);
+    EXPECT_EQ(log.matching("dictation pause toggled paused=true").size(), 1u);
+    EXPECT_EQ(log.matching("dictation pause toggled paused=false").size(), 1u);
+    EXPECT_FALSE(std::filesystem::exists(rig.file));
   });
 }
 

@@ -1,6 +1,5 @@
 #include "app/shell/dialogs.h"
 
-#include <gtk/gtk.h>
 #include <gtest/gtest.h>
 
 #include <future>
@@ -8,80 +7,17 @@
 #include "app/platform/ui_thread.h"
 #include "app/shell/app.h"
 #include "support/app_runner.h"
+#include "support/dialog_probe.h"
 
 namespace orlisk::shell {
 namespace {
 
-// What an open message dialog shows: title, text and button labels.
-struct Shown {
-  std::string title;
-  std::string text;
-  std::vector<std::string> buttons;
-  bool markup = false;
-  // Whether the box holds the input of the program's other windows.
-  bool grabs_input = false;
-};
+using test::answer_dialog;
+using Action = test::DialogAction;
+using test::shown_dialog;
+using Shown = test::ShownDialog;
 
-GtkWidget* find_dialog() {
-  GtkWidget* found = nullptr;
-  GList* tops = gtk_window_list_toplevels();
-  for (GList* l = tops; l; l = l->next) {
-    if (GTK_IS_MESSAGE_DIALOG(l->data) && gtk_widget_get_visible(GTK_WIDGET(l->data))) {
-      found = GTK_WIDGET(l->data);
-    }
-  }
-  g_list_free(tops);
-  return found;
-}
-
-std::optional<Shown> shown_dialog() {
-  std::optional<std::optional<Shown>> r = run_on_ui<std::optional<Shown>>([]() -> std::optional<Shown> {
-    GtkWidget* d = find_dialog();
-    if (!d) return std::nullopt;
-    Shown s;
-    s.title = gtk_window_get_title(GTK_WINDOW(d));
-    gchar* text = nullptr;
-    g_object_get(d, "text", &text, nullptr);
-    s.text = text ? text : "";
-    g_free(text);
-    gboolean markup = FALSE;
-    g_object_get(d, "use-markup", &markup, nullptr);
-    s.markup = markup;
-    s.grabs_input = gtk_window_get_modal(GTK_WINDOW(d)) || gtk_grab_get_current() != nullptr;
-    GtkWidget* area = gtk_dialog_get_action_area(GTK_DIALOG(d));
-    GList* kids = gtk_container_get_children(GTK_CONTAINER(area));
-    for (GList* l = kids; l; l = l->next) {
-      if (GTK_IS_BUTTON(l->data)) s.buttons.emplace_back(gtk_button_get_label(GTK_BUTTON(l->data)));
-    }
-    g_list_free(kids);
-    return s;
-  });
-  return r ? *r : std::nullopt;
-}
-
-// How the test answers the open dialog.
-enum class Action { Yes, No, CloseFrame, Escape };
-
-void act(Action a) {
-  run_on_ui_void([a] {
-    GtkWidget* d = find_dialog();
-    ASSERT_NE(d, nullptr);
-    switch (a) {
-      case Action::Yes:
-        gtk_dialog_response(GTK_DIALOG(d), 1);
-        break;
-      case Action::No:
-        gtk_dialog_response(GTK_DIALOG(d), 2);
-        break;
-      case Action::CloseFrame:
-        gtk_window_close(GTK_WINDOW(d));
-        break;
-      case Action::Escape:
-        g_signal_emit_by_name(d, "close");
-        break;
-    }
-  });
-}
+void act(Action a) { ASSERT_TRUE(answer_dialog(a)); }
 
 TEST(Dialogs, QuestionFromAWorkerWaitsForTheAnswer) {
   App app = App::create({.app_id = test::unique_app_id("dialogs")});

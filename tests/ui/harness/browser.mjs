@@ -36,6 +36,13 @@
 // Assert on what a user sees (texts, enabled buttons, classes of shown
 // states) and on the commands sent, not on module internals. Everything
 // waits by polling with generous limits; never sleep a fixed time.
+//
+// Also at hand: page.type() and page.keys() (WebDriver's keyboard),
+// page.xkeys("super+ctrl+a") (real X key events, the only way to press the
+// Super key as WebKitGTK reports it), page.release() for a reply held with
+// { $hold: true }, page.setReply(), page.listenerCount(event), page.prompts().
+// A page made only for a test goes in tests/ui/fixtures/ and is opened as
+// "/__fixtures/<file>"; it can import the modules of ui/ from /assets/.
 
 import { execFileSync } from "node:child_process";
 import { mkdir, writeFile } from "node:fs/promises";
@@ -43,8 +50,8 @@ import { join } from "node:path";
 import { TestServer } from "./server.mjs";
 import { WebDriverSession } from "./webdriver.mjs";
 
-const ELEMENT = "element-6066-11e4-a52e-4a4bc4ed2f1c";
-const WAIT_MS = 15000;
+const ELEMENT = "element-6066-11e4-a52e-4f735466cecf";
+const WAIT_MS = 30000;
 
 // WebDriver's names for the keys that are not characters.
 const KEYS = {

@@ -126,14 +126,16 @@ TEST(PersonalToken, BaseAddressRules) {
   }
 }
 
-// Without a Secret Service the token is simply absent, with a warning.
+// Without a Secret Service the token is simply absent, with one warning
+// for the whole run however often it is looked up.
 void load_without_secret_service() {
   setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/orlisk-bus", 1);
   unsetenv("STT_PROXY_TOKEN");
   test::LogCapture logs;
-  const bool absent = !load_personal_token(private_entry()).has_value();
-  const bool warned = logs.matching("failed to read STT token from keyring").size() == 1;
-  std::exit(absent && warned ? 0 : 1);
+  bool absent = true;
+  for (int i = 0; i < 3; ++i) absent = absent && !load_personal_token(private_entry()).has_value();
+  const bool warned_once = logs.matching("failed to read STT token from keyring").size() == 1;
+  std::exit(absent && warned_once ? 0 : 1);
 }
 
 TEST(PersonalTokenDeathTest, NoSecretServiceMeansNoToken) {

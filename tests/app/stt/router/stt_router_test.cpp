@@ -286,14 +286,18 @@ TEST(SttRouter, QuotaRefusalKeepsTheCloudOffForTheMonth) {
   EXPECT_EQ(logs.matching("cloud quota exhausted").size(), 1u);
 }
 
-TEST(SttRouter, QuotaRefusalOnTheFallbackAlsoCounts) {
+// When the local engine fails and the cloud fallback's quota refusal is the
+// answer, the refusal is returned and the month is not marked.
+TEST(SttRouter, QuotaRefusalReturnedAfterALocalFailureLeavesTheMemoAlone) {
+  test::LogCapture logs("warn");
   Rig rig(true);
   rig.local->push(local_fail("whisper inference failed"));
   rig.server.push({429, kQuota});
   auto t = rig.router->route_transcription(kSamples, 1000);
   ASSERT_FALSE(t);
   EXPECT_EQ(cloud_error_kind(t.error()), CloudError::QuotaExceeded);
-  EXPECT_FALSE(rig.router->cloud_available());
+  EXPECT_TRUE(rig.router->cloud_available());
+  EXPECT_TRUE(logs.matching("cloud quota exhausted").empty());
 }
 
 TEST(SttRouter, QuotaRefusalWithoutAvx2LeavesTheMemoAlone) {

@@ -1,0 +1,28 @@
+// How the program keeps the memory of its web views small. Its windows show
+// small local pages, so:
+//   - every view shares one web content process: views are created as
+//     related views of one that is already open (WebKit otherwise starts a
+//     process per view), and the context keeps no page or resource caches;
+//   - the UI process loads no OpenGL driver. GTK's GL support is switched
+//     off (GDK_GL=disable; nothing here draws with GL), and the web context
+//     is created while libglvnd finds no EGL vendor, so WebKit's probe in
+//     the UI process does not map the driver (with a software renderer that
+//     is LLVM, some 40 MiB). Pages are drawn in the web process, on the CPU
+//     (hardware acceleration is never used), where EGL stays available.
+// A variable the user set is left alone.
+//
+// Thread rule: UI thread; prepare_gtk_without_gl() before GTK starts.
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+namespace orlisk::shell {
+
+// Switches GTK's own GL support off unless GDK_GL is set.
+void prepare_gtk_without_gl();
+
+// A new web context (owned by the caller) for small local pages, made
+// without loading a GL driver into this process.
+WebKitWebContext* new_lean_web_context();
+
+}  // namespace orlisk::shell
