@@ -4,9 +4,11 @@
 #include <memory>
 
 #include "app/db/db.h"
+#include "app/commands/command_lane.h"
 #include "app/commands/command_table.h"
 #include "app/lib/desktop_session.h"
 #include "app/lib/exit_handler.h"
+#include "app/lib/hotkey_capture.h"
 #include "app/lib/liveness.h"
 #include "app/lib/logging.h"
 #include "app/lib/manifest.h"
@@ -135,6 +137,12 @@ int run(int argc, char** argv) {
   app.set_command_handler(
       [sh](const shell::CommandCall& call) { return dispatch_command(sh, call); });
   app.on_exit_requested(&on_exit_requested);
+  // A hotkey capture that the settings page did not end ends with its window;
+  // behind the commands already queued, which take AppState off this thread.
+  app.on_window_closed([sh](shell::App&, const std::string& label) {
+    if (label != "settings") return;
+    (void)sh->command_lane->post([sh] { set_hotkey_capture(*sh->state, false); });
+  });
   app.on_ready([sh, db_error_text, router, config_error, wayland](shell::App&) mutable {
     Status status = setup_app(sh, std::move(db_error_text), router, std::move(config_error));
     if (status && wayland) {

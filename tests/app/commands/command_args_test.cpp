@@ -21,12 +21,12 @@ std::string bad(const std::string& cmd, const std::string& key, const std::strin
   return "invalid args `" + key + "` for command `" + cmd + "`: " + reason;
 }
 
-TEST(CommandArgs, TheTableHoldsTheTwentyEightCommandsInTheAccessListsOrder) {
+TEST(CommandArgs, TheTableHoldsTheTwentyNineCommandsInTheAccessListsOrder) {
   std::vector<std::string_view> names;
   for (const CommandEntry& e : command_table()) names.push_back(e.name);
   auto allowed = app_command_names();
   EXPECT_EQ(names, std::vector<std::string_view>(allowed.begin(), allowed.end()));
-  EXPECT_EQ(names.size(), 28u);
+  EXPECT_EQ(names.size(), 29u);
 }
 
 // Every command with arguments: missing, null and a wrong type, each
@@ -97,6 +97,9 @@ TEST(CommandArgs, MissingNullAndWrongTypedArgumentsOfEveryCommand) {
        bad("set_paused", "paused", "invalid type: null, expected a boolean")},
       {"set_paused", {{"paused", "true"}},
        bad("set_paused", "paused", "invalid type: string \"true\", expected a boolean")},
+      {"set_hotkey_capture", json::object(), missing("set_hotkey_capture", "active")},
+      {"set_hotkey_capture", {{"active", 1}},
+       bad("set_hotkey_capture", "active", "invalid type: integer `1`, expected a boolean")},
       {"upsert_snippet", {{"body", "b"}}, missing("upsert_snippet", "name")},
       {"upsert_snippet", {{"name", "n"}, {"body", nullptr}}, bad("upsert_snippet", "body", strnull)},
       {"upsert_snippet", {{"name", 5}, {"body", 5}}, bad("upsert_snippet", "name", str5)},
