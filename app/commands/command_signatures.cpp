@@ -20,6 +20,7 @@ constexpr ArgSpec kUrlArg[] = {{"url", kText}};
 constexpr ArgSpec kPausedArg[] = {{"paused", kBoolean}};
 constexpr ArgSpec kSnippet[] = {{"name", kText}, {"body", kText}};
 constexpr ArgSpec kBackupArg[] = {{"backup", kBackup}};
+constexpr ArgSpec kActiveArg[] = {{"active", kBoolean}};
 
 constexpr std::span<const ArgSpec> none() { return std::span<const ArgSpec>(kNone, 0); }
 
@@ -52,6 +53,7 @@ constexpr CommandSignature kSignatures[] = {
     {"delete_snippet", kIdArg},
     {"export_backup", none()},
     {"import_backup", kBackupArg},
+    {"set_hotkey_capture", kActiveArg},
 };
 
 }  // namespace

@@ -35,7 +35,7 @@ struct CommandSignature {
   std::span<const ArgSpec> args;
 };
 
-// The 28 commands in the order of the application's command list.
+// Every command of the table, in the order of the application's command list.
 std::span<const CommandSignature> command_signatures();
 
 // Reads one argument of the given type and drops the value (the fuzz

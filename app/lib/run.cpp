@@ -77,12 +77,15 @@ int run(int argc, char** argv) {
 
   // 7.
   AppConfig config;
+  std::optional<std::string> config_error;
   if (auto loaded = load_or_create_config()) {
     config = std::move(*loaded);
   } else {
     log::error(kLogTarget, "failed to load config, using defaults",
                {log::display("error", loaded.error().outermost())});
     config = default_config();
+    // The file stays as it is; the first save keeps it aside (settings_file.h).
+    config_error = config_error_text(loaded.error(), config_path());
   }
 
   // 8.
@@ -140,8 +143,8 @@ int run(int argc, char** argv) {
     if (label != "settings") return;
     (void)sh->command_lane->post([sh] { set_hotkey_capture(*sh->state, false); });
   });
-  app.on_ready([sh, db_error_text, router, wayland](shell::App&) mutable {
-    Status status = setup_app(sh, std::move(db_error_text), router);
+  app.on_ready([sh, db_error_text, router, config_error, wayland](shell::App&) mutable {
+    Status status = setup_app(sh, std::move(db_error_text), router, std::move(config_error));
     if (status && wayland) {
       log::warn(kLogTarget,
                 "Wayland session: the hotkey, foreground-program detection and typing reach only "

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/commands/command_args.h"
+#include "app/commands/command_signatures.h"
 #include "app/lib/permissions.h"
 #include "command_rig.h"
 
@@ -27,6 +28,24 @@ TEST(CommandArgs, TheTableHoldsTheTwentyNineCommandsInTheAccessListsOrder) {
   auto allowed = app_command_names();
   EXPECT_EQ(names, std::vector<std::string_view>(allowed.begin(), allowed.end()));
   EXPECT_EQ(names.size(), 29u);
+  std::vector<std::string_view> signed_names;
+  for (const CommandSignature& s : command_signatures()) signed_names.push_back(s.name);
+  EXPECT_EQ(names, signed_names);
+}
+
+// Each row reads its declared arguments: called with none, it names the
+// first required one as missing.
+TEST(CommandArgs, EveryRowReadsItsDeclaredFirstArgument) {
+  CommandRig rig;
+  for (const CommandSignature& sig : command_signatures()) {
+    auto required = std::find_if(sig.args.begin(), sig.args.end(), [](const ArgSpec& a) {
+      return a.type != ArgType::kOptionalText;
+    });
+    if (required == sig.args.end()) continue;
+    SCOPED_TRACE(sig.name);
+    EXPECT_EQ(rig.call_text(std::string(sig.name), json::object()),
+              "ERR:" + missing(std::string(sig.name), std::string(required->key)));
+  }
 }
 
 // Every command with arguments: missing, null and a wrong type, each
