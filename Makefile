@@ -44,7 +44,7 @@ fuzz:
 	    -DCMAKE_CXX_FLAGS="-fsanitize=address,fuzzer-no-link $(FUZZ_EXPECTED_FLAGS)" -DCMAKE_C_FLAGS="-fsanitize=address,fuzzer-no-link"; \
 	fi
 	@cmake --build build-fuzz -j $(JOBS) --target fuzz_all
-	@echo "fuzz targets are in build-fuzz/fuzz/; run one as build-fuzz/fuzz/<name> -max_total_time=300"
+	@echo "fuzz targets are in build-fuzz/fuzz/; run them all with scripts/run-fuzz [seconds]"
 
 clean:
 	rm -rf build build-debug build-fuzz

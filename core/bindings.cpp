@@ -23,6 +23,21 @@ const ReservedRow kReserved[] = {
     {{HotkeyModifier::Alt}, "TAB", "Alt+Tab"},
     {{HotkeyModifier::Alt}, "F4", "Alt+F4"},
     {{HotkeyModifier::Ctrl, HotkeyModifier::Shift}, "ESC", "Ctrl+Shift+Esc"},
+    // What an X11 desktop keeps for itself: ending the X server and the
+    // switch to a virtual console.
+    {{HotkeyModifier::Ctrl, HotkeyModifier::Alt}, "BACKSPACE", "Ctrl+Alt+Backspace"},
+    {{HotkeyModifier::Ctrl, HotkeyModifier::Alt}, "F1", "Ctrl+Alt+F1"},
+    {{HotkeyModifier::Ctrl, HotkeyModifier::Alt}, "F2", "Ctrl+Alt+F2"},
+    {{HotkeyModifier::Ctrl, HotkeyModifier::Alt}, "F3", "Ctrl+Alt+F3"},
+    {{HotkeyModifier::Ctrl, HotkeyModifier::Alt}, "F4", "Ctrl+Alt+F4"},
+    {{HotkeyModifier::Ctrl, HotkeyModifier::Alt}, "F5", "Ctrl+Alt+F5"},
+    {{HotkeyModifier::Ctrl, HotkeyModifier::Alt}, "F6", "Ctrl+Alt+F6"},
+    {{HotkeyModifier::Ctrl, HotkeyModifier::Alt}, "F7", "Ctrl+Alt+F7"},
+    {{HotkeyModifier::Ctrl, HotkeyModifier::Alt}, "F8", "Ctrl+Alt+F8"},
+    {{HotkeyModifier::Ctrl, HotkeyModifier::Alt}, "F9", "Ctrl+Alt+F9"},
+    {{HotkeyModifier::Ctrl, HotkeyModifier::Alt}, "F10", "Ctrl+Alt+F10"},
+    {{HotkeyModifier::Ctrl, HotkeyModifier::Alt}, "F11", "Ctrl+Alt+F11"},
+    {{HotkeyModifier::Ctrl, HotkeyModifier::Alt}, "F12", "Ctrl+Alt+F12"},
 };
 
 constexpr std::string_view kReservedBefore = "Сочетание «";

@@ -1,6 +1,7 @@
 #include "core/config_json.h"
 
 #include "core/bindings_json.h"
+#include "core/config_patch.h"
 
 namespace orlisk {
 
@@ -88,7 +89,14 @@ Status read_app_config(const Value& v, Duplicates dup, AppConfig& out) {
       {"api_base_url", kOptional,
        [&](const Value& x) { return json::read_optional(x, out.api_base_url, json::read_string); }},
       {"cloud_model", kOptional, text(out.cloud_model)},
-      {"stt_prompt", kOptional, text(out.stt_prompt)},
+      {"stt_prompt", kOptional,
+       [&](const Value& x) {
+         // A prompt longer than a patch may set (a hand-edited file) is cut
+         // as a patch cuts it, so no later stage works on megabytes.
+         auto read = json::read_string(x, out.stt_prompt);
+         out.stt_prompt.resize(cut_stt_prompt(out.stt_prompt).size());
+         return read;
+       }},
       {"hotkey", kOptional, [&](const Value& x) { return read_hotkey_config(x, dup, out.hotkey); }},
       {"stt", kOptional, [&](const Value& x) { return read_stt_config(x, dup, out.stt); }},
       {"postprocess", kOptional,

@@ -84,12 +84,14 @@ Status apply_config_patch(AppConfig& config, const ConfigPatch& patch) {
     if (!model.empty()) config.rewrite_model = std::string(model);
   }
   if (patch.stt_prompt) {
-    std::string_view prompt = unicode::trim(*patch.stt_prompt);
-    // Cut on a character boundary; the cut text is not trimmed again.
-    prompt = prompt.substr(0, unicode::floor_char_boundary(prompt, kMaxSttPromptBytes));
-    config.stt_prompt = std::string(prompt);
+    // Trimmed, then cut; the cut text is not trimmed again.
+    config.stt_prompt = std::string(cut_stt_prompt(unicode::trim(*patch.stt_prompt)));
   }
   return validate_config(config);
+}
+
+std::string_view cut_stt_prompt(std::string_view prompt) {
+  return prompt.substr(0, unicode::floor_char_boundary(prompt, kMaxSttPromptBytes));
 }
 
 CloudStatus cloud_status(const AppConfig& config, bool token_set) {

@@ -38,6 +38,10 @@ namespace orlisk {
 // The longest stt_prompt kept, in UTF-8 bytes.
 inline constexpr std::size_t kMaxSttPromptBytes = 780;
 
+// The prompt's first kMaxSttPromptBytes bytes, cut on a character boundary
+// (not trimmed). Both a patch and the settings file reader cut with it.
+std::string_view cut_stt_prompt(std::string_view prompt);
+
 struct ConfigPatch {
   std::optional<UiLanguage> ui_language;
   std::optional<bool> autostart;

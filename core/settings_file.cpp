@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <system_error>
 
@@ -154,6 +155,8 @@ Status save_config_to(const std::filesystem::path& path, const AppConfig& config
     std::filesystem::create_directories(dir, ec);
     if (ec) return io_error(ec.value());
   }
+  auto kept = keep_broken_config(path);
+  if (!kept) return fail(std::move(kept).error());
   const std::string text = serialize_app_config_file(config);
   std::filesystem::path tmp = path;
   tmp.replace_extension("json.tmp");
@@ -168,6 +171,35 @@ Status save_config_to(const std::filesystem::path& path, const AppConfig& config
   }
   sync_directory(dir);
   return {};
+}
+
+std::filesystem::path broken_config_path(const std::filesystem::path& path,
+                                         std::chrono::system_clock::time_point when) {
+  const auto secs = std::chrono::floor<std::chrono::seconds>(when);
+  const auto day = std::chrono::floor<std::chrono::days>(secs);
+  const std::chrono::year_month_day ymd{day};
+  const std::chrono::hh_mm_ss tod{secs - day};
+  char stamp[32];
+  std::snprintf(stamp, sizeof stamp, "%04d%02u%02uT%02d%02d%02dZ", static_cast<int>(ymd.year()),
+                static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()),
+                static_cast<int>(tod.hours().count()), static_cast<int>(tod.minutes().count()),
+                static_cast<int>(tod.seconds().count()));
+  std::filesystem::path out = path;
+  out += std::string(".broken-") + stamp;
+  return out;
+}
+
+Result<std::optional<std::filesystem::path>> keep_broken_config(const std::filesystem::path& path) {
+  // Only a regular file is the user's settings; anything else in the way
+  // (a directory) makes the save fail as before.
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    return std::optional<std::filesystem::path>();
+  }
+  if (load_config_from(path)) return std::optional<std::filesystem::path>();
+  const std::filesystem::path kept = broken_config_path(path, std::chrono::system_clock::now());
+  if (::rename(path.c_str(), kept.c_str()) != 0) return io_error(errno);
+  return std::optional<std::filesystem::path>(kept);
 }
 
 void merge_perf_rtf(PerfRtf& target, const PerfRtf& source) {

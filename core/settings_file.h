@@ -8,7 +8,10 @@
 //
 // Only "no such file" counts as a missing config.json. Any other failure to
 // look at it is an Io error, so start-up never replaces a file it could not
-// read with the defaults.
+// read with the defaults. Nor does a later save: a file in the way that does
+// not load (the program then runs on the defaults) is first renamed to
+// "config.json.broken-<UTC time>" beside it, so the user's address, hotkey
+// and prompt can still be recovered by hand.
 //
 // Errors are Error values whose kind is a ConfigErrorKind and whose message
 // is the whole user-visible text ("failed to read config: Permission
@@ -20,7 +23,9 @@
 // the application-state lock.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "core/config.h"
@@ -66,9 +71,18 @@ Status validate_config(const AppConfig& config);
 // save_config_to(config_path(), config).
 Status save_config(const AppConfig& config);
 // Validates (Invalid: nothing created), creates missing parent directories,
-// writes the file form through path's ".json.tmp" sibling. Io on any
-// input/output failure; the previous file then stays whole.
+// keeps a file at path that does not load (keep_broken_config), writes the
+// file form through path's ".json.tmp" sibling. Io on any input/output
+// failure; the previous file then stays whole.
 Status save_config_to(const std::filesystem::path& path, const AppConfig& config);
+
+// "<path>.broken-20261217T080910Z" for that time (UTC).
+std::filesystem::path broken_config_path(const std::filesystem::path& path,
+                                         std::chrono::system_clock::time_point when);
+// When a regular file at path exists and load_config_from fails on it, renames it
+// to broken_config_path(path, now) and returns the new path; nothing when
+// there is no such file or it loads. Io when the rename fails.
+Result<std::optional<std::filesystem::path>> keep_broken_config(const std::filesystem::path& path);
 
 // Copies each speed the source holds into the target; others stay.
 void merge_perf_rtf(PerfRtf& target, const PerfRtf& source);

@@ -1,5 +1,6 @@
 #include "core/transcript_filter.h"
 
+#include "core/control_chars.h"
 #include "core/lowered_text.h"
 #include "core/sentences.h"
 #include "core/text_words.h"
@@ -127,7 +128,8 @@ std::string drop_credit_sentences(std::string_view text) {
 }  // namespace
 
 std::string filter_transcript(std::string_view text) {
-  std::string cleaned = drop_tag_words(drop_tag_spans(text));
+  const std::string plain = strip_control_characters(text);
+  std::string cleaned = drop_tag_words(drop_tag_spans(plain));
   if (is_repetition_run(cleaned)) return {};
   return drop_credit_sentences(unicode::trim(cleaned));
 }

@@ -2,14 +2,15 @@
 //
 // Recognisers trained on subtitled video write text nobody said: bracketed
 // sound tags ("[music]"), runs of one word repeated over silence, subtitle
-// credits and the closing lines of video channels. Every recognised text
-// passes filter_transcript before it leaves a recogniser. Bracketed tags are
-// cut out, and so are tag words in brackets or parentheses ("(music)") or
-// when they are all that was said ("Music."); a tag word in a sentence of
-// the user's stays ("Turn down the music please"). A repetition run empties
-// the whole text (nothing usable was said); a sentence that holds a credit
-// or is nothing but a closing phrase goes, and the user's other sentences
-// stay.
+// credits and the closing lines of video channels; services may also answer
+// with control characters (control_chars.h), which are removed first. Every
+// recognised text passes filter_transcript before it leaves a recogniser.
+// Bracketed tags are cut out, and so are tag words in brackets or
+// parentheses ("(music)") or when they are all that was said ("Music."); a
+// tag word in a sentence of the user's stays ("Turn down the music please").
+// A repetition run empties the whole text (nothing usable was said); a
+// sentence that holds a credit or is nothing but a closing phrase goes, and
+// the user's other sentences stay.
 //
 //   filter_transcript("[Music] Привет")                   == "Привет"
 //   filter_transcript("Спасибо за просмотр!")              == ""
@@ -40,7 +41,8 @@ inline constexpr std::array<std::string_view, 5> kClosingPhrases = {
     "спасибо за просмотр", "продолжение следует", "подписывайтесь на канал",
     "не забудьте подписаться", "ставьте лайки и подписывайтесь"};
 
-// The text without recognition artefacts, trimmed; empty when nothing
+// The text without control characters (but line feed and tab) and
+// recognition artefacts, trimmed; empty when nothing
 // usable was said. Never fails and never makes a text longer.
 std::string filter_transcript(std::string_view text);
 

@@ -50,7 +50,10 @@ std::vector<float> mix_to_mono(std::span<const float> interleaved, std::uint16_t
 float rms_level(std::span<const float> mono) {
   if (mono.empty()) return 0.0f;
   double sum = 0.0;
-  for (float x : mono) sum += static_cast<double>(x) * x;
+  for (float x : mono) {
+    // A NaN counts as silence, as in to_pcm16; it would poison the sum.
+    if (!std::isnan(x)) sum += static_cast<double>(x) * x;
+  }
   return std::min(static_cast<float>(std::sqrt(sum / static_cast<double>(mono.size()))), 1.0f);
 }
 

@@ -41,7 +41,8 @@ std::vector<std::int16_t> to_pcm16(std::span<const float> samples);
 // frame is dropped. One channel (or 0) passes the samples through.
 std::vector<float> mix_to_mono(std::span<const float> interleaved, std::uint16_t channels);
 
-// Root mean square, capped at 1; 0 for no samples.
+// Root mean square, capped at 1, NaN samples counted as 0; 0 for no
+// samples.
 float rms_level(std::span<const float> mono);
 
 class CaptureBuffer {

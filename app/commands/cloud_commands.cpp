@@ -25,9 +25,14 @@ shell::CommandResult status_reply(Shell& shell) {
 }  // namespace
 
 std::optional<std::string> stored_base_address(std::string_view url) {
-  std::string base = normalized_base(std::string(url));
+  std::string_view base = unicode::trim(url);
+  // Blanks between the trailing slashes go too: "/ /" is no address either.
+  while (!base.empty() && base.back() == '/') {
+    base.remove_suffix(1);
+    base = unicode::trim_end(base);
+  }
   if (base.empty()) return std::nullopt;
-  return base;
+  return std::string(base);
 }
 
 shell::CommandResult get_cloud_status(Shell& shell) { return status_reply(shell); }

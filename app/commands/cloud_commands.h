@@ -36,7 +36,8 @@ shell::CommandResult set_cloud_credentials(Shell& shell, const std::string& url,
                                            const std::optional<std::string>& token);
 shell::CommandResult clear_cloud_token(Shell& shell);
 
-// The address as stored: trimmed, trailing "/" removed, nothing when empty.
+// The address as stored: trimmed, every trailing "/" (and blanks between
+// them) removed; nothing when no text is left.
 std::optional<std::string> stored_base_address(std::string_view url);
 
 }  // namespace orlisk

@@ -8,6 +8,7 @@
 #include "app/commands/open_url_command.h"
 #include "app/commands/settings_commands.h"
 #include "app/commands/store_commands.h"
+#include "app/lib/hotkey_capture.h"
 #include "app/lib/pause.h"
 #include "app/platform/threads.h"
 
@@ -121,6 +122,14 @@ constexpr CommandEntry kCommands[] = {
        BackupData backup = a.backup("backup");
        if (!a) return arg_error(a);
        return import_backup(s, backup);
+     }},
+    // The settings page holds the global hotkey back while it captures one.
+    {"set_hotkey_capture", kOrdered,
+     [](Shell& s, ArgReader& a) -> CommandResult {
+       bool active = a.boolean("active");
+       if (!a) return arg_error(a);
+       set_hotkey_capture(*s.state, active);
+       return nullptr;
      }},
 };
 

@@ -1,4 +1,4 @@
-// The command handler: the pages' 28 commands by name, their arguments read
+// The command handler: the pages' 29 commands by name, their arguments read
 // from the call's JSON object, their bodies run off the UI thread and their
 // replies sent back to the calling page.
 //

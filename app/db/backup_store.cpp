@@ -1,9 +1,9 @@
-// Export and import of the backup document. Neither holds the store's lock
-// across its steps: each list and each upsert takes it for itself, so the
-// lists of an export are not one snapshot, and an import that fails part-way
-// keeps every record stored before the failing one.
+// Export and import of the backup document. The export takes the store's
+// lock for each list, so its lists are not one snapshot; the import holds it
+// for one transaction, so a document that fails part-way leaves nothing.
 #include "app/db/backup.h"
 #include "app/db/db.h"
+#include "app/db/store_sql.h"
 
 namespace orlisk {
 
@@ -31,18 +31,22 @@ Result<BackupData> Db::export_backup(std::string_view device_id) {
 }
 
 Status Db::import_backup(const BackupData& backup) {
-  // A profile marked built-in never touches the receiving store's own.
-  for (const AppProfile& p : backup.profiles) {
-    if (p.is_builtin) continue;
-    if (Status s = upsert_profile(p); !s) return s;
-  }
-  for (const Snippet& s : backup.snippets) {
-    Result<Snippet> stored = upsert_snippet(s.name, s.body);
-    if (!stored) return fail(std::move(stored).error());
-  }
-  // Same rules as the dictionary import: a blank id gets a new one, and the
-  // document's updated_at gives way to the store clock.
-  return import_replacements(backup.replacements);
+  std::lock_guard lock(mu_);
+  sqlite3* conn = conn_.get();
+  return db_detail::in_transaction(conn, [&]() -> Status {
+    // A profile marked built-in never touches the receiving store's own.
+    for (const AppProfile& p : backup.profiles) {
+      if (p.is_builtin) continue;
+      if (Status s = db_detail::upsert_profile_sql(conn, p, clock_->now_ms()); !s) return s;
+    }
+    for (const Snippet& s : backup.snippets) {
+      Result<Snippet> stored = db_detail::upsert_snippet_sql(conn, s.name, s.body, clock_->now_ms());
+      if (!stored) return fail(std::move(stored).error());
+    }
+    // Same rules as the dictionary import: a blank id gets a new one, and the
+    // document's updated_at gives way to the store clock.
+    return db_detail::import_replacements_sql(conn, *clock_, backup.replacements);
+  });
 }
 
 }  // namespace orlisk

@@ -110,7 +110,8 @@ class Db {
   // Soft-deletes an entry; an unknown id is no error. Fails with SQLite's error.
   Status delete_replacement(std::string_view id);
   // Upserts each item in order (a blank id gets a new one; updated_at is
-  // ignored). Stops at the first failure and returns it; earlier items stay.
+  // ignored), all in one transaction: at the first failure nothing of the
+  // import stays and that failure is returned.
   Status import_replacements(const std::vector<Replacement>& items);
 
   // ---- voice snippets ----
@@ -152,8 +153,9 @@ class Db {
   Result<BackupData> export_backup(std::string_view device_id);
   // Merges a document: profiles not marked built-in (upsert_profile), then
   // snippets by name (upsert_snippet), then dictionary entries (as
-  // import_replacements). History is never imported. Stops at the first
-  // failing upsert and returns its error; earlier records stay stored.
+  // import_replacements). History is never imported. All in one
+  // transaction: at the first failing upsert nothing of the document stays
+  // and its error is returned.
   Status import_backup(const BackupData& backup);
 
   // The clock that stamps this store's writes.

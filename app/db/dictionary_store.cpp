@@ -59,6 +59,18 @@ Result<Replacement> upsert_replacement_sql(sqlite3* conn, std::string id, std::s
   return Replacement{std::move(id), std::string(heard), std::string(replacement), is_demo, now};
 }
 
+Status import_replacements_sql(sqlite3* conn, StoreClock& clock,
+                               const std::vector<Replacement>& items) {
+  for (const Replacement& item : items) {
+    std::string id = unicode::is_blank(item.id) ? new_record_id() : item.id;
+    Result<Replacement> stored = upsert_replacement_sql(conn, std::move(id), item.heard,
+                                                        item.replacement, item.is_demo,
+                                                        clock.now_ms());
+    if (!stored) return fail(std::move(stored).error());
+  }
+  return {};
+}
+
 }  // namespace db_detail
 
 Result<std::vector<Replacement>> Db::list_replacements() {
@@ -83,13 +95,10 @@ Status Db::delete_replacement(std::string_view id) {
 }
 
 Status Db::import_replacements(const std::vector<Replacement>& items) {
-  for (const Replacement& item : items) {
-    std::optional<std::string> id;
-    if (!unicode::is_blank(item.id)) id = item.id;
-    Result<Replacement> stored = upsert_replacement(id, item.heard, item.replacement, item.is_demo);
-    if (!stored) return fail(std::move(stored).error());
-  }
-  return {};
+  std::lock_guard lock(mu_);
+  return db_detail::in_transaction(conn_.get(), [&] {
+    return db_detail::import_replacements_sql(conn_.get(), *clock_, items);
+  });
 }
 
 }  // namespace orlisk

@@ -83,17 +83,25 @@ Status Db::seed() {
   std::lock_guard lock(mu_);
   // IMMEDIATE: a second process opening the same file waits here instead of
   // seeding the same rows beside us.
-  if (Status s = db_detail::exec(conn_.get(), "BEGIN IMMEDIATE"); !s) return s;
-  Status seeded = seed_locked();
-  if (!seeded) {
-    (void)db_detail::exec(conn_.get(), "ROLLBACK");
-    return seeded;
+  return db_detail::in_transaction(conn_.get(), [this] { return seed_locked(); });
+}
+
+namespace db_detail {
+
+Status in_transaction(sqlite3* conn, const std::function<Status()>& body) {
+  if (Status s = exec(conn, "BEGIN IMMEDIATE"); !s) return s;
+  Status done = body();
+  if (!done) {
+    (void)exec(conn, "ROLLBACK");
+    return done;
   }
-  if (Status s = db_detail::exec(conn_.get(), "COMMIT"); !s) {
-    (void)db_detail::exec(conn_.get(), "ROLLBACK");
+  if (Status s = exec(conn, "COMMIT"); !s) {
+    (void)exec(conn, "ROLLBACK");
     return s;
   }
   return {};
 }
+
+}  // namespace db_detail
 
 }  // namespace orlisk

@@ -54,14 +54,14 @@ Result<std::optional<Snippet>> Db::find_snippet_by_name(std::string_view name) {
   return db_detail::find_one<Snippet>(conn_.get(), kFindSql, name, read_snippet);
 }
 
-Result<Snippet> Db::upsert_snippet(std::string_view name, std::string_view body) {
-  const std::int64_t now = clock_->now_ms();
-  Result<std::optional<Snippet>> found = find_snippet_by_name(name);
+namespace db_detail {
+
+Result<Snippet> upsert_snippet_sql(sqlite3* conn, std::string_view name, std::string_view body,
+                                   std::int64_t now) {
+  Result<std::optional<Snippet>> found = find_one<Snippet>(conn, kFindSql, name, read_snippet);
   if (!found) return fail(std::move(found).error());
   std::string id = *found ? (*found)->id : new_record_id();
-
-  std::lock_guard lock(mu_);
-  Result<Statement> stmt = Statement::prepare(conn_.get(), kUpsertSql);
+  Result<Statement> stmt = Statement::prepare(conn, kUpsertSql);
   if (!stmt) return fail(std::move(stmt).error());
   for (Status s : {stmt->bind_text(1, id), stmt->bind_text(2, name), stmt->bind_text(3, body),
                    stmt->bind_int(4, now), stmt->bind_int(5, now)}) {
@@ -76,6 +76,14 @@ Result<Snippet> Db::upsert_snippet(std::string_view name, std::string_view body)
   }
   if (Status s = stmt->run(); !s) return fail(std::move(s).error());
   return Snippet{std::move(id), std::string(name), std::string(body), now};
+}
+
+}  // namespace db_detail
+
+Result<Snippet> Db::upsert_snippet(std::string_view name, std::string_view body) {
+  const std::int64_t now = clock_->now_ms();
+  std::lock_guard lock(mu_);
+  return db_detail::upsert_snippet_sql(conn_.get(), name, body, now);
 }
 
 Status Db::delete_snippet(std::string_view id) {

@@ -5,10 +5,12 @@
 
 #include "app/db/records.h"
 #include "app/db/statement.h"
+#include "app/db/store_clock.h"
 #include "core/error.h"
 #include "core/profiles.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -82,5 +84,18 @@ Result<Replacement> upsert_replacement_sql(sqlite3* conn, std::string id, std::s
 
 // The profile upsert. Fails with SQLite's error.
 Status upsert_profile_sql(sqlite3* conn, const AppProfile& profile, std::int64_t now);
+
+// The snippet upsert by name (Db::upsert_snippet). Fails with SQLite's error.
+Result<Snippet> upsert_snippet_sql(sqlite3* conn, std::string_view name, std::string_view body,
+                                   std::int64_t now);
+
+// Upserts dictionary entries in order (a blank id gets a new one), each
+// stamped by clock. Stops at the first failure and returns it.
+Status import_replacements_sql(sqlite3* conn, StoreClock& clock,
+                               const std::vector<Replacement>& items);
+
+// Runs body inside BEGIN IMMEDIATE ... COMMIT; a failing body, or a failing
+// commit, rolls everything back and returns that failure.
+Status in_transaction(sqlite3* conn, const std::function<Status()>& body);
 
 }  // namespace orlisk::db_detail

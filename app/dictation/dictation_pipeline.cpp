@@ -149,7 +149,10 @@ void DictationPipeline::finish_dictation(std::string_view recognised, Transcript
                                                 settings.history_enabled);
       !saved) {
     log::warn(kTarget, "failed to save history entry",
-              {log::display("error", saved.error().outermost())});
+              {log::display("error", saved.error().chain())});
+    if (parts_.history_failed && !history_failure_told_.exchange(true)) {
+      parts_.history_failed(saved.error().chain());
+    }
   }
 
   parts_.overlay->set_overlay_state(OverlayState::Inserting, 0.0f);

@@ -5,7 +5,10 @@
 // application, spoken commands, snippet, post-processor, rewrite, trailing
 // period), the history entry and the insertion into the focused application,
 // with the overlay showing each stage. Every failure that ends a dictation
-// shows "error" on the overlay for 2 s; nothing here shows a dialog.
+// shows "error" on the overlay for 2 s. A failed history save does not end
+// it; the first one is also handed to history_failed, so the user learns
+// that the history is not being kept (a read-only or damaged store, a full
+// disk) instead of finding it empty later.
 //
 //   auto pipeline = std::make_shared<DictationPipeline>(std::move(parts));
 //   spawn_detached("", [pipeline, s = std::move(samples), ms] {
@@ -42,7 +45,7 @@ namespace orlisk {
 
 class Db;
 
-// What the pipeline works with; every part is required.
+// What the pipeline works with; every part but history_failed is required.
 struct PipelineParts {
   std::shared_ptr<SpeechRecognizer> recognizer;
   std::shared_ptr<TextRewriter> rewriter;
@@ -50,6 +53,8 @@ struct PipelineParts {
   std::shared_ptr<Db> db;
   std::shared_ptr<SharedServiceSettings> settings;
   std::shared_ptr<OverlayController> overlay;
+  // Told about the first failed history save of the pipeline's life.
+  HistoryFailureNotice history_failed;
 };
 
 class DictationPipeline {
@@ -93,6 +98,7 @@ class DictationPipeline {
   Postprocessor postprocessor_;
 
   std::atomic<bool> busy_{false};
+  std::atomic<bool> history_failure_told_{false};
 };
 
 }  // namespace orlisk

@@ -91,6 +91,7 @@ Result<std::unique_ptr<DictationService>> start_dictation_engine(EngineParts par
       .db = std::move(parts.db),
       .settings = settings,
       .overlay = std::move(parts.overlay),
+      .history_failed = std::move(parts.history_failed),
   });
   auto control = std::make_shared<DictationService::Control>();
   // The loop's state travels with the thread; shared_ptr because the

@@ -61,6 +61,7 @@ struct EngineParts {
   std::shared_ptr<PauseFlag> pause;
   std::shared_ptr<HotkeyQueue> events;     // the hook sends, the loop drains
   std::unique_ptr<HotkeyHookHandle> hook;  // none: edges come from elsewhere
+  HistoryFailureNotice history_failed;     // optional: the log only
 };
 
 class DictationService {

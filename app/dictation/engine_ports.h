@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -21,6 +22,10 @@
 #include "core/profiles.h"
 
 namespace orlisk {
+
+// Tells the user, without waiting, that history entries are not being
+// saved; the argument is the store's error. Called from a dictation worker.
+using HistoryFailureNotice = std::function<void(const std::string& error)>;
 
 class SpeechRecognizer {
  public:

@@ -9,7 +9,8 @@ namespace orlisk {
 
 Result<std::unique_ptr<DictationService>> start_dictation_service(
     std::shared_ptr<OverlayController> overlay, std::shared_ptr<PauseFlag> pause,
-    std::shared_ptr<SttRouter> router, std::shared_ptr<Db> db, const AppConfig& config) {
+    std::shared_ptr<SttRouter> router, std::shared_ptr<Db> db, const AppConfig& config,
+    HistoryFailureNotice history_failed) {
   auto events = std::make_shared<HotkeyQueue>();
   Result<std::unique_ptr<HotkeyHook>> hook = install_hotkey_hook(events, config.hotkey.binding);
   if (!hook) return fail(std::move(hook).error());
@@ -24,6 +25,7 @@ Result<std::unique_ptr<DictationService>> start_dictation_service(
           .pause = std::move(pause),
           .events = std::move(events),
           .hook = std::move(*hook),
+          .history_failed = std::move(history_failed),
       },
       config);
 }

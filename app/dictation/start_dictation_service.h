@@ -22,9 +22,11 @@ class SttRouter;
 // unchanged: "hotkey hook already initialized", or the window system's when
 // the keyboard cannot be watched, so the caller never runs a service that
 // cannot hear the hotkey), then starts the engine. The rewrite client takes
-// api_base_url now and keeps it until the next start.
+// api_base_url now and keeps it until the next start. history_failed, when
+// set, hears of the first failed history save.
 Result<std::unique_ptr<DictationService>> start_dictation_service(
     std::shared_ptr<OverlayController> overlay, std::shared_ptr<PauseFlag> pause,
-    std::shared_ptr<SttRouter> router, std::shared_ptr<Db> db, const AppConfig& config);
+    std::shared_ptr<SttRouter> router, std::shared_ptr<Db> db, const AppConfig& config,
+    HistoryFailureNotice history_failed = nullptr);
 
 }  // namespace orlisk

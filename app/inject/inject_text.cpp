@@ -32,9 +32,9 @@ bool is_blank(std::string_view text) {
   return true;
 }
 
-void restore(const std::optional<std::string>& kept) {
+void restore(std::optional<ClipboardContents>& kept) {
   if (!kept) return;
-  if (auto s = write_clipboard_text(*kept); !s) {
+  if (auto s = write_clipboard_contents(std::move(*kept)); !s) {
     log::warn(kTarget, "failed to restore clipboard", {log::display("error", s.error().outermost())});
   }
 }
@@ -44,8 +44,10 @@ void restore(const std::optional<std::string>& kept) {
 Status inject_text(KeySender& sender, std::string_view text) {
   if (is_blank(text)) return {};
 
-  std::optional<std::string> kept;
-  if (auto r = read_clipboard_text(); r) kept = std::move(*r);
+  // Every target the clipboard offers (text, HTML, an image, files), so
+  // whatever the user had copied comes back after the paste.
+  std::optional<ClipboardContents> kept;
+  if (auto r = read_clipboard_contents(); r) kept = std::move(*r);
 
   if (auto s = write_clipboard_text(text); !s) {
     return fail(with_context(std::move(s).error(), std::string(kSetFailed)));

@@ -1,7 +1,8 @@
 // Putting a finished dictation into the focused application the way a user
 // would: the text goes to the clipboard, Ctrl+V is pressed, and the user's
-// earlier clipboard text is put back; when the paste keystroke cannot be
-// sent, the text is typed instead.
+// earlier clipboard contents are put back (every target it offered, text or
+// not, up to kClipboardKeepBytes); when the paste keystroke cannot be sent,
+// the text is typed instead.
 //
 //   X11KeySender sender;
 //   if (auto s = inject_text(sender, "Привет"); !s) show s.error();
@@ -21,7 +22,7 @@ class KeySender;
 // Blank text (white space only) does nothing. Fails with "failed to set
 // clipboard for injection" (over the clipboard's error; nothing was sent)
 // or "unicode typing fallback failed" (over the typing error, after the
-// paste failed; the earlier clipboard text is back).
+// paste failed; the earlier clipboard contents are back).
 Status inject_text(KeySender& sender, std::string_view text);
 
 }  // namespace orlisk

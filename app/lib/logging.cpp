@@ -66,6 +66,11 @@ LoggingSetup init_logging(const std::filesystem::path& data_dir) {
     out.to_file = true;
     out.file = (*sink)->current_path();
     log::install_logger(*sink, filter, color);
+    const int removed = log::remove_old_daily_files(logs, std::chrono::system_clock::now());
+    if (removed > 0) {
+      log::info(kLogTarget, "old log files removed",
+                {log::num("count", removed), log::num("keep_days", log::kKeepDays)});
+    }
   } else {
     out.fallback_reason = sink.error().chain();
     log::install_logger(std::make_shared<StderrSink>(), filter, color);

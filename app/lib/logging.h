@@ -22,7 +22,8 @@ struct LoggingSetup {
 };
 
 // Creates <data_dir>/logs (a failure is ignored), opens the day's file
-// (falling back to standard error) and installs the process-wide logger.
+// (falling back to standard error), installs the process-wide logger and
+// removes the daily files older than two weeks.
 LoggingSetup init_logging(const std::filesystem::path& data_dir);
 
 // Routes GLib's structured and unstructured log messages (GLib, GTK,

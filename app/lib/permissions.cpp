@@ -7,7 +7,7 @@
 namespace orlisk {
 namespace {
 
-constexpr std::array<std::string_view, 28> kAppCommands = {
+constexpr std::array<std::string_view, 29> kAppCommands = {
     "get_app_state",        "get_settings",          "save_settings",
     "model_status_for",     "list_replacements",     "upsert_replacement",
     "delete_replacement",   "import_replacements",   "list_profiles",
@@ -17,7 +17,7 @@ constexpr std::array<std::string_view, 28> kAppCommands = {
     "get_model_status",     "start_model_download",  "start_onboarding_test",
     "list_history",         "clear_history",         "list_snippets",
     "upsert_snippet",       "delete_snippet",        "export_backup",
-    "import_backup",
+    "import_backup",        "set_hotkey_capture",
 };
 
 }  // namespace

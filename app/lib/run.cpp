@@ -4,9 +4,11 @@
 #include <memory>
 
 #include "app/db/db.h"
+#include "app/commands/command_lane.h"
 #include "app/commands/command_table.h"
 #include "app/lib/desktop_session.h"
 #include "app/lib/exit_handler.h"
+#include "app/lib/hotkey_capture.h"
 #include "app/lib/liveness.h"
 #include "app/lib/logging.h"
 #include "app/lib/manifest.h"
@@ -75,12 +77,15 @@ int run(int argc, char** argv) {
 
   // 7.
   AppConfig config;
+  std::optional<std::string> config_error;
   if (auto loaded = load_or_create_config()) {
     config = std::move(*loaded);
   } else {
     log::error(kLogTarget, "failed to load config, using defaults",
                {log::display("error", loaded.error().outermost())});
     config = default_config();
+    // The file stays as it is; the first save keeps it aside (settings_file.h).
+    config_error = config_error_text(loaded.error(), config_path());
   }
 
   // 8.
@@ -132,8 +137,14 @@ int run(int argc, char** argv) {
   app.set_command_handler(
       [sh](const shell::CommandCall& call) { return dispatch_command(sh, call); });
   app.on_exit_requested(&on_exit_requested);
-  app.on_ready([sh, db_error_text, router, wayland](shell::App&) mutable {
-    Status status = setup_app(sh, std::move(db_error_text), router);
+  // A hotkey capture that the settings page did not end ends with its window;
+  // behind the commands already queued, which take AppState off this thread.
+  app.on_window_closed([sh](shell::App&, const std::string& label) {
+    if (label != "settings") return;
+    (void)sh->command_lane->post([sh] { set_hotkey_capture(*sh->state, false); });
+  });
+  app.on_ready([sh, db_error_text, router, config_error, wayland](shell::App&) mutable {
+    Status status = setup_app(sh, std::move(db_error_text), router, std::move(config_error));
     if (status && wayland) {
       log::warn(kLogTarget,
                 "Wayland session: the hotkey, foreground-program detection and typing reach only "

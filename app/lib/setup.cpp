@@ -9,11 +9,13 @@
 #include "app/lib/windows.h"
 #include "app/log/log.h"
 #include "app/overlay/overlay_controller.h"
+#include "app/platform/x11/x11_key_sender.h"
 #include "app/shell/autostart.h"
 #include "app/shell/dialogs.h"
 #include "app/state/app_state.h"
 #include "app/update/update_check.h"
 #include "core/bindings.h"
+#include "core/data_dir.h"
 
 namespace orlisk {
 
@@ -21,6 +23,37 @@ void show_database_error_dialog(const std::string& text) {
   (void)shell::show_message({.title = "Орлиск — база данных недоступна",
                              .text = text,
                              .kind = shell::DialogKind::Warning});
+}
+
+std::string config_error_text(const Error& error, const std::filesystem::path& path) {
+  return "Не удалось прочитать настройки:\n" + error.outermost() + "\n\nФайл: " + path.string() +
+         "\n\nПриложение работает с настройками по умолчанию. Файл не изменён; перед первым "
+         "сохранением настроек он будет переименован в " + path.filename().string() +
+         ".broken-<дата и время UTC> в той же папке, чтобы прежние настройки можно было "
+         "восстановить.";
+}
+
+void show_config_error_dialog(const std::string& text) {
+  (void)shell::show_message({.title = "Орлиск — настройки не прочитаны",
+                             .text = text,
+                             .kind = shell::DialogKind::Warning});
+}
+
+std::string history_error_text(const std::string& error, const std::filesystem::path& path) {
+  return "Не удалось сохранить диктовку в историю:\n" + error + "\n\nФайл: " + path.string() +
+         "\n\nТекст вставлен, но история не пополняется, пока причина не устранена "
+         "(например, диск заполнен или файл доступен только для чтения).";
+}
+
+void release_stuck_keys() {
+  auto released = release_keys_held_by_xtest();
+  if (!released) {
+    log::warn(kLogTarget, "cannot release keys left held",
+              {log::display("error", released.error().chain())});
+  } else if (*released > 0) {
+    log::warn(kLogTarget, "released keys left held by an earlier process",
+              {log::num("count", *released)});
+  }
 }
 
 Status sync_autostart(const AppConfig& config) {
@@ -31,13 +64,15 @@ Status sync_autostart(const AppConfig& config) {
 }
 
 Status setup_app(std::shared_ptr<Shell> shell, std::optional<std::string> db_error_text,
-                 std::shared_ptr<SttRouter> router) {
+                 std::shared_ptr<SttRouter> router, std::optional<std::string> config_error) {
   AppState& state = *shell->state;
-  // 1. The box does not wait; set-up goes on while it is shown.
+  // 1. The boxes do not wait; set-up goes on while they are shown.
   if (db_error_text) show_database_error_dialog(*db_error_text);
+  if (config_error) show_config_error_dialog(*config_error);
 
   // 2. Only the tray can fail set-up.
   if (Status tray = build_tray(*shell); !tray) return tray;
+  install_quit_signals(shell);
 
   // 3.
   {
@@ -54,8 +89,17 @@ Status setup_app(std::shared_ptr<Shell> shell, std::optional<std::string> db_err
     db = state.db;
   }
 
-  // 5. The engine; without it the program runs on without dictation.
-  auto service = start_dictation_service(shell->overlay, shell->pause, router, db, config);
+  // 5. The engine; without it the program runs on without dictation. An
+  // earlier process killed in the middle of a paste may have left its keys
+  // held in the X server: the hotkey could never match and autorepeat types.
+  release_stuck_keys();
+  auto history_failed = [db_path = data_dir() / "orlisk.db"](const std::string& error) {
+    (void)shell::show_message({.title = "Орлиск — история не сохраняется",
+                               .text = history_error_text(error, db_path),
+                               .kind = shell::DialogKind::Warning});
+  };
+  auto service =
+      start_dictation_service(shell->overlay, shell->pause, router, db, config, history_failed);
   if (!service) {
     log::error(kLogTarget, "failed to start dictation service",
                {log::display("error", service.error().outermost())});

@@ -1,13 +1,28 @@
 #include "app/lib/tray_menu.h"
 
+#include <glib-unix.h>
+
+#include <chrono>
+#include <csignal>
+
 #include "app/dictation/dictation_service.h"
+#include "app/inject/injection_gate.h"
+#include "app/lib/logging.h"
 #include "app/lib/pause.h"
 #include "app/lib/windows.h"
 #include "app/shell/assets.h"
 #include "app/shell/tray.h"
+#include "app/log/log.h"
+#include "app/platform/clipboard.h"
 #include "app/state/app_state.h"
 
 namespace orlisk {
+namespace {
+
+// How long quitting waits for a paste or typing run to let go of its keys.
+constexpr std::chrono::milliseconds kInjectionGrace{1000};
+
+}  // namespace
 
 Status build_tray(Shell& shell) {
   shell.tray.reset();  // the old icon goes first
@@ -52,8 +67,31 @@ void quit_app(Shell& shell) {
     if (service) service->stop();
   }
   service.reset();
+  // A paste on a dictation worker may be between its key presses; the
+  // process must not end before it has let go of them.
+  if (!close_injection_gate(kInjectionGrace)) {
+    log::warn(kLogTarget, "key injection still running at quit");
+  }
+  // The restored clipboard belongs to this program: a clipboard manager
+  // keeps it after the exit.
+  store_clipboard_for_exit();
   shell.tray.reset();
   (void)shell.app.exit(0);
+}
+
+void install_quit_signals(std::shared_ptr<Shell> shell) {
+  for (int sig : {SIGTERM, SIGINT}) {
+    g_unix_signal_add_full(
+        G_PRIORITY_HIGH, sig,
+        [](gpointer data) -> gboolean {
+          Shell& s = **static_cast<std::shared_ptr<Shell>*>(data);
+          log::info(kLogTarget, "quit signal received");
+          quit_app(s);
+          return G_SOURCE_CONTINUE;
+        },
+        new std::shared_ptr<Shell>(shell),
+        [](gpointer data) { delete static_cast<std::shared_ptr<Shell>*>(data); });
+  }
 }
 
 }  // namespace orlisk

@@ -5,8 +5,11 @@
 // click on the icon does elsewhere.
 //
 // Quit: takes the dictation service out of AppState, stops it (stop signal,
-// keyboard hook shut down and its thread joined), removes the icon and asks
-// the app to exit with code 0.
+// keyboard hook shut down and its thread joined), closes the injection gate
+// and waits up to a second for a paste or typing run in progress to release
+// its keys, hands the clipboard to the clipboard manager, removes the icon
+// and asks the app to exit with code 0. SIGTERM
+// and SIGINT run the same sequence once set-up has installed them.
 //
 // Thread rule: UI thread.
 #pragma once
@@ -25,5 +28,8 @@ Status build_tray(Shell& shell);
 void handle_tray_menu_event(Shell& shell, std::string_view id);
 // The quit sequence.
 void quit_app(Shell& shell);
+// Makes SIGTERM and SIGINT run quit_app on the UI thread (GLib's Unix
+// signal sources) for the rest of the process.
+void install_quit_signals(std::shared_ptr<Shell> shell);
 
 }  // namespace orlisk

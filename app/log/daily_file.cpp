@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -17,6 +18,28 @@ std::string daily_file_name(std::chrono::system_clock::time_point when) {
   std::snprintf(buf, sizeof buf, "orlisk.log.%04d-%02u-%02u", static_cast<int>(ymd.year()),
                 static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()));
   return buf;
+}
+
+int remove_old_daily_files(const std::filesystem::path& dir,
+                           std::chrono::system_clock::time_point now) {
+  // Names sort as their dates do, so comparing with the oldest name kept
+  // decides; the length check keeps out "orlisk.log.2026-12-17.bak" and
+  // the like.
+  const std::string oldest_kept =
+      daily_file_name(now - std::chrono::days(kKeepDays));
+  const std::string prefix = "orlisk.log.";
+  int removed = 0;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.size() != oldest_kept.size() || !name.starts_with(prefix)) continue;
+    const bool dated = std::all_of(name.begin() + prefix.size(), name.end(),
+                                   [](char c) { return (c >= '0' && c <= '9') || c == '-'; });
+    if (!dated || name >= oldest_kept) continue;
+    std::error_code rm;
+    if (std::filesystem::remove(it->path(), rm)) ++removed;
+  }
+  return removed;
 }
 
 DailyFileSink::DailyFileSink(std::filesystem::path dir, Clock clock)
@@ -51,8 +74,10 @@ void DailyFileSink::write_line(std::string_view line) {
   std::lock_guard lock(mu_);
   // A new day's file that cannot be opened keeps the lines in the old one.
   if (name != name_) (void)open_for(name);
-  if (fd_ < 0) return;
-  (void)write_all(fd_, line);
+  // Lines that cannot reach the file (a full disk) are not lost silently.
+  if (fd_ < 0 || write_all(fd_, line) != 0) {
+    (void)!::write(STDERR_FILENO, line.data(), line.size());
+  }
 }
 
 std::filesystem::path DailyFileSink::current_path() const {

@@ -1,7 +1,10 @@
 // The daily log file: logs/orlisk.log.YYYY-MM-DD by UTC date, opened for
 // appending (created when missing), a new file with the first line written
-// after midnight UTC; no file is ever removed. When the file of a new day
-// cannot be opened, lines keep going to the previous day's file.
+// after midnight UTC. When the file of a new day cannot be opened, lines
+// keep going to the previous day's file; when a line cannot be written
+// (a full disk, a file gone read-only), it goes to standard error instead.
+// Files older than kKeepDays are removed at start-up
+// (remove_old_daily_files).
 // Thread rule: write_line may be called from any thread; each line is one
 // write(2) on an O_APPEND descriptor, so lines never interleave.
 #pragma once
@@ -18,8 +21,16 @@
 
 namespace orlisk::log {
 
+inline constexpr int kKeepDays = 14;
+
 // "orlisk.log.2026-12-17" for a time on that UTC day.
 std::string daily_file_name(std::chrono::system_clock::time_point when);
+
+// Removes the daily files in dir whose day lies more than kKeepDays days
+// before now's UTC day; other files stay. Returns how many were removed;
+// a file that cannot be removed is skipped.
+int remove_old_daily_files(const std::filesystem::path& dir,
+                           std::chrono::system_clock::time_point now);
 
 class DailyFileSink : public Sink {
  public:

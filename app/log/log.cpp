@@ -30,7 +30,9 @@ std::shared_ptr<const Logger> current() {
 }  // namespace
 
 Field text(std::string_view name, std::string_view value) { return {name, quote_text(value)}; }
-Field display(std::string_view name, std::string_view value) { return {name, std::string(value)}; }
+Field display(std::string_view name, std::string_view value) {
+  return {name, escape_controls(value)};
+}
 Field flag(std::string_view name, bool value) { return {name, value ? "true" : "false"}; }
 
 namespace {

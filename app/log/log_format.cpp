@@ -33,12 +33,18 @@ std::string_view level_color(Level level) {
   return "";
 }
 
-}  // namespace
+bool is_control(char32_t cp) { return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F); }
 
-std::string quote_text(std::string_view value) {
-  std::string out = "\"";
+// Appends value with its control characters escaped; `quoted` also escapes
+// the quote and the backslash.
+void append_escaped(std::string& out, std::string_view value, bool quoted) {
   for (std::size_t i = 0; i < value.size();) {
     unicode::Decoded d = unicode::decode_at(value, i);
+    if (!quoted && !is_control(d.cp)) {
+      out.append(value.substr(i, d.len));  // the bytes as they are
+      i += d.len;
+      continue;
+    }
     i += d.len;
     switch (d.cp) {
       case U'"': out += "\\\""; break;
@@ -47,7 +53,7 @@ std::string quote_text(std::string_view value) {
       case U'\r': out += "\\r"; break;
       case U'\t': out += "\\t"; break;
       default:
-        if (d.cp < 0x20 || d.cp == 0x7F) {
+        if (is_control(d.cp)) {
           char buf[16];
           std::snprintf(buf, sizeof buf, "\\u{%x}", static_cast<unsigned>(d.cp));
           out += buf;
@@ -56,7 +62,21 @@ std::string quote_text(std::string_view value) {
         }
     }
   }
+}
+
+}  // namespace
+
+std::string quote_text(std::string_view value) {
+  std::string out = "\"";
+  append_escaped(out, value, true);
   out += '"';
+  return out;
+}
+
+std::string escape_controls(std::string_view value) {
+  std::string out;
+  out.reserve(value.size());
+  append_escaped(out, value, false);
   return out;
 }
 
@@ -91,7 +111,7 @@ std::string format_line(SysMicros when, Level level, std::string_view target,
   line.push_back(':');
   if (color) line.append(kReset);
   line.push_back(' ');
-  line.append(message);
+  append_escaped(line, message, false);
   for (const Field& f : fields) {
     line.push_back(' ');
     if (color) line.append(kItalic);

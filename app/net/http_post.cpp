@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <memory>
+#include <string>
 #include <mutex>
 
 namespace orlisk::net {
@@ -69,9 +70,7 @@ Result<Easy> new_handle(const std::string& url, std::chrono::milliseconds timeou
   CURL* c = h.get();
   curl_easy_setopt(c, CURLOPT_URL, url.c_str());
   curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(c, CURLOPT_MAXREDIRS, 10L);
+  curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
   curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout.count()));
   curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(c, CURLOPT_VERBOSE, 0L);
@@ -88,6 +87,9 @@ Result<HttpResponse> perform(CURL* c) {
   CURLcode rc = curl_easy_perform(c);
   if (rc != CURLE_OK) return fail(transport_error(rc, errbuf));
   curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &out.status);
+  if (out.status >= 300 && out.status <= 399) {
+    return fail(kHttpRedirect, "redirect refused (HTTP " + std::to_string(out.status) + ")");
+  }
   return out;
 }
 

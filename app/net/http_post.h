@@ -1,11 +1,12 @@
 // Blocking HTTP POST requests on libcurl, for the cloud services.
 //
 // Each request uses its own curl handle, so one HttpPoster serves any number
-// of threads at once. Requests and redirects are limited to http and https;
-// curl's verbose output stays off, and a redirect to another host does not
-// carry the Authorization header along (curl's default). Header lines with
-// control characters are refused before anything is sent, so a pasted line
-// break can never split a header.
+// of threads at once. Requests are limited to http and https and curl's
+// verbose output stays off. A redirect is never followed: the body is the
+// user's recording or text, and a 3xx answer would carry it to wherever the
+// server points (another host, port or plain http), so the request fails
+// instead. Header lines with control characters are refused before anything
+// is sent, so a pasted line break can never split a header.
 //
 //   HttpPoster http(std::chrono::seconds(60));
 //   auto r = http.post_json(url, body, {"Authorization: Bearer " + token});
@@ -29,6 +30,7 @@ enum HttpErrorKind : int {
   kHttpTransport = 2101,  // no answer: connection, TLS, timeout, bad URL
   kHttpFormPart = 2102,   // a multipart part could not be built
   kHttpBadHeader = 2103,  // a header line holds a control character
+  kHttpRedirect = 2104,   // the answer was a redirect, which is not followed
 };
 
 // One answer with any status.
@@ -51,7 +53,9 @@ class HttpPoster {
   explicit HttpPoster(std::chrono::milliseconds timeout);
 
   // POSTs `body` with Content-Type application/json. Fails (kHttpTransport,
-  // message = curl's reason) when no answer arrives; any status is an answer.
+  // message = curl's reason) when no answer arrives, or with kHttpRedirect
+  // ("redirect refused (HTTP 307)") on a 3xx answer; any other status is an
+  // answer.
   Result<HttpResponse> post_json(const std::string& url, std::string_view body,
                                  std::span<const std::string> headers) const;
   // POSTs a multipart/form-data body with the parts in order. Fails with

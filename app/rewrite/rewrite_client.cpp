@@ -6,7 +6,9 @@
 
 #include "app/log/log.h"
 #include "app/rewrite/rewrite_prompts.h"
+#include "app/stt/cloud/cloud_answers.h"
 #include "app/stt/cloud/cloud_error.h"
+#include "core/control_chars.h"
 #include "core/unicode.h"
 
 namespace orlisk {
@@ -21,33 +23,6 @@ constexpr std::string_view kHttpFailed = "LLM HTTP request failed";
 constexpr std::string_view kParseFailed = "failed to parse LLM response";
 constexpr std::string_view kEmpty = "empty LLM response";
 constexpr std::string_view kTooLong = "LLM response too long";
-
-// The first choice's content; "" when there is no choice. Every member on
-// the way is required.
-Result<std::string> parse_answer(const std::string& body) {
-  auto j = nlohmann::json::parse(body, nullptr, false);
-  if (j.is_discarded()) return fail("invalid JSON");
-  if (!j.is_object()) return fail("expected an object");
-  auto choices = j.find("choices");
-  if (choices == j.end()) return fail("missing field `choices`");
-  if (!choices->is_array()) return fail("`choices` is not an array");
-  std::string first;
-  for (std::size_t i = 0; i < choices->size(); ++i) {
-    const auto& choice = (*choices)[i];
-    if (!choice.is_object()) return fail("a choice is not an object");
-    auto msg = choice.find("message");
-    if (msg == choice.end()) return fail("missing field `message`");
-    if (!msg->is_object()) return fail("`message` is not an object");
-    auto role = msg->find("role");
-    if (role == msg->end()) return fail("missing field `role`");
-    if (!role->is_string()) return fail("`role` is not a string");
-    auto content = msg->find("content");
-    if (content == msg->end()) return fail("missing field `content`");
-    if (!content->is_string()) return fail("`content` is not a string");
-    if (i == 0) first = content->get<std::string>();
-  }
-  return std::string(unicode::trim(first));
-}
 
 }  // namespace
 
@@ -113,7 +88,7 @@ Result<std::string> RewriteClient::request_rewrite(std::string_view text, Rewrit
         continue;
       }
       log::warn(kTarget, "LLM rewrite failed",
-                {log::display("error", answer.error().outermost()), log::num("attempt", attempt_no)});
+                {log::display("error", answer.error().chain()), log::num("attempt", attempt_no)});
       return answer;
     }
     if (auto ok = validate_rewrite(text, *answer); !ok) {
@@ -129,13 +104,17 @@ Result<std::string> RewriteClient::attempt(const std::string& url, const std::st
                                            const std::string& token) const {
   const std::string auth[] = {"Authorization: Bearer " + token};
   auto answer = http_.post_json(url, body, auth);
-  if (!answer) return fail(with_context(std::move(answer).error(), std::string(kHttpFailed)));
-  if (answer->status < 200 || answer->status > 299) {
-    return fail(cloud_refusal(answer->status, answer->body));
+  if (!answer) {
+    return fail(with_context(mask_error_secrets(std::move(answer).error(), token),
+                             std::string(kHttpFailed)));
   }
-  auto content = parse_answer(answer->body);
+  if (answer->status < 200 || answer->status > 299) {
+    return fail(cloud_refusal(answer->status, answer->body, token));
+  }
+  auto content = parse_chat_answer(answer->body);
   if (!content) return fail(with_context(std::move(content).error(), std::string(kParseFailed)));
-  return content;
+  // The answer is typed into the user's window: no escape sequences there.
+  return strip_control_characters(*content);
 }
 
 }  // namespace orlisk

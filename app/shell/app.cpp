@@ -9,6 +9,7 @@
 #include "app/shell/app_core.h"
 #include "app/shell/assets.h"
 #include "app/shell/autostart.h"
+#include "app/shell/downloads.h"
 #include "app/shell/web_memory.h"
 
 namespace orlisk::shell {
@@ -69,6 +70,7 @@ void on_startup(GApplication* gapp, gpointer data) {
   webkit_security_manager_register_uri_scheme_as_secure(security, core->options.scheme.c_str());
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security,
                                                               core->options.scheme.c_str());
+  connect_downloads(*core);
   set_default_icon(core->options.icon_asset);
 }
 
@@ -129,6 +131,10 @@ void App::on_exit_requested(std::function<void(App&, ExitRequest&)> handler) {
   core_->exit_handler = std::move(handler);
 }
 
+void App::on_window_closed(std::function<void(App&, const std::string&)> handler) {
+  core_->window_closed = std::move(handler);
+}
+
 void App::set_command_handler(CommandHandler handler) {
   core_->command_handler = std::move(handler);
 }
@@ -136,6 +142,10 @@ void App::set_command_handler(CommandHandler handler) {
 void App::set_access_list(AccessList list) { core_->access = std::move(list); }
 
 std::string App::origin() const { return core_->origin; }
+
+void App::test_set_save_chooser(SaveChooser chooser) {
+  core_->test_save_chooser = std::move(chooser);
+}
 
 int App::run(int argc, char** argv) {
   AppCore& core = *core_;
@@ -311,6 +321,10 @@ void AppCore::window_destroyed(WindowRec* rec) {
   if (it == windows.end() || it->second.get() != rec) return;
   std::unique_ptr<WindowRec> owned = std::move(it->second);
   windows.erase(it);
+  if (window_closed) {
+    App app = handle();
+    run_ui_guarded([&] { window_closed(app, owned->label); });
+  }
   if (windows.empty() && !exiting && running) {
     // Raised from the loop rather than from inside the destroy signal.
     std::shared_ptr<AppCore> self = shared_from_this();

@@ -97,6 +97,13 @@ class CommandReply {
 // nothing) otherwise. Runs on the UI thread, one call at a time; it must
 // not block, so work that may wait goes to a worker that answers when done.
 using CommandHandler = std::function<bool(const CommandCall&)>;
+// Where a file that a page offers for saving goes: it gets the page's
+// window label and the suggested file name and answers through done with a
+// path, or with nothing to drop the file. Runs on the UI thread; may answer
+// later.
+using SaveChooser =
+    std::function<void(const std::string& label, const std::string& suggested,
+                       std::move_only_function<void(std::optional<std::string>)> done)>;
 
 class App {
  public:
@@ -113,6 +120,8 @@ class App {
   void on_second_instance(
       std::function<void(App&, const std::vector<std::string>& args, const std::string& cwd)>);
   void on_exit_requested(std::function<void(App&, ExitRequest&)> handler);
+  // Called on the UI thread with the label of each window that has gone.
+  void on_window_closed(std::function<void(App&, const std::string& label)> handler);
   void set_command_handler(CommandHandler handler);
   void set_access_list(AccessList list);
 
@@ -146,6 +155,8 @@ class App {
   std::vector<std::string> window_labels();
   // "<scheme>://app": the origin of the embedded pages.
   std::string origin() const;
+  // Replaces the save dialog of page downloads. Before run().
+  void test_set_save_chooser(SaveChooser chooser);
 
   // Implementation details follow.
   explicit App(std::shared_ptr<AppCore> core) : core_(std::move(core)) {}

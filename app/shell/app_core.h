@@ -49,8 +49,10 @@ struct AppCore : std::enable_shared_from_this<AppCore> {
   std::move_only_function<Status(App&)> setup;
   std::function<void(App&, const std::vector<std::string>&, const std::string&)> second_instance;
   std::function<void(App&, ExitRequest&)> exit_handler;
+  std::function<void(App&, const std::string&)> window_closed;
   CommandHandler command_handler;
   AccessList access;
+  SaveChooser test_save_chooser;  // none: the user's save dialog
 
   // UI thread only.
   GtkApplication* gapp = nullptr;

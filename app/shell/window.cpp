@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "app/shell/app_core.h"
+#include "app/shell/downloads.h"
 #include "app/shell/web_memory.h"
 
 namespace orlisk::shell {
@@ -37,8 +38,11 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
   WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(nav);
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
   std::string target = uri ? uri : "";
-  // Pages never leave the app's own origin.
-  if (origin_of(target) == rec->core->origin || target == "about:blank") {
+  // Pages never leave the app's own origin. A blob the page made itself is a
+  // file it offers for saving (an <a download>): it goes to a save dialog.
+  if (is_own_blob(target, rec->core->origin)) {
+    webkit_policy_decision_download(decision);
+  } else if (origin_of(target) == rec->core->origin || target == "about:blank") {
     webkit_policy_decision_use(decision);
   } else {
     webkit_policy_decision_ignore(decision);

@@ -35,6 +35,7 @@ struct AppState {
   std::shared_ptr<Db> db;
   std::shared_ptr<SttRouter> router;
   bool db_degraded = false;  // the in-memory store is in use
+  bool hotkey_capture = false;  // the settings page holds the hotkey back
 };
 
 }  // namespace orlisk

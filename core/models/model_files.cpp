@@ -235,15 +235,37 @@ Status ModelFiles::download(const ModelCatalogEntry& entry, const fs::path& path
   return {};
 }
 
+namespace {
+
+// The catalogue of the program's instance; set only before it is made.
+std::mutex g_default_catalog_mu;
+std::optional<ModelCatalog> g_default_catalog;
+bool g_default_files_made = false;
+
+ModelFiles* make_default_model_files() {
+  std::lock_guard lock(g_default_catalog_mu);
+  g_default_files_made = true;
+  return new ModelFiles(g_default_catalog ? *g_default_catalog : model_catalog());
+}
+
+}  // namespace
+
 ModelFiles& default_model_files() {
   // Never destroyed: detached threads may still use it while the process exits.
-  static ModelFiles* files = new ModelFiles();
+  static ModelFiles* files = make_default_model_files();
   return *files;
 }
 
 std::shared_ptr<ModelFiles> model_files_or_default(std::shared_ptr<ModelFiles> files) {
   if (files) return files;
   return std::shared_ptr<ModelFiles>(&default_model_files(), [](ModelFiles*) {});
+}
+
+bool test_set_default_model_catalog(ModelCatalog catalog) {
+  std::lock_guard lock(g_default_catalog_mu);
+  if (g_default_files_made) return false;
+  g_default_catalog = std::move(catalog);
+  return true;
 }
 
 bool is_model_ready(SttModelSize size) { return default_model_files().is_model_ready(size); }

@@ -109,6 +109,11 @@ ModelFiles& default_model_files();
 // never deletes it (for services that take their ModelFiles by shared_ptr).
 std::shared_ptr<ModelFiles> model_files_or_default(std::shared_ptr<ModelFiles> files);
 
+// Test hook: the catalogue default_model_files() is made with, so that a
+// whole-program test can serve the models from 127.0.0.1. Only before its
+// first use; returns false (and changes nothing) after it.
+bool test_set_default_model_catalog(ModelCatalog catalog);
+
 // Shorthands on default_model_files(), under the catalogue's own names.
 bool is_model_ready(SttModelSize size);
 Result<std::filesystem::path> ensure_model_file(SttModelSize size);

@@ -97,6 +97,12 @@ TEST(Bindings, ReservedCombinations) {
       {{{kAlt}, "f4", KeySide::Right}, "Alt+F4"},
       {{{kShift, kCtrl}, "Esc", {}}, "Ctrl+Shift+Esc"},
       {{{kCtrl, kMeta}, {}, {}}, std::nullopt},
+      {{{kCtrl, kAlt}, "BackSpace", {}}, "Ctrl+Alt+Backspace"},
+      {{{kAlt, kCtrl}, "F1", KeySide::Left}, "Ctrl+Alt+F1"},
+      {{{kCtrl, kAlt}, "f7", {}}, "Ctrl+Alt+F7"},
+      {{{kCtrl, kAlt}, "F12", {}}, "Ctrl+Alt+F12"},
+      {{{kCtrl, kAlt, kShift}, "F1", {}}, std::nullopt},
+      {{{kCtrl}, "F1", {}}, std::nullopt},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(binding_label(c.binding));

@@ -1,4 +1,5 @@
 #include "core/config_json.h"
+#include "core/config_patch.h"
 
 #include <gtest/gtest.h>
 
@@ -241,6 +242,28 @@ TEST(ConfigJson, WrittenRecordsReadBackEqual) {
   EXPECT_FALSE(back->hotkey.label);
   EXPECT_FALSE(back->perf_rtf.base);
   EXPECT_EQ(back->perf_rtf.medium, 2.5f);
+}
+
+}  // namespace
+}  // namespace orlisk
+
+namespace orlisk {
+namespace {
+
+// A hand-edited file with a huge prompt is cut as a patch would cut it, so
+// no later stage works on megabytes.
+TEST(ConfigJson, ALongPromptIsCutOnLoad) {
+  AppConfig c = default_config();
+  std::string prompt;
+  while (prompt.size() < 4000) prompt += "Кубернетес, ";
+  c.stt_prompt = prompt;
+  auto back = deserialize_app_config(serialize_app_config_file(c));
+  ASSERT_TRUE(back.has_value()) << back.error().message;
+  EXPECT_EQ(back->stt_prompt, std::string(cut_stt_prompt(prompt)));
+  EXPECT_LE(back->stt_prompt.size(), kMaxSttPromptBytes);
+  EXPECT_GE(back->stt_prompt.size(), kMaxSttPromptBytes - 3);
+  c.stt_prompt = "short";
+  EXPECT_EQ(deserialize_app_config(serialize_app_config_file(c))->stt_prompt, "short");
 }
 
 }  // namespace

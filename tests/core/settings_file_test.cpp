@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <sstream>
 
@@ -214,6 +215,51 @@ TEST_F(SettingsFile, FilesThatFailToLoadStayUntouched) {
     EXPECT_EQ(read_file(path()), c.text);
     EXPECT_FALSE(fs::exists(path().parent_path() / "config.json.tmp"));
   }
+}
+
+// The program runs on the defaults when config.json does not load; the
+// first save (one Pause click) must not wipe the user's address, hotkey and
+// prompt with them.
+TEST_F(SettingsFile, TheFirstSaveOverAFileThatFailsToLoadKeepsItAside) {
+  const std::string cases[] = {
+      R"({"schema_version": 6, "device_id": )",                    // cut short
+      R"({"schema_version":6,"api_base_url":"https://my.example"})",  // fields missing
+      "{\"stt_prompt\":\"\xC3\"}",                                  // not UTF-8
+  };
+  for (const std::string& text : cases) {
+    SCOPED_TRACE(text);
+    fs::remove_all(path().parent_path());
+    put(text);
+    ASSERT_FALSE(load_or_create_config_at(path()).has_value());
+    const auto before = std::chrono::system_clock::now();
+    AppConfig defaults = default_config();
+    ASSERT_TRUE(save_config_to(path(), defaults).has_value());
+    EXPECT_TRUE(load_config_from(path()).has_value());
+
+    std::vector<fs::path> kept;
+    for (const auto& e : fs::directory_iterator(path().parent_path())) {
+      if (e.path().filename().string().starts_with("config.json.broken-")) kept.push_back(e.path());
+    }
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(read_file(kept[0]), text);
+    const std::string name = kept[0].filename().string();
+    EXPECT_TRUE(name == broken_config_path(path(), before).filename().string() ||
+                name == broken_config_path(path(), std::chrono::system_clock::now()).filename().string())
+        << name;
+
+    // Later saves go over a file that loads: nothing more is kept.
+    ASSERT_TRUE(save_config_to(path(), defaults).has_value());
+    std::size_t files = 0;
+    for (const auto& e : fs::directory_iterator(path().parent_path())) (void)e, ++files;
+    EXPECT_EQ(files, 2u);
+  }
+}
+
+TEST(BrokenConfigPath, UtcTimeStamp) {
+  using namespace std::chrono;
+  const system_clock::time_point when =
+      sys_days{year{2026} / 12 / 7} + hours{8} + minutes{9} + seconds{10} + milliseconds{999};
+  EXPECT_EQ(broken_config_path("/d/config.json", when), "/d/config.json.broken-20261207T080910Z");
 }
 
 TEST_F(SettingsFile, OnlyAMissingFileIsCreatedFromTheDefaults) {

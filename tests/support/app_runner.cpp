@@ -1,5 +1,7 @@
 #include "support/app_runner.h"
 
+#include <gtest/gtest.h>
+
 #include <unistd.h>
 
 #include <chrono>
@@ -40,6 +42,12 @@ bool wait_for_page(shell::Window& window) {
         "return document.readyState === 'complete' && typeof window.orlisk === 'object';");
     return r && *r == "true";
   });
+}
+
+nlohmann::json eval_page(shell::Window& window, const std::string& body) {
+  Result<std::string> r = window.test_eval(body);
+  EXPECT_TRUE(r.has_value()) << (r ? "" : r.error().message);
+  return r ? nlohmann::json::parse(*r, nullptr, false) : nlohmann::json();
 }
 
 }  // namespace orlisk::test

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include <nlohmann/json.hpp>
+
 #include "app/shell/app.h"
 
 namespace orlisk::test {
@@ -26,5 +28,9 @@ bool wait_until(const std::function<bool()>& cond);
 
 // Waits until the window's page has loaded with the bridge in place.
 bool wait_for_page(shell::Window& window);
+
+// Runs an async function body in the window's page and returns the JSON of
+// its result; a failure is a test failure and gives null.
+nlohmann::json eval_page(shell::Window& window, const std::string& body);
 
 }  // namespace orlisk::test

@@ -21,6 +21,19 @@ bool any_modifier_held() {
   return held;
 }
 
+std::vector<unsigned> held_keycodes() {
+  std::vector<unsigned> out;
+  Display* d = XOpenDisplay(nullptr);
+  if (!d) return out;
+  char keys[32] = {};
+  XQueryKeymap(d, keys);
+  for (unsigned code = 8; code < 256; ++code) {
+    if (keys[code / 8] & (1 << (code % 8))) out.push_back(code);
+  }
+  XCloseDisplay(d);
+  return out;
+}
+
 unsigned keycode_of(const char* keysym_name) {
   Display* d = XOpenDisplay(nullptr);
   if (!d) return 0;

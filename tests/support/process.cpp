@@ -55,4 +55,6 @@ std::optional<int> Process::wait_for_exit(std::chrono::milliseconds bound) {
 
 bool Process::running() { return pid_ > 0 && !wait_for_exit(std::chrono::milliseconds(0)); }
 
+bool Process::signal(int sig) { return running() && ::kill(pid_, sig) == 0; }
+
 }  // namespace orlisk::test

@@ -26,6 +26,8 @@ class Process {
   // for a signal); nothing when it still runs.
   std::optional<int> wait_for_exit(std::chrono::milliseconds bound);
   bool running();
+  // Sends the signal; false when the process is not running.
+  bool signal(int sig);
 
  private:
   pid_t pid_ = -1;

@@ -98,6 +98,9 @@ export const getSettings = () => invoke("get_settings");
 export const saveSettings = (patch) => invoke("save_settings", { patch });
 export const modelStatusFor = (size) => invoke("model_status_for", { size });
 export const setPaused = (paused) => invoke("set_paused", { paused });
+// active: the settings page captures a new hotkey; the global one is held
+// back until it is called again with false.
+export const setHotkeyCapture = (active) => invoke("set_hotkey_capture", { active });
 
 // ---- replacement dictionary ----
 export const listReplacements = () => invoke("list_replacements");

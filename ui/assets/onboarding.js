@@ -1,10 +1,455 @@
-// The onboarding view.
-
+// The first-start wizard of the onboarding window: welcome, how to dictate,
+// the recognition mode (with the tiny model's download), a microphone test,
+// the features and the end, which marks onboarding complete and closes the
+// window.
+//
+// One state object; each step is built once when it is entered and then
+// updated in place, so that the meter's bars animate and focus stays put
+// while test and download events stream in.
+import {
+  closeWindow, completeOnboarding, errorText, formatBinding, getModelStatus, getSettings,
+  saveSettings, startModelDownload, startOnboardingTest, subscribe,
+} from "./api.js";
 import { h } from "./dom.js";
+import {
+  DEFAULT_HOTKEY_LABEL, DEFAULT_MODEL_FILE, ONBOARDING_STEPS, TINY_MODEL_SIZE,
+  downloadLabel, downloadPercent, fromWords, hotkeyParts, spectrumBars, stepIndex,
+} from "./lib/onboarding.js";
 
+const CLOUD_ADDRESS_NEEDED =
+  "Для облака нужен адрес сервиса распознавания, а он ещё не указан. " +
+  "Укажите его в «Настройки → Распознавание → Облако → Дополнительно — свой ключ». " +
+  "Пока адреса нет, речь распознаётся офлайн.";
+
+// Draws the wizard into container; returns the function that takes it down.
 export function mountOnboardingPage(container) {
-  container.append(
-    h("div", { class: "page" },
-      h("header", { class: "page-header" }, h("h1", {}, "Добро пожаловать"))));
-  return () => {};
+  const state = {
+    step: "welcome",
+    hotkeyLabel: DEFAULT_HOTKEY_LABEL,
+    modelStatus: null,
+    progress: null,
+    downloadError: null,
+    mode: "cloud",
+    saving: false,
+    modeError: null,
+    testPhase: null,
+    testLevel: 0,
+    testStatus: "Готов к записи",
+    testError: null,
+    testResult: null,
+    // What the settings say, once known: the stored cloud address and the
+    // rewrite switch with its word minimum.
+    config: null,
+  };
+  let alive = true;
+
+  const set = (patch) => {
+    Object.assign(state, patch);
+    if (alive) render();
+  };
+  const cloudChosen = () => state.mode === "cloud" || state.mode === "both";
+  const testRecording = () => state.testPhase === "recording";
+  const testProcessing = () => state.testPhase === "loading_model" || state.testPhase === "transcribing";
+  const cloudAddressMissing = () =>
+    cloudChosen() && state.config !== null && !state.config.api_base_url;
+  const noteConfig = (reply) => {
+    if (reply && typeof reply.config === "object" && reply.config !== null) state.config = reply.config;
+  };
+
+  // ---- actions ----
+
+  async function saveModeAndContinue() {
+    set({ modeError: null, saving: true });
+    let started = false;
+    try {
+      const patch = cloudChosen()
+        ? { quality_mode: true, strict_offline: false }
+        : { strict_offline: true, quality_mode: false };
+      noteConfig(await saveSettings(patch));
+      noteConfig(await saveSettings({ stt_model: "tiny" }));
+      const status = await getModelStatus();
+      state.modelStatus = status;
+      if (status?.ready === true) {
+        set({ step: "test" });
+      } else {
+        set({ downloadError: null, progress: null, step: "download" });
+        started = true;
+        await startModelDownload();
+      }
+    } catch (e) {
+      // A download that could not even start leaves nothing to wait for on
+      // the download step: back to the choice, with the reason.
+      state.modeError = errorText(e);
+      if (started && state.step === "download") state.step = "mode";
+    } finally {
+      set({ saving: false });
+    }
+  }
+
+  async function retryDownload() {
+    set({ downloadError: null, progress: null });
+    try {
+      await startModelDownload();
+    } catch (e) {
+      set({ downloadError: errorText(e) });
+    }
+  }
+
+  async function startMicTest() {
+    set({ testError: null, testResult: null, testPhase: "recording", testStatus: "Запись · 3 с" });
+    try {
+      await startOnboardingTest();
+    } catch (e) {
+      set({ testError: errorText(e), testPhase: null });
+    }
+  }
+
+  async function finishOnboarding() {
+    try {
+      await completeOnboarding();
+    } catch {
+      return;  // the window stays open on the last step
+    }
+    await closeWindow().catch(() => {});
+  }
+
+  // ---- events ----
+
+  const handlers = {
+    "model-download-progress": (p) => set({ progress: p ?? null }),
+    "model-download-complete": (r) => {
+      if (r?.ok === true) {
+        set({ downloadError: null, testPhase: null, step: "test" });
+        getModelStatus().then((s) => set({ modelStatus: s }), () => {});
+      } else {
+        const error = typeof r?.error === "string" && r.error !== "" ? r.error : "Не удалось скачать модель";
+        set({ downloadError: error });
+      }
+    },
+    "onboarding-test-progress": (p) => {
+      const patch = { testPhase: p?.phase ?? null, testLevel: Number(p?.level) || 0 };
+      if (p?.phase === "recording") patch.testStatus = `Запись · ${p.remaining_secs ?? 0} с`;
+      else if (typeof p?.hint === "string" && p.hint !== "") patch.testStatus = p.hint;
+      set(patch);
+    },
+    "onboarding-test-complete": (r) => set({ testResult: r ?? null, testPhase: null, step: "features" }),
+    "onboarding-test-error": (text) => set({ testError: String(text ?? ""), testPhase: null }),
+  };
+
+  // ---- building blocks ----
+
+  const button = (kind, text, onClick) =>
+    h("button", { type: "button", class: `btn btn--${kind}`, onclick: onClick }, text);
+
+  const hotkeyKeys = (label) =>
+    h("span", { class: "hotkey-keys" },
+      hotkeyParts(label).map((part, i) =>
+        h("span", {}, i > 0 ? h("span", { class: "hotkey-plus" }, "+") : null, h("kbd", {}, part))));
+
+  // Content of node that follows the state: rebuilt only when key() changes.
+  function slot(node, key, build) {
+    let last;
+    return {
+      node,
+      update() {
+        const k = JSON.stringify(key());
+        if (k === last) return;
+        last = k;
+        node.replaceChildren(...[build()].flat().filter(Boolean));
+      },
+    };
+  }
+
+  function micSpectrum() {
+    const bars = spectrumBars(0, false).map((b) =>
+      h("span", { class: "spectrum__bar", style: { backgroundColor: b.color, animationDelay: `${b.delay}s` } }));
+    const node = h("div", { class: "spectrum", "aria-hidden": "true" }, bars);
+    return {
+      node,
+      update(level, active) {
+        node.classList.toggle("spectrum--active", active);
+        spectrumBars(level, active).forEach((b, i) => { bars[i].style.height = `${b.height}%`; });
+      },
+    };
+  }
+
+  // ---- the steps: each returns { node, update } ----
+
+  const steps = {
+    welcome: () => ({
+      node: [
+        h("h2", {}, "Добро пожаловать"),
+        h("p", { class: "lead" },
+          "«Орлиск» превращает вашу речь в текст в любом приложении. Настройка займёт пару минут — покажем, как диктовать, и поможем выбрать режим."),
+        h("ul", { class: "feature-list" },
+          h("li", {}, "Диктовка в любое поле по горячей клавише"),
+          h("li", {}, "Облако для скорости и точности — или полностью офлайн, приватно"),
+          h("li", {}, "Русский язык, словарь терминов, голосовые команды")),
+        button("primary", "Начать", () => set({ step: "how" })),
+      ],
+    }),
+
+    how: () => {
+      const hero = slot(h("div", { class: "how-hero" }), () => state.hotkeyLabel, () => [
+        hotkeyKeys(state.hotkeyLabel),
+        h("span", { class: "how-hero__caption" }, "ваша горячая клавиша"),
+      ]);
+      const first = slot(h("li"), () => state.hotkeyLabel, () => [
+        h("b", {}, "Зажмите"), " ", hotkeyKeys(state.hotkeyLabel), " ", "в любом приложении.",
+      ]);
+      return {
+        node: [
+          h("h2", {}, "Как диктовать"),
+          h("p", { class: "lead" }, "Всего одно движение — зажать клавишу и говорить."),
+          hero.node,
+          h("ol", { class: "how-steps" },
+            first.node,
+            h("li", {}, h("b", {}, "Говорите"), ", пока держите клавишу — внизу экрана появится индикатор записи."),
+            h("li", {}, h("b", {}, "Отпустите"), " ", "— текст сам вставится в активное поле.")),
+          h("p", { class: "hint" }, "Сочетание можно поменять позже в «Настройки → Управление»."),
+          h("div", { class: "actions" },
+            button("primary", "Понятно, дальше", () => set({ step: "mode" })),
+            button("ghost", "Назад", () => set({ step: "welcome" }))),
+        ],
+        update() { hero.update(); first.update(); },
+      };
+    },
+
+    mode: () => {
+      const choices = [
+        { mode: "cloud", title: "☁️ Облако — быстро и точно" },
+        { mode: "offline", title: "🔒 Офлайн — приватно",
+          text: `Аудио не покидает компьютер. Скачается быстрая модель (${TINY_MODEL_SIZE}); точнее и тяжелее — можно выбрать позже в настройках.` },
+        { mode: "both", title: "⚡ Оба — рекомендуем",
+          text: "Облако для скорости, офлайн-модель как приватный запасной режим." },
+      ].map((c) => {
+        const radio = h("input", { type: "radio", name: "mode", value: c.mode,
+          onchange: () => set({ mode: c.mode }) });
+        const node = h("label", { class: "option" }, radio,
+          h("span", { class: "option__body" },
+            h("span", { class: "option__title" }, c.title),
+            c.text ? h("span", { class: "muted" }, c.text) : null));
+        return { mode: c.mode, node, radio };
+      });
+      const note = slot(h("div"), () => cloudAddressMissing(), () =>
+        cloudAddressMissing() ? h("p", { class: "hint cloud-note" }, CLOUD_ADDRESS_NEEDED) : null);
+      const error = slot(h("div"), () => state.modeError, () =>
+        state.modeError !== null ? h("p", { class: "error-text" }, state.modeError) : null);
+      const next = button("primary", "Далее", saveModeAndContinue);
+      return {
+        node: [
+          h("h2", {}, "Режим распознавания"),
+          h("p", { class: "lead" }, "Можно поменять в любой момент в настройках."),
+          h("div", { class: "option-list" }, choices.map((c) => c.node)),
+          note.node,
+          error.node,
+          h("div", { class: "actions" }, next, button("ghost", "Назад", () => set({ step: "how" }))),
+        ],
+        update() {
+          for (const c of choices) {
+            c.radio.checked = c.mode === state.mode;
+            c.node.classList.toggle("option--active", c.mode === state.mode);
+          }
+          note.update();
+          error.update();
+          next.disabled = state.saving;
+          next.textContent = state.saving ? "Сохраняю…" : "Далее";
+        },
+      };
+    },
+
+    download: () => {
+      const file = h("code", {});
+      const body = slot(h("div"), () => state.downloadError, () => {
+        if (state.downloadError !== null) {
+          return [
+            h("p", { class: "error-text" }, state.downloadError),
+            h("p", { class: "hint" }, "Проверьте интернет и повторите загрузку."),
+            button("primary", "Повторить", retryDownload),
+          ];
+        }
+        return [
+          h("div", { class: "progress-bar" }, h("div", { class: "progress-fill" })),
+          h("p", { class: "progress-label" }),
+        ];
+      });
+      return {
+        node: [
+          h("h2", {}, "Загрузка модели"),
+          h("p", { class: "muted" }, "Файл:", " ", file),
+          body.node,
+        ],
+        update() {
+          file.textContent = state.modelStatus?.filename || DEFAULT_MODEL_FILE;
+          body.update();
+          const fill = body.node.querySelector(".progress-fill");
+          if (fill) fill.style.width = `${downloadPercent(state.progress)}%`;
+          const label = body.node.querySelector(".progress-label");
+          if (label) label.textContent = downloadLabel(state.progress);
+        },
+      };
+    },
+
+    test: () => {
+      const meter = micSpectrum();
+      const status = h("p", { class: "mic-panel__status" });
+      const error = slot(h("div"), () => state.testError, () =>
+        state.testError !== null ? h("p", { class: "error-text" }, state.testError) : null);
+      const record = button("primary", "Записать тест", startMicTest);
+      const skip = button("ghost", "Пропустить", () => set({ step: "features" }));
+      return {
+        node: [
+          h("h2", {}, "Тест микрофона"),
+          h("p", { class: "lead" }, "Нажмите кнопку и произнесите короткую фразу. Запись длится 3 секунды."),
+          h("div", { class: "mic-panel" }, meter.node, status),
+          error.node,
+          h("div", { class: "actions" }, record, skip),
+        ],
+        update() {
+          const recording = testRecording();
+          const processing = testProcessing();
+          meter.update(state.testLevel, recording || processing);
+          status.textContent = state.testStatus;
+          error.update();
+          record.disabled = recording || processing;
+          record.textContent = processing ? "Обработка…" : recording ? "Запись…" : "Записать тест";
+          skip.disabled = recording;
+        },
+      };
+    },
+
+    features: () => ({
+      node: [
+        h("h2", {}, "Что ещё умеет «Орлиск»"),
+        h("p", { class: "lead" },
+          "Всё работает голосом прямо во время диктовки. Ничего заучивать не нужно — вот главное, к чему можно вернуться позже."),
+        h("ul", { class: "feature-list" },
+          h("li", {}, h("b", {}, "Знаки препинания голосом."), " ",
+            "Скажите «запятая», «точка», «вопросительный знак», «двоеточие», «тире», «абзац» или «с новой строки» — вставится знак, а не слово."),
+          h("li", {}, h("b", {}, "Исправиться на ходу."), " ",
+            "«зачеркни последнее предложение» — уберёт только что сказанное."),
+          h("li", {}, h("b", {}, "Сниппеты — заготовки текста."), " ",
+            "Скажите «вставь сниппет ‹имя›», и вставится сохранённый шаблон (подпись, реквизиты, адрес). Внутри работают",
+            " ", h("code", {}, "{date}"), " и ", h("code", {}, "{time}"),
+            ". Создать — в «Настройки → Сниппеты»."),
+          h("li", {}, h("b", {}, "Словарь терминов."), " ",
+            "Научите «Орлиск» писать имена, бренды и профессиональные слова правильно — «Настройки → Словарь»."),
+          h("li", {}, h("b", {}, "Профили под приложения."), " ",
+            "Разное поведение для разных программ (например, без автопунктуации в редакторе кода) — «Настройки → Профили».")),
+        h("p", { class: "hint" }, "Полный список команд и тонкие настройки — в «Настройки → Обработка» и «Управление»."),
+        h("div", { class: "actions" }, button("primary", "Дальше", () => set({ step: "done" }))),
+      ],
+    }),
+
+    done: () => {
+      const result = slot(h("div"), () => [state.testResult?.text, state.testResult?.mic_only], () => {
+        const r = state.testResult;
+        if (r && typeof r.text === "string" && r.text !== "") {
+          return h("div", { class: "result-box" },
+            h("span", { class: "result-box__label" }, r.mic_only === true ? "Микрофон" : "Распознано"),
+            h("p", { class: "result-box__text" }, r.text));
+        }
+        return h("p", { class: "lead" }, "Всё настроено. Можно начинать диктовку.");
+      });
+      const hint = slot(h("p", { class: "hint" }), () => state.hotkeyLabel, () => [
+        "Удерживайте", " ", hotkeyKeys(state.hotkeyLabel),
+        ", говорите, отпустите — текст вставится в активное поле. Тонкая полоска внизу экрана — индикатор; наведите на неё, чтобы увидеть подсказку."]);
+      const cloud = slot(h("div"),
+        () => [cloudChosen(), cloudAddressMissing(), state.config?.rewrite_enabled, state.config?.rewrite_min_words],
+        () => (cloudChosen() ? [cleanupBox(), cloudAddressMissing() ? h("p", { class: "hint cloud-note" }, CLOUD_ADDRESS_NEEDED) : null] : null));
+      return {
+        node: [
+          h("h2", {}, "Всё готово 🎉"),
+          result.node,
+          hint.node,
+          cloud.node,
+          button("primary", "Начать пользоваться", finishOnboarding),
+        ],
+        update() { result.update(); hint.update(); cloud.update(); },
+      };
+    },
+  };
+
+  // The smart clean-up example, labelled with what the settings really say.
+  function cleanupBox() {
+    const c = state.config;
+    const known = c !== null && typeof c.rewrite_enabled === "boolean";
+    const label = !known ? "Умная чистка" : c.rewrite_enabled ? "Умная чистка (включена)" : "Умная чистка (выключена)";
+    let tail;
+    if (!known) tail = "Настроить можно в «Обработка».";
+    else if (!c.rewrite_enabled) tail = "Включить можно в «Обработка».";
+    else if (Number.isInteger(c.rewrite_min_words)) {
+      tail = `Работает на фразах ${fromWords(c.rewrite_min_words)}. Выключить можно в «Обработка».`;
+    } else tail = "Выключить можно в «Обработка».";
+    return h("div", { class: "result-box result-box--cleanup" },
+      h("span", { class: "result-box__label" }, label),
+      h("p", { class: "hint" }, "Вы говорите с оговорками — «Орлиск» приводит в порядок:"),
+      h("p", { class: "muted" }, "«отправь ему в четверг, а нет, стой, в пятницу отправь, и договор ещё приложи»"),
+      h("p", { class: "result-box__text" }, "→ «Отправь ему в пятницу и приложи договор»"),
+      h("p", { class: "hint" }, tail));
+  }
+
+  // ---- the frame ----
+
+  const stepper = ONBOARDING_STEPS.map((s, i) =>
+    h("li", { class: "stepper__item" },
+      h("span", { class: "stepper__dot" }, String(i + 1)),
+      h("span", { class: "stepper__label" }, s.label)));
+  const card = h("section", { class: "onboarding__card" });
+  const view = h("main", { class: "onboarding" },
+    h("div", { class: "onboarding__glow", "aria-hidden": "true" }),
+    h("header", { class: "onboarding__header" },
+      h("div", { class: "onboarding__brand" },
+        h("div", { class: "onboarding__logo" },
+          h("img", { class: "onboarding__logo-img", src: "/orlisk-logo.png", alt: "" })),
+        h("div", {},
+          h("p", { class: "onboarding__eyebrow" }, "Орлиск"),
+          h("h1", {}, "Говорите. Мы напишем."))),
+      h("ol", { class: "stepper" }, stepper)),
+    card);
+
+  let shownStep = null;
+  let current = null;
+  function render() {
+    const index = stepIndex(state.step);
+    stepper.forEach((li, i) => {
+      li.classList.toggle("stepper__item--done", i <= index);
+      li.classList.toggle("stepper__item--current", i === index);
+    });
+    let entered = false;
+    if (state.step !== shownStep) {
+      entered = shownStep !== null;
+      shownStep = state.step;
+      current = steps[state.step]();
+      card.replaceChildren(...[current.node].flat());
+    }
+    current.update?.();
+    if (entered) showStepStart();
+  }
+
+  // A new step is shown from its top; the pressed button went away with the
+  // old step, so keyboard users go on from the new step's main button.
+  function showStepStart() {
+    window.scrollTo(0, 0);
+    card.querySelector(".btn--primary:not(:disabled)")?.focus({ preventScroll: true });
+  }
+
+  render();
+  container.replaceChildren(view);
+  showStepStart();
+
+  // Mount: ask for the model status and the settings, then follow the
+  // events; the replies are taken as they come.
+  getModelStatus().then((status) => set({ modelStatus: status }), () => {});
+  getSettings().then((reply) => {
+    noteConfig(reply);
+    set({ hotkeyLabel: formatBinding(reply?.config?.hotkey?.binding) || DEFAULT_HOTKEY_LABEL });
+  }, () => {});
+  const stops = Object.entries(handlers).map(([event, handler]) =>
+    subscribe(event, (e) => handler(e?.payload)));
+
+  return () => {
+    alive = false;
+    for (const stop of stops) stop();
+  };
 }

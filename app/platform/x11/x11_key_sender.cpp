@@ -3,16 +3,21 @@
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XInput.h>
+#include <X11/extensions/XInput2.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 // Xlib's Status macro would hide ours.
 #undef Status
 
 #include <algorithm>
+#include <array>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "app/inject/injection_gate.h"
 #include "app/inject/typing_plan.h"
 #include "app/platform/x11/x_connection.h"
 
@@ -41,11 +46,13 @@ std::string keysym_text(KeySym ks) {
   return buf;
 }
 
+constexpr std::string_view kQuitting = "no keys are pressed while the program quits";
+
 // Keys this sender holds down; whatever is still down when it dies is
-// released, in reverse order.
+// released, in reverse order. No key is pressed once the gate closes.
 class PressedKeys {
  public:
-  explicit PressedKeys(XConnection& x) : x_(x) {}
+  PressedKeys(XConnection& x, const InjectionScope& scope) : x_(x), scope_(scope) {}
   ~PressedKeys() {
     for (auto it = down_.rbegin(); it != down_.rend(); ++it) {
       XTestFakeKeyEvent(x_.get(), *it, False, CurrentTime);
@@ -55,7 +62,10 @@ class PressedKeys {
   PressedKeys(const PressedKeys&) = delete;
   PressedKeys& operator=(const PressedKeys&) = delete;
 
-  Status press(KeyCode kc, KeySym ks) { return send(kc, ks, true); }
+  Status press(KeyCode kc, KeySym ks) {
+    if (!scope_.may_press()) return fail(std::string(kQuitting));
+    return send(kc, ks, true);
+  }
   Status release(KeyCode kc, KeySym ks) { return send(kc, ks, false); }
 
  private:
@@ -72,6 +82,7 @@ class PressedKeys {
   }
 
   XConnection& x_;
+  const InjectionScope& scope_;
   std::vector<KeyCode> down_;
 };
 
@@ -151,7 +162,9 @@ Status X11KeySender::send_paste() {
   KeyCode v = XKeysymToKeycode(d, XK_v);
   if (v == 0) v = kEvdevV;
 
-  PressedKeys keys(**x);
+  auto scope = InjectionScope::enter();
+  if (!scope) return fail(std::string(kQuitting));
+  PressedKeys keys(**x, *scope);
   if (auto s = keys.press(ctrl, XK_Control_L); !s) return s;
   std::this_thread::sleep_for(kPasteStep);
   if (auto s = keys.press(v, XK_v); !s) return s;
@@ -164,10 +177,13 @@ Status X11KeySender::send_paste() {
 Status X11KeySender::type_unicode(std::string_view text) {
   auto x = connection();
   if (!x) return fail(std::move(x).error());
+  // Entered first, left last: the spare keys are cleared inside the scope.
+  auto scope = InjectionScope::enter();
+  if (!scope) return fail(std::string(kQuitting));
   SpareKeys spare(**x, spare_keycodes((*x)->get()));
   if (spare.size() == 0) return fail("no spare keycode to type with");
 
-  PressedKeys keys(**x);
+  PressedKeys keys(**x, *scope);
   for (const TypingBatch& batch : plan_typing(text, spare.size())) {
     if (auto s = spare.assign(batch.keysyms); !s) return s;
     for (std::size_t k : batch.strokes) {
@@ -178,6 +194,64 @@ Status X11KeySender::type_unicode(std::string_view text) {
     }
   }
   return {};
+}
+
+namespace {
+
+// The key bitmap of one device (XI 1 device state), or nothing.
+std::optional<std::array<char, 32>> device_keys(Display* d, XID id) {
+  XDevice* dev = XOpenDevice(d, id);
+  if (!dev) return std::nullopt;
+  std::optional<std::array<char, 32>> out;
+  if (XDeviceState* st = XQueryDeviceState(d, dev)) {
+    auto* cls = reinterpret_cast<XInputClass*>(st->data);
+    for (int i = 0; i < st->num_classes; ++i) {
+      if (cls->c_class == KeyClass) {
+        const auto* ks = reinterpret_cast<XKeyState*>(cls);
+        out.emplace();
+        std::copy(std::begin(ks->keys), std::end(ks->keys), out->begin());
+      }
+      cls = reinterpret_cast<XInputClass*>(reinterpret_cast<char*>(cls) + cls->length);
+    }
+    XFreeDeviceState(st);
+  }
+  XCloseDevice(d, dev);
+  return out;
+}
+
+}  // namespace
+
+Result<int> release_keys_held_by_xtest() {
+  auto x = XConnection::open();
+  if (!x) return fail(std::move(x).error());
+  Display* d = x->get();
+  int event_base, error_base, major, minor;
+  if (!XTestQueryExtension(d, &event_base, &error_base, &major, &minor)) {
+    return fail("the X server has no XTEST extension");
+  }
+  int n = 0;
+  XIDeviceInfo* info = XIQueryDevice(d, XIAllDevices, &n);
+  std::vector<XID> xtest;
+  for (int i = 0; i < n; ++i) {
+    const std::string_view name = info[i].name ? info[i].name : "";
+    if (info[i].use == XISlaveKeyboard && name.find("XTEST") != std::string_view::npos) {
+      xtest.push_back(static_cast<XID>(info[i].deviceid));
+    }
+  }
+  if (info) XIFreeDeviceInfo(info);
+  int released = 0;
+  for (XID id : xtest) {
+    auto keys = device_keys(d, id);
+    if (!keys) continue;
+    for (int kc = 8; kc < 256; ++kc) {
+      if (((*keys)[kc / 8] >> (kc % 8)) & 1) {
+        XTestFakeKeyEvent(d, static_cast<unsigned>(kc), False, CurrentTime);
+        ++released;
+      }
+    }
+  }
+  if (auto err = x->sync_errors()) return fail("cannot release held keys: " + *err);
+  return released;
 }
 
 }  // namespace orlisk

@@ -5,7 +5,11 @@
 // and cleared again afterwards.
 //
 // Every key pressed here is released on every path, failure included, so no
-// modifier ever stays held by the program.
+// modifier ever stays held by the program. Each run holds an InjectionScope
+// (injection_gate.h): once quitting has begun no key is pressed any more,
+// and a run in progress releases what it holds and stops. A process killed
+// between a press and its release still leaves the key down in the server;
+// the next start-up releases it (release_keys_held_by_xtest).
 //
 // Thread rule: one thread at a time (the dictation worker); the connection
 // is opened on first use.
@@ -27,8 +31,9 @@ class X11KeySender final : public KeySender {
   ~X11KeySender() override;
 
   // Control_L down, v down, v up, Control_L up, 10 ms apart. Fails with
-  // "cannot open X display ...", "no keycode for <keysym>" or
-  // "key event failed for <keysym>: <X error>".
+  // "cannot open X display ...", "no keycode for <keysym>",
+  // "key event failed for <keysym>: <X error>" or, while the program quits,
+  // "no keys are pressed while the program quits".
   Status send_paste() override;
   // One key press and release per character (a line break is Return).
   // Fails as send_paste does, or with "no spare keycode to type with".
@@ -38,5 +43,12 @@ class X11KeySender final : public KeySender {
   Result<XConnection*> connection();
   std::unique_ptr<XConnection> x_;
 };
+
+// Releases every key the X server's XTEST keyboard devices still hold (an
+// earlier process ended between a press and its release; autorepeat would
+// type that key on and on). Keys held on real keyboards are left alone.
+// Returns how many keys were released; fails with "cannot open X display
+// ..." or the X error.
+Result<int> release_keys_held_by_xtest();
 
 }  // namespace orlisk

@@ -14,9 +14,12 @@ namespace {
 using Handler = int (*)(Display*, XErrorEvent*);
 
 // Process-wide cell: our connections and their first unread error; the
-// handler that was installed before ours.
-std::mutex g_mu;
-std::map<Display*, std::optional<std::string>> g_errors;
+// handler that was installed before ours. Never destroyed: a detached
+// dictation worker may still close its connection while the process exits
+// and its static destructors run.
+std::mutex& g_mu = *new std::mutex;
+std::map<Display*, std::optional<std::string>>& g_errors =
+    *new std::map<Display*, std::optional<std::string>>;
 Handler g_previous = nullptr;
 
 std::string describe(Display* d, const XErrorEvent& e) {

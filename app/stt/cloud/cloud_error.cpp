@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/api_error.h"
+#include "core/secret_mask.h"
 
 namespace orlisk {
 namespace {
@@ -49,9 +50,17 @@ Error classify_cloud_error(std::uint16_t status, std::string_view code, std::str
   return Error("cloud HTTP " + std::to_string(status) + ": " + std::string(message));
 }
 
-Error cloud_refusal(long status, std::string_view body) {
+Error cloud_refusal(long status, std::string_view body, std::string_view token) {
   const std::string code = api_error_code(body).value_or("");
-  return classify_cloud_error(static_cast<std::uint16_t>(status), code, body);
+  // Masked before the cut, so a token across the cut leaves no prefix.
+  return classify_cloud_error(static_cast<std::uint16_t>(status), code,
+                              cut_quoted_body(mask_secrets(body, token)));
+}
+
+Error mask_error_secrets(Error e, std::string_view token) {
+  e.message = mask_secrets(e.message, token);
+  for (std::string& ctx : e.context) ctx = mask_secrets(ctx, token);
+  return e;
 }
 
 }  // namespace orlisk

@@ -1,11 +1,10 @@
 #include "app/stt/cloud/cloud_stt.h"
 
-#include <nlohmann/json.hpp>
-
 #include <thread>
 #include <vector>
 
 #include "app/log/log.h"
+#include "app/stt/cloud/cloud_answers.h"
 #include "app/stt/cloud/cloud_error.h"
 #include "app/stt/cloud/cloud_form.h"
 #include "core/transcript_filter.h"
@@ -22,16 +21,6 @@ constexpr int kAttempts = 3;
 constexpr std::string_view kFormFailed = "failed to build multipart audio part";
 constexpr std::string_view kHttpFailed = "cloud STT HTTP request failed";
 constexpr std::string_view kParseFailed = "failed to parse cloud STT response";
-
-Result<std::string> parse_text(const std::string& body) {
-  auto j = nlohmann::json::parse(body, nullptr, false);
-  if (j.is_discarded()) return fail("invalid JSON");
-  if (!j.is_object()) return fail("expected an object");
-  auto it = j.find("text");
-  if (it == j.end()) return fail("missing field `text`");
-  if (!it->is_string()) return fail("`text` is not a string");
-  return it->get<std::string>();
-}
 
 }  // namespace
 
@@ -108,8 +97,9 @@ Result<Transcript> CloudStt::transcribe_cloud(std::span<const std::int16_t> samp
       sleep(std::chrono::milliseconds(150 * (attempt_no + 1)));
       continue;
     }
+    // The whole chain: "cloud STT HTTP request failed" alone hides why.
     log::warn(kTarget, "cloud STT request failed",
-              {log::num("attempt", attempt_no), log::display("error", r.error().outermost())});
+              {log::num("attempt", attempt_no), log::display("error", r.error().chain())});
     return r;
   }
 }
@@ -128,14 +118,14 @@ Result<Transcript> CloudStt::attempt(const Credentials& creds, const std::string
   const std::string auth[] = {"Authorization: Bearer " + creds.token};
   auto answer = http_.post_form(url, fields, auth);
   if (!answer) {
-    Error e = std::move(answer).error();
+    Error e = mask_error_secrets(std::move(answer).error(), creds.token);
     if (e.kind == net::kHttpFormPart) return fail(with_context(std::move(e), std::string(kFormFailed)));
     return fail(with_context(std::move(e), std::string(kHttpFailed)));
   }
   if (answer->status < 200 || answer->status > 299) {
-    return fail(cloud_refusal(answer->status, answer->body));
+    return fail(cloud_refusal(answer->status, answer->body, creds.token));
   }
-  auto text = parse_text(answer->body);
+  auto text = parse_transcription_answer(answer->body);
   if (!text) return fail(with_context(std::move(text).error(), std::string(kParseFailed)));
   return Transcript{filter_transcript(unicode::trim(*text)), lang, TranscriptSource::Cloud};
 }

@@ -141,3 +141,31 @@ TEST(CaptureBuffer, TenMinuteCapAt48kHz) {
 
 }  // namespace
 }  // namespace orlisk
+
+namespace orlisk {
+namespace {
+
+// The overlay's level meter must never get a NaN from one bad sample.
+TEST(RmsLevel, ANanSampleCountsAsSilence) {
+  const float nan = std::nanf("");
+  struct Case {
+    std::vector<float> samples;
+    float level;
+  };
+  const Case cases[] = {
+      {{nan}, 0.0f},
+      {{nan, 0.0f, 0.0f, 0.0f}, 0.0f},
+      {{nan, 1.0f, 1.0f, 1.0f}, std::sqrt(0.75f)},
+      {{}, 0.0f},
+      {{2.0f}, 1.0f},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.samples.size());
+    const float level = rms_level(c.samples);
+    EXPECT_FALSE(std::isnan(level));
+    EXPECT_FLOAT_EQ(level, c.level);
+  }
+}
+
+}  // namespace
+}  // namespace orlisk

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/commands/command_args.h"
+#include "app/commands/command_signatures.h"
 #include "app/lib/permissions.h"
 #include "command_rig.h"
 
@@ -21,12 +22,30 @@ std::string bad(const std::string& cmd, const std::string& key, const std::strin
   return "invalid args `" + key + "` for command `" + cmd + "`: " + reason;
 }
 
-TEST(CommandArgs, TheTableHoldsTheTwentyEightCommandsInTheAccessListsOrder) {
+TEST(CommandArgs, TheTableHoldsTheTwentyNineCommandsInTheAccessListsOrder) {
   std::vector<std::string_view> names;
   for (const CommandEntry& e : command_table()) names.push_back(e.name);
   auto allowed = app_command_names();
   EXPECT_EQ(names, std::vector<std::string_view>(allowed.begin(), allowed.end()));
-  EXPECT_EQ(names.size(), 28u);
+  EXPECT_EQ(names.size(), 29u);
+  std::vector<std::string_view> signed_names;
+  for (const CommandSignature& s : command_signatures()) signed_names.push_back(s.name);
+  EXPECT_EQ(names, signed_names);
+}
+
+// Each row reads its declared arguments: called with none, it names the
+// first required one as missing.
+TEST(CommandArgs, EveryRowReadsItsDeclaredFirstArgument) {
+  CommandRig rig;
+  for (const CommandSignature& sig : command_signatures()) {
+    auto required = std::find_if(sig.args.begin(), sig.args.end(), [](const ArgSpec& a) {
+      return a.type != ArgType::kOptionalText;
+    });
+    if (required == sig.args.end()) continue;
+    SCOPED_TRACE(sig.name);
+    EXPECT_EQ(rig.call_text(std::string(sig.name), json::object()),
+              "ERR:" + missing(std::string(sig.name), std::string(required->key)));
+  }
 }
 
 // Every command with arguments: missing, null and a wrong type, each
@@ -97,6 +116,9 @@ TEST(CommandArgs, MissingNullAndWrongTypedArgumentsOfEveryCommand) {
        bad("set_paused", "paused", "invalid type: null, expected a boolean")},
       {"set_paused", {{"paused", "true"}},
        bad("set_paused", "paused", "invalid type: string \"true\", expected a boolean")},
+      {"set_hotkey_capture", json::object(), missing("set_hotkey_capture", "active")},
+      {"set_hotkey_capture", {{"active", 1}},
+       bad("set_hotkey_capture", "active", "invalid type: integer `1`, expected a boolean")},
       {"upsert_snippet", {{"body", "b"}}, missing("upsert_snippet", "name")},
       {"upsert_snippet", {{"name", "n"}, {"body", nullptr}}, bad("upsert_snippet", "body", strnull)},
       {"upsert_snippet", {{"name", 5}, {"body", 5}}, bad("upsert_snippet", "name", str5)},

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <thread>
 
 #include "app/platform/secret.h"
 #include "core/data_dir.h"
@@ -33,7 +34,78 @@ CommandRig::CommandRig()
                    "stt_proxy_token"};
 }
 
-CommandRig::~CommandRig() { (void)secret::clear({shell->tokens.service, shell->tokens.user}); }
+CommandRig::~CommandRig() {
+  {
+    std::lock_guard lock(shell->state->mu);
+    if (shell->state->dictation) shell->state->dictation->stop();
+  }
+  (void)secret::clear({shell->tokens.service, shell->tokens.user});
+}
+
+namespace {
+
+// A microphone that hands over one second of tone per recording.
+class ToneMic : public ScriptedMic {
+ public:
+  Status start_capture() override {
+    next_recording.resize(16000);
+    for (std::size_t i = 0; i < next_recording.size(); ++i) {
+      next_recording[i] = (i / 18) % 2 ? 8000 : -8000;
+    }
+    return ScriptedMic::start_capture();
+  }
+};
+
+}  // namespace
+
+void CommandRig::start_engine(std::string heard) {
+  AppConfig config = live_config();
+  router = std::make_shared<SttRouter>(
+      std::make_shared<NoLocalEngine>(),
+      std::make_shared<CloudStt>(config.stt.language_hint, config.api_base_url, config.cloud_model),
+      config.stt, RouterOptions{.avx2 = true});
+  recognizer = std::make_shared<ScriptedRecognizer>();
+  recognizer->answer = [heard](auto, auto) {
+    return Result<Transcript>(Transcript{heard, std::nullopt, TranscriptSource::Cloud});
+  };
+  inserter = std::make_shared<RecordingInserter>();
+  events = std::make_shared<HotkeyQueue>();
+  overlay = std::make_unique<OverlayRecorder>();
+  config.rewrite_enabled = false;
+  auto started = start_dictation_engine(
+      EngineParts{.recognizer = recognizer,
+                  .rewriter = std::make_shared<KeepingRewriter>(),
+                  .inserter = inserter,
+                  .db = db,
+                  .overlay = overlay->controller(),
+                  .capture = std::make_unique<ToneMic>(),
+                  .pause = std::make_shared<PauseFlag>(false),
+                  .events = events,
+                  .hook = std::make_unique<RecordingHook>(hook_seen)},
+      config);
+  ASSERT_TRUE(started);
+  shell->overlay = overlay->controller();
+  std::lock_guard lock(shell->state->mu);
+  shell->state->router = router;
+  shell->state->dictation = std::move(*started);
+}
+
+std::string CommandRig::dictate() {
+  std::size_t before = inserter->inserted().size();
+  events->push(HotkeyEdge::Pressed);
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  events->push(HotkeyEdge::Released);
+  for (int i = 0; i < 3000 && inserter->inserted().size() <= before; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  auto all = inserter->inserted();
+  return all.size() > before ? all.back() : std::string("<nothing inserted>");
+}
+
+std::vector<HotkeyBinding> CommandRig::hook_bindings() {
+  std::lock_guard lock(hook_seen->mu);
+  return hook_seen->bindings;
+}
 
 shell::CommandResult CommandRig::call(const std::string& name, const nlohmann::json& args) {
   std::optional<shell::CommandResult> r = run_command_here(*shell, make_call(name, args));

@@ -13,6 +13,11 @@
 
 #include "app/commands/command_table.h"
 #include "app/db/db.h"
+#include "app/dictation/dictation_service.h"
+#include "app/dictation/hotkey_queue.h"
+#include "app/state/pause_flag.h"
+#include "app/stt/router/stt_router.h"
+#include "support/engine_parts.h"
 #include "app/lib/shell.h"
 #include "app/state/app_state.h"
 #include "support/env_var.h"
@@ -20,9 +25,35 @@
 
 namespace orlisk::test {
 
+// A keyboard hook that records the bindings it is given.
+class RecordingHook : public HotkeyHookHandle {
+ public:
+  struct Seen {
+    std::mutex mu;
+    std::vector<HotkeyBinding> bindings;
+  };
+  explicit RecordingHook(std::shared_ptr<Seen> seen) : seen_(std::move(seen)) {}
+  void update_binding(const HotkeyBinding& b) override {
+    std::lock_guard lock(seen_->mu);
+    seen_->bindings.push_back(b);
+  }
+  void shutdown() override {}
+
+ private:
+  std::shared_ptr<Seen> seen_;
+};
+
 struct CommandRig {
   CommandRig();
   ~CommandRig();
+
+  // Gives the shell a router (no local model; the cloud client built from
+  // the settings) and a running dictation engine whose recogniser answers
+  // `heard`, whose hook records bindings and whose inserter records text.
+  void start_engine(std::string heard = "гитхаб");
+  // Holds the hotkey for a dictation and waits for its text.
+  std::string dictate();
+  std::vector<HotkeyBinding> hook_bindings();
 
   // Runs the command's row here; a name outside the table fails the test.
   shell::CommandResult call(const std::string& name, const nlohmann::json& args = {});
@@ -38,6 +69,14 @@ struct CommandRig {
   std::shared_ptr<Db> db;
   std::shared_ptr<Shell> shell;
   std::vector<std::string> opened;
+
+  // Set by start_engine.
+  std::shared_ptr<SttRouter> router;
+  std::shared_ptr<ScriptedRecognizer> recognizer;
+  std::shared_ptr<RecordingInserter> inserter;
+  std::shared_ptr<HotkeyQueue> events;
+  std::shared_ptr<RecordingHook::Seen> hook_seen = std::make_shared<RecordingHook::Seen>();
+  std::unique_ptr<OverlayRecorder> overlay;
 };
 
 // A call as the bridge hands it over.

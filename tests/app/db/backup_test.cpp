@@ -256,7 +256,7 @@ TEST(BackupRegression, SnippetNamedLikeADeletedOneDoesNotStopTheImport) {
                           [](const Replacement& r) { return r.id == "after"; }));
 }
 
-TEST(Backup, ImportFailingPartWayKeepsWhatCameBefore) {
+TEST(Backup, ImportFailingPartWayLeavesNothingOfTheDocument) {
   test::StoreFile file;
   std::shared_ptr<Db> db = file.open();
   ASSERT_TRUE(db);
@@ -273,10 +273,15 @@ TEST(Backup, ImportFailingPartWayKeepsWhatCameBefore) {
   Status s = db->import_backup(b);
   ASSERT_FALSE(s);
   EXPECT_EQ(s.error().chain(), "third refused");
-  EXPECT_TRUE(db->get_profile("p").value());
-  EXPECT_EQ(db->list_snippets()->size(), 1u);
+  EXPECT_FALSE(db->get_profile("p").value());
+  EXPECT_EQ(db->list_snippets()->size(), 0u);
   EXPECT_EQ(RawDb(file.path()).rows("SELECT id FROM replacements WHERE is_demo = 0 ORDER BY rowid"),
-            (std::vector<std::string>{"1", "2"}));
+            std::vector<std::string>{});
+  // The store stays usable: the same document goes in once the row is accepted.
+  RawDb(file.path()).exec("DROP TRIGGER refuse");
+  ASSERT_TRUE(db->import_backup(b));
+  EXPECT_EQ(RawDb(file.path()).rows("SELECT id FROM replacements WHERE is_demo = 0 ORDER BY rowid"),
+            (std::vector<std::string>{"1", "2", "3", "4"}));
 }
 
 TEST(Backup, ExportFailsWithTheFailingListsError) {

@@ -2,6 +2,8 @@
 #include "db_fixture.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <sqlite3.h>
 
 namespace orlisk {
@@ -69,9 +71,11 @@ TEST_F(DictionaryStore, UpsertCreatesUpdatesAndRevives) {
   EXPECT_TRUE(db_->delete_replacement("no such id"));
 }
 
-TEST_F(DictionaryStore, ImportStopsAtTheFirstFailureAndKeepsWhatCameBefore) {
+TEST_F(DictionaryStore, ImportIsAllOrNothing) {
   auto kept = db_->upsert_replacement(std::string("kept-id"), "старое", "old", false);
   ASSERT_TRUE(kept && db_->delete_replacement("kept-id"));
+  auto before = db_->list_replacements();
+  ASSERT_TRUE(before);
   // A trigger stands in for any SQLite failure on one row.
   RawDb(file_.path()).exec(
       "CREATE TRIGGER refuse BEFORE INSERT ON replacements WHEN NEW.heard = 'плохо' "
@@ -86,16 +90,22 @@ TEST_F(DictionaryStore, ImportStopsAtTheFirstFailureAndKeepsWhatCameBefore) {
   ASSERT_FALSE(imported);
   EXPECT_EQ(imported.error().chain(), "refused by test");
   EXPECT_EQ(imported.error().kind & 0xff, SQLITE_CONSTRAINT);
+  // Nothing of the import stays: the deleted entry is still deleted.
+  EXPECT_EQ(db_->list_replacements().value(), *before);
 
+  RawDb(file_.path()).exec("DROP TRIGGER refuse");
+  ASSERT_TRUE(db_->import_replacements(items));
   auto listed = db_->list_replacements();
   ASSERT_TRUE(listed);
-  ASSERT_EQ(listed->size(), 2u);
-  EXPECT_EQ((*listed)[0].id, "kept-id");
-  EXPECT_EQ((*listed)[0].replacement, "new");
-  EXPECT_NE((*listed)[0].updated_at, 0);
-  EXPECT_EQ((*listed)[1].heard, "пустой");
-  EXPECT_EQ((*listed)[1].id.size(), 36u);
-  EXPECT_TRUE((*listed)[1].is_demo);
+  ASSERT_EQ(listed->size(), before->size() + 4u);
+  auto find = [&](std::string_view heard) {
+    return *std::find_if(listed->begin(), listed->end(),
+                         [&](const Replacement& r) { return r.heard == heard; });
+  };
+  EXPECT_EQ(find("новое").id, "kept-id");
+  EXPECT_NE(find("новое").updated_at, 0);
+  EXPECT_EQ(find("пустой").id.size(), 36u);
+  EXPECT_TRUE(find("пустой").is_demo);
   EXPECT_TRUE(db_->import_replacements({}));
 }
 

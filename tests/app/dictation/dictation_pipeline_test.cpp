@@ -4,8 +4,14 @@
 
 #include <thread>
 
+#include <sqlite3.h>
+
+#include <mutex>
+
 #include "app/db/db.h"
 #include "support/engine_parts.h"
+#include "support/log_capture.h"
+#include "support/temp_dir.h"
 
 namespace orlisk {
 namespace {
@@ -24,8 +30,8 @@ Result<Transcript> cloud_says(std::string text) {
 }
 
 struct PipelineRig {
-  PipelineRig() {
-    db = *Db::open_in_memory();
+  explicit PipelineRig(std::shared_ptr<Db> store = nullptr, HistoryFailureNotice notice = nullptr) {
+    db = store ? store : *Db::open_in_memory();
     AppConfig config = default_config();
     config.rewrite_enabled = false;
     std::vector<ReplacementPair> pairs;
@@ -39,6 +45,7 @@ struct PipelineRig {
         .db = db,
         .settings = settings,
         .overlay = overlay.controller(),
+        .history_failed = std::move(notice),
     });
   }
   std::vector<HistoryEntry> history() { return *db->list_history(-1); }
@@ -128,6 +135,35 @@ TEST(DictationPipelineTest, InsertionFailureKeepsTheHistoryEntry) {
   EXPECT_EQ(rig.history().size(), 1u);
   EXPECT_TRUE(rig.overlay.wait_for_state("active"));
   EXPECT_EQ(rig.overlay.states(), (std::vector<std::string>{"inserting", "error", "active"}));
+}
+
+// A damaged orlisk.db: every save fails, the text is still inserted, and
+// the user hears of it once per run, not at every dictation.
+TEST(DictationPipelineTest, FailedHistorySavesTellTheUserOnce) {
+  test::TempDir dir;
+  const auto path = dir.path() / "orlisk.db";
+  auto db = Db::open_path(path);
+  ASSERT_TRUE(db) << db.error().chain();
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "DROP TABLE history", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(other);
+
+  std::mutex mu;
+  std::vector<std::string> told;
+  PipelineRig rig(*db, [&](const std::string& error) {
+    std::lock_guard lock(mu);
+    told.push_back(error);
+  });
+  rig.recognizer->answer = [](auto, auto) { return cloud_says("привет"); };
+  test::LogCapture logs;
+  rig.pipeline->process_recording(tone(), 1000);
+  rig.pipeline->process_recording(tone(), 1000);
+  EXPECT_EQ(rig.inserter->inserted().size(), 2u);
+  EXPECT_EQ(logs.matching("failed to save history entry").size(), 2u);
+  std::lock_guard lock(mu);
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_NE(told[0].find("no such table: history"), std::string::npos) << told[0];
 }
 
 TEST(DictationPipelineTest, HistoryOffInsertsWithoutAnEntry) {

@@ -6,14 +6,17 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "app/inject/key_sender.h"
 #include "app/platform/clipboard.h"
 #include "app/platform/x11/foreground_app.h"
 #include "app/platform/x11/x11_key_sender.h"
+#include "support/clipboard_manager.h"
 #include "support/command.h"
 #include "support/target_window.h"
+#include "support/temp_dir.h"
 
 namespace orlisk {
 namespace {
@@ -154,20 +157,67 @@ TEST_F(InjectTest, BlankTextTouchesNothing) {
   EXPECT_EQ(sender.pastes + sender.typings, 0);
 }
 
-TEST_F(InjectTest, ImageOnTheClipboardLeavesTheDictatedText) {
+// What the user copied comes back whatever it was: an image, HTML, files.
+TEST_F(InjectTest, NonTextClipboardContentsArePutBack) {
   if (!test::have_program("xclip")) GTEST_SKIP() << "xclip is needed";
-  ScriptedSender sender;
-  Status injected;
-  std::optional<std::string> after;
+  struct Case {
+    const char* type;
+    std::string data;
+  };
+  const Case cases[] = {
+      {"image/png", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16) + std::string(200000, '\x7f')},
+      {"text/html", "<b>жирный</b> текст"},
+      {"text/uri-list", "file:///tmp/a%20b.txt\r\n"},
+  };
+  std::string shown;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    shown += kDictated;
+    ScriptedSender sender;
+    Status injected;
+    std::optional<std::string> after, targets;
+    test::TempDir dir;
+    const auto file = dir.path() / "data";
+    std::ofstream(file, std::ios::binary) << c.data;
+    window_->run_worker([&] {
+      ASSERT_TRUE(test::run_command("xclip -selection clipboard -t " + std::string(c.type) +
+                                    " -i " + test::shell_quote(file.string()) +
+                                    " >/dev/null 2>&1"));
+      std::this_thread::sleep_for(100ms);
+      injected = inject_text(sender, kDictated);
+      after = test::run_command("timeout 5 xclip -selection clipboard -t " + std::string(c.type) +
+                                " -o");
+      targets = test::run_command("timeout 5 xclip -selection clipboard -t TARGETS -o");
+    });
+    ASSERT_TRUE(injected.has_value()) << injected.error().chain();
+    EXPECT_TRUE(entry_shows(shown)) << window_->text();
+    EXPECT_EQ(after, c.data);
+    ASSERT_TRUE(targets);
+    EXPECT_NE(targets->find(c.type), std::string::npos) << *targets;
+    EXPECT_EQ(targets->find("UTF8_STRING"), std::string::npos) << *targets;  // not the dictation
+  }
+}
+
+// After a dictation the program owns the restored clipboard; at quit it
+// hands it to the clipboard manager, so the user's copy outlives it.
+TEST_F(InjectTest, TheClipboardGoesToTheClipboardManagerAtQuit) {
+  if (!test::have_program("xclip")) GTEST_SKIP() << "xclip is needed";
+  test::ClipboardManager manager;
+  ASSERT_TRUE(manager.ok()) << "another clipboard manager runs on this display";
+  ClipboardContents kept;
+  kept.targets.push_back({"text/html", "text/html", 8, "<i>копия</i>"});
+  kept.targets.push_back({"UTF8_STRING", "UTF8_STRING", 8, "копия"});
+  window_->run_worker([&] { ASSERT_TRUE(write_clipboard_contents(kept).has_value()); });
+  store_clipboard_for_exit();  // the quit sequence, on the UI thread
+  EXPECT_EQ(manager.saves(), 1);
+  EXPECT_TRUE(manager.owns_clipboard());
+  std::optional<std::string> html, text;
   window_->run_worker([&] {
-    ASSERT_TRUE(clipboard_from_other_program("\x89PNG not really", "image/png"));
-    std::this_thread::sleep_for(100ms);
-    injected = inject_text(sender, kDictated);
-    after = clipboard_seen_by_other_program();
+    html = test::run_command("timeout 5 xclip -selection clipboard -t text/html -o");
+    text = test::run_command("timeout 5 xclip -selection clipboard -o");
   });
-  ASSERT_TRUE(injected.has_value()) << injected.error().chain();
-  EXPECT_TRUE(entry_shows(kDictated)) << window_->text();
-  EXPECT_EQ(after, kDictated);
+  EXPECT_EQ(html, "<i>копия</i>");
+  EXPECT_EQ(text, "копия");
 }
 
 TEST_F(InjectTest, ForegroundAppIsTheWindowsProgram) {

@@ -5,12 +5,14 @@
 #include <gio/gio.h>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fstream>
 #include <sstream>
 #include <thread>
 
 #include "support/app_runner.h"
 #include "support/command.h"
+#include "support/held_keys.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
 
@@ -163,6 +165,62 @@ TEST_F(Startup, CorruptSettingsGiveTheDefaultsAndStayUntouched) {
   EXPECT_TRUE(wait_until([&] { return window_titled("Орлиск — Добро пожаловать"); }));
   quit_through_tray(*p);
   EXPECT_EQ(read_file(dir / "config.json"), corrupt);
+}
+
+// The defaults must not be saved over the user's unreadable file: it is
+// kept aside at the first save, and the user is told at start without a
+// box that blocks anything.
+TEST_F(Startup, UnreadableSettingsAreKeptAsideBeforeTheFirstSave) {
+  std::filesystem::create_directories(dir);
+  const std::string corrupt =
+      "{\"schema_version\": 6, \"api_base_url\": \"https://my.example\", \"device_id\": ";
+  std::ofstream(dir / "config.json", std::ios::binary) << corrupt;
+  auto p = launch();
+  ASSERT_TRUE(wait_until([&] { return window_titled("Орлиск — настройки не прочитаны"); }))
+      << log_text();
+  // Set-up went on behind the box.
+  EXPECT_TRUE(wait_until([&] { return window_titled("Орлиск — Добро пожаловать"); }));
+  EXPECT_EQ(read_file(dir / "config.json"), corrupt);
+
+  TrayMenu menu;
+  ASSERT_TRUE(wait_until([&] { return menu.items().count("Пауза") == 1; }));
+  ASSERT_TRUE(menu.click("Пауза"));
+  ASSERT_TRUE(wait_until([&] { return menu.items().count("✓ Пауза") == 1; }));
+  std::vector<std::filesystem::path> kept;
+  for (auto& e : std::filesystem::directory_iterator(dir)) {
+    if (e.path().filename().string().starts_with("config.json.broken-")) kept.push_back(e.path());
+  }
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(read_file(kept[0]), corrupt);
+  EXPECT_NE(read_file(dir / "config.json").find("\"paused\": true"), std::string::npos);
+  quit_through_tray(*p);
+}
+
+// A terminating signal runs the tray's quit: the hook is removed and no key
+// injection is cut off half-way.
+TEST_F(Startup, SigtermQuitsAsTheTrayDoes) {
+  auto p = launch();
+  TrayMenu menu;
+  ASSERT_TRUE(wait_until([&] { return menu.items().count("Пауза") == 1; })) << log_text();
+  ASSERT_TRUE(p->signal(SIGTERM));
+  EXPECT_EQ(p->wait_for_exit(20s), 0);
+  EXPECT_TRUE(logged("quit signal received"));
+  EXPECT_TRUE(logged("keyboard hook removed"));
+}
+
+// An earlier instance killed between the presses and releases of its Ctrl+V
+// left both keys down; the next start lets go of them.
+TEST_F(Startup, KeysLeftHeldByAKilledInstanceAreReleased) {
+  ASSERT_TRUE(test::run_command("xdotool keydown Control_L keydown v"));
+  ASSERT_FALSE(test::held_keycodes().empty());
+  auto p = launch();
+  ASSERT_TRUE(wait_until([&] { return logged("released keys left held by an earlier process"); }))
+      << log_text();
+  EXPECT_TRUE(logged("released keys left held by an earlier process count=2"));
+  EXPECT_EQ(test::held_keycodes(), std::vector<unsigned>{});
+  TrayMenu menu;
+  ASSERT_TRUE(wait_until([&] { return menu.items().count("Пауза") == 1; }));
+  quit_through_tray(*p);
 }
 
 TEST_F(Startup, UnopenableDatabaseGivesTheInMemoryStoreAndTheDialog) {

@@ -25,6 +25,7 @@
 namespace orlisk {
 namespace {
 
+using test::eval_page;
 using test::wait_for_page;
 using test::wait_until;
 
@@ -44,12 +45,6 @@ struct Rig : test::ShellRig {
   }
 };
 
-nlohmann::json eval(shell::Window& w, const std::string& body) {
-  auto r = w.test_eval(body);
-  EXPECT_TRUE(r.has_value()) << (r ? "" : r.error().message);
-  return r ? nlohmann::json::parse(*r) : nlohmann::json();
-}
-
 TEST(Tray, MenuPauseTwiceAndTheSettingsWindow) {
   Rig rig;
   test::LogCapture log("info");
@@ -66,7 +61,7 @@ TEST(Tray, MenuPauseTwiceAndTheSettingsWindow) {
     auto settings = a.get_window("settings");
     ASSERT_TRUE(settings);
     ASSERT_TRUE(wait_for_page(*settings));
-    eval(*settings,
+    eval_page(*settings,
          "window.__p = []; await orlisk.listen('paused-changed', e => window.__p.push(e.payload));"
          "return true;");
 
@@ -78,8 +73,8 @@ TEST(Tray, MenuPauseTwiceAndTheSettingsWindow) {
     EXPECT_FALSE(rig.paused_setting());
     EXPECT_FALSE(rig.shell->pause->get());
     EXPECT_EQ(rig.pause_label(), "Пауза");
-    ASSERT_TRUE(wait_until([&] { return eval(*settings, "return window.__p;").size() == 2; }));
-    EXPECT_EQ(eval(*settings, "return window.__p;"), nlohmann::json::array({true, false}));
+    ASSERT_TRUE(wait_until([&] { return eval_page(*settings, "return window.__p;").size() == 2; }));
+    EXPECT_EQ(eval_page(*settings, "return window.__p;"), nlohmann::json::array({true, false}));
     auto saved = load_config_from(rig.file);
     ASSERT_TRUE(saved);
     EXPECT_FALSE(saved->paused);
@@ -153,7 +148,7 @@ TEST(SetPaused, FromAPageWithItsArgumentErrorsAndASaveFailure) {
     ASSERT_TRUE(w);
     ASSERT_TRUE(wait_for_page(*w));
     auto call = [&](const std::string& args) {
-      return eval(*w, "try { return {ok: await orlisk.invoke('set_paused', " + args +
+      return eval_page(*w, "try { return {ok: await orlisk.invoke('set_paused', " + args +
                           ")}; } catch (e) { return {err: e}; }");
     };
     struct Case {

@@ -13,16 +13,11 @@
 namespace orlisk {
 namespace {
 
+using test::eval_page;
 using test::wait_for_page;
 using test::wait_until;
 
 void on_ui(std::move_only_function<void()> fn) { ASSERT_TRUE(run_on_ui_void(std::move(fn))); }
-
-nlohmann::json eval(shell::Window& w, const std::string& body) {
-  auto r = w.test_eval(body);
-  EXPECT_TRUE(r.has_value()) << (r ? "" : r.error().message);
-  return r ? nlohmann::json::parse(*r) : nlohmann::json();
-}
 
 TEST(WindowSpec, TitlesAndSizesByLabel) {
   struct Case {
@@ -62,7 +57,7 @@ TEST(Windows, ShowBuildsThenBringsBackWithNavigateToThatWindowOnly) {
     ASSERT_TRUE(size);
     EXPECT_EQ(size->width, 900);
     EXPECT_EQ(size->height, 600);
-    EXPECT_EQ(eval(*settings, "return location.hash;"), "#/settings");
+    EXPECT_EQ(eval_page(*settings, "return location.hash;"), "#/settings");
 
     on_ui([&] { show_window(a, "history", "/history"); });
     auto history = a.get_window("history");
@@ -71,17 +66,17 @@ TEST(Windows, ShowBuildsThenBringsBackWithNavigateToThatWindowOnly) {
     const char* follow =
         "window.__nav = []; await orlisk.listen('navigate', e => window.__nav.push(e.payload));"
         "return true;";
-    eval(*settings, follow);
-    eval(*history, follow);
+    eval_page(*settings, follow);
+    eval_page(*history, follow);
 
     // Asking for the open history window again: navigate to it alone.
     on_ui([&] { show_window(a, "history", "/history"); });
-    ASSERT_TRUE(wait_until([&] { return eval(*history, "return window.__nav;").size() == 1; }));
-    EXPECT_EQ(eval(*history, "return window.__nav;"), nlohmann::json::array({"/history"}));
-    EXPECT_EQ(eval(*settings, "return window.__nav;"), nlohmann::json::array());
+    ASSERT_TRUE(wait_until([&] { return eval_page(*history, "return window.__nav;").size() == 1; }));
+    EXPECT_EQ(eval_page(*history, "return window.__nav;"), nlohmann::json::array({"/history"}));
+    EXPECT_EQ(eval_page(*settings, "return window.__nav;"), nlohmann::json::array());
 
     // Closed, then asked for again: a fresh page at its route.
-    eval(*history, "location.hash = '#/elsewhere'; return true;");
+    eval_page(*history, "location.hash = '#/elsewhere'; return true;");
     ASSERT_TRUE(history->close());
     ASSERT_TRUE(wait_until([&] { return !a.get_window("history"); }));
     on_ui([&] { on_second_instance(a, {"--extra", "args"}, "/tmp"); });
@@ -89,7 +84,7 @@ TEST(Windows, ShowBuildsThenBringsBackWithNavigateToThatWindowOnly) {
     auto again = a.get_window("history");
     ASSERT_TRUE(again);
     ASSERT_TRUE(wait_for_page(*again));
-    EXPECT_EQ(eval(*again, "return location.hash;"), "#/history");
+    EXPECT_EQ(eval_page(*again, "return location.hash;"), "#/history");
   });
   EXPECT_EQ(code, 0);
 }

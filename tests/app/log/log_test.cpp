@@ -158,3 +158,61 @@ TEST(Logger, InstalledFilterAndWholeLinesFromManyThreads) {
 
 }  // namespace
 }  // namespace orlisk::log
+
+namespace orlisk::log {
+namespace {
+
+// A server body with a line break and escape sequences must not forge a
+// line or reach a terminal that shows the log.
+TEST(LogFormat, ForgedLinesAndEscapeSequencesStayInsideTheirLine) {
+  const std::string body =
+      "denied\n2026-12-17T08:00:00.000000Z ERROR orlisk_lib: forged\r\x1b[2J\x07\xc2\x9b" "31m";
+  std::string line = format_line(at(2026, 12, 17, 8, 0, 0, 0), Level::Warn, "orlisk_lib",
+                                 "cloud failed\x1b[0m", {display("error", body), text("t", body)},
+                                 false);
+  EXPECT_EQ(line,
+            "2026-12-17T08:00:00.000000Z  WARN orlisk_lib: cloud failed\\u{1b}[0m "
+            "error=denied\\n2026-12-17T08:00:00.000000Z ERROR orlisk_lib: "
+            "forged\\r\\u{1b}[2J\\u{7}\\u{9b}31m "
+            "t=\"denied\\n2026-12-17T08:00:00.000000Z ERROR orlisk_lib: "
+            "forged\\r\\u{1b}[2J\\u{7}\\u{9b}31m\"\n");
+  EXPECT_EQ(escape_controls("путь/к файлу\\x"), "путь/к файлу\\x");
+}
+
+TEST(DailyFile, FilesOlderThanTwoWeeksAreRemovedAtStart) {
+  test::TempDir dir;
+  const system_clock::time_point now = sys_days{year{2026} / 12 / 17} + hours{8};
+  struct Case {
+    const char* name;
+    bool kept;
+  };
+  const Case cases[] = {
+      {"orlisk.log.2026-12-17", true},  {"orlisk.log.2026-12-03", true},
+      {"orlisk.log.2026-12-02", false}, {"orlisk.log.2025-12-31", false},
+      {"orlisk.log.2026-12-02.bak", true}, {"notes.txt", true},
+      {"orlisk.log.20xx-12-01", true},
+  };
+  for (const auto& c : cases) std::ofstream(dir.path() / c.name) << "x\n";
+  EXPECT_EQ(remove_old_daily_files(dir.path(), now), 2);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(std::filesystem::exists(dir.path() / c.name), c.kept);
+  }
+  EXPECT_EQ(remove_old_daily_files(dir.path() / "missing", now), 0);
+}
+
+// A full disk: the file takes no line, so the line goes to standard error.
+TEST(DailyFile, LinesThatCannotBeWrittenGoToStandardError) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  test::TempDir dir;
+  const system_clock::time_point now = sys_days{year{2026} / 12 / 17};
+  std::filesystem::create_symlink("/dev/full", dir.path() / "orlisk.log.2026-12-17");
+  auto sink = DailyFileSink::open(dir.path(), [now] { return now; });
+  ASSERT_TRUE(sink) << sink.error().chain();
+  testing::internal::CaptureStderr();
+  (*sink)->write_line("history save failed\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "history save failed\n");
+}
+
+}  // namespace
+}  // namespace orlisk::log

@@ -10,6 +10,7 @@
 
 #include "app/rewrite/rewrite_prompts.h"
 #include "support/log_capture.h"
+#include "support/http_server.h"
 #include "support/script_http_server.h"
 
 namespace orlisk {
@@ -217,6 +218,69 @@ TEST(ValidateRewrite, CountsCharactersNotBytes) {
   auto r = validate_rewrite("ёж", "ёжики");
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().message, "LLM response too long");
+}
+
+}  // namespace
+}  // namespace orlisk
+
+namespace orlisk {
+namespace {
+
+// The dictated text never follows a redirect; the original text is used.
+TEST(RewriteClient, RedirectsAreNotFollowed) {
+  ScriptHttpServer elsewhere;
+  const std::string port = elsewhere.base_url().substr(elsewhere.base_url().rfind(':'));
+  for (const std::string& location :
+       {"http://localhost" + port + "/v1/chat/completions",
+        elsewhere.base_url() + "/v1/chat/completions",
+        "https://127.0.0.1" + port + "/v1/chat/completions"}) {
+    SCOPED_TRACE(location);
+    test::LogCapture logs;
+    Fixture f;
+    f.server.push({.status = 307, .body = "", .content_type = "text/plain", .drop = false,
+                   .headers = {{"Location", location}}});
+    EXPECT_EQ(f.rewrite(kEightWords), kEightWords);
+    auto failed = logs.matching("LLM rewrite failed ");
+    ASSERT_EQ(failed.size(), 1u);
+    EXPECT_NE(failed[0].find("LLM HTTP request failed: redirect refused (HTTP 307)"),
+              std::string::npos)
+        << failed[0];
+  }
+  EXPECT_TRUE(elsewhere.requests().empty());
+}
+
+TEST(RewriteClient, EchoedTokenAndForgedLinesStayOutOfTheLog) {
+  test::TestHttpServer echo([](const test::HttpRequest& req, test::HttpConnection& c) {
+    c.respond(500, "sent " + req.header("Authorization") + "\n2026 ERROR forged\x1b[2J" +
+                       std::string(1u << 20, 'x'),
+              {"Content-Type: text/plain"});
+  });
+  std::random_device rd;
+  RewriteOptions opts;
+  opts.token = {kTokenVar, "com.orlisk.test.rewrite." + std::to_string(rd()), "stt_proxy_token"};
+  setenv(kTokenVar, kToken, 1);
+  RewriteClient client(echo.url(""), opts);
+  test::LogCapture logs;
+  EXPECT_EQ(client.maybe_rewrite(kEightWords, RewriteStyle::Casual, true, false, 3, "gpt-5-nano"),
+            kEightWords);
+  const auto lines = logs.lines();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_NE(lines[0].find("cloud HTTP 500: sent Bearer ***\\n2026 ERROR forged\\u{1b}[2J"),
+            std::string::npos)
+      << lines[0];
+  for (const std::string& line : lines) {
+    EXPECT_EQ(line.find(kToken), std::string::npos) << line;
+    EXPECT_EQ(line.find('\x1b'), std::string::npos) << line;
+    EXPECT_LT(line.size(), 1000u);
+  }
+}
+
+TEST(RewriteClient, ControlCharactersAreRemovedFromTheAnswer) {
+  Fixture f;
+  const std::string content =
+      "Ну\x1b[31m, короче\x07, я хотел\x03 сказать" + std::string(1, '\0') + ", что это работает.";
+  f.server.push({200, answer(content)});
+  EXPECT_EQ(f.rewrite(kEightWords), "Ну[31m, короче, я хотел сказать, что это работает.");
 }
 
 }  // namespace

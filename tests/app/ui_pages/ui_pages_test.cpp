@@ -28,16 +28,11 @@
 namespace orlisk {
 namespace {
 
+using test::eval_page;
 using test::wait_for_page;
 using test::wait_until;
 
 void on_ui(std::move_only_function<void()> fn) { ASSERT_TRUE(run_on_ui_void(std::move(fn))); }
-
-nlohmann::json eval(shell::Window& w, const std::string& body) {
-  auto r = w.test_eval(body);
-  EXPECT_TRUE(r.has_value()) << (r ? "" : r.error().message);
-  return r ? nlohmann::json::parse(*r, nullptr, false) : nlohmann::json();
-}
 
 std::string shown_route(shell::Window& w) {
   auto r = w.test_eval("return document.querySelector('.app-shell > .view')?.dataset.route ?? '';");
@@ -67,7 +62,7 @@ TEST(UiPages, CommandWrappersReachTheRealDispatcher) {
     ASSERT_TRUE(w);
     ASSERT_TRUE(wait_for_page(*w));
     ASSERT_TRUE(wait_until([&] { return shown_route(*w) == "\"/settings\""; })) << shown_route(*w);
-    nlohmann::json out = eval(*w, kApiCalls);
+    nlohmann::json out = eval_page(*w, kApiCalls);
     EXPECT_EQ(out["pause"], nlohmann::json::array({"ok", nullptr}));
     // Failures arrive as the bare text of the native side.
     ASSERT_EQ(out["args"][0], "string") << out;
@@ -91,7 +86,7 @@ TEST(UiPages, AWindowOfAnotherLabelIsRefusedEveryCommand) {
     // Its shell keeps the route of the address (the label routes nowhere),
     // though it cannot even follow navigate.
     ASSERT_TRUE(wait_until([&] { return shown_route(*w) == "\"/history\""; })) << shown_route(*w);
-    nlohmann::json out = eval(*w, kApiCalls);
+    nlohmann::json out = eval_page(*w, kApiCalls);
     EXPECT_EQ(out["pause"], nlohmann::json::array({"string", "Command set_paused not allowed by ACL"}));
     EXPECT_EQ(out["missing"], nlohmann::json::array({"string", "Command set_paused not allowed by ACL"}));
     EXPECT_FALSE(rig.shell->pause->get());
@@ -115,7 +110,7 @@ TEST(UiPages, NavigateMovesOnlyTheWindowItIsSentTo) {
       history->emit("navigate", "/onboarding");
       return shown_route(*history) == "\"/onboarding\"";
     })) << shown_route(*history);
-    EXPECT_EQ(eval(*history, "return location.hash;"), "#/onboarding");
+    EXPECT_EQ(eval_page(*history, "return location.hash;"), "#/onboarding");
     EXPECT_EQ(shown_route(*settings), "\"/settings\"");
     // Asked for again, the history window goes back to its route.
     on_ui([&] { show_window(a, "history", "/history"); });
@@ -148,16 +143,16 @@ TEST(UiPages, OverlayDrawsEveryState) {
     ASSERT_TRUE(w);
     ASSERT_TRUE(wait_for_page(*w));
     ASSERT_TRUE(wait_until([&] {
-      return eval(*w, "return 'listening' in document.documentElement.dataset;") == true;
+      return eval_page(*w, "return 'listening' in document.documentElement.dataset;") == true;
     }));
     // The label as set-up sends it.
     overlay->refresh_overlay("Ctrl+Win");
     EXPECT_TRUE(wait_until([&] {
-      return eval(*w, "return document.getElementById('tooltip').textContent;") ==
+      return eval_page(*w, "return document.getElementById('tooltip').textContent;") ==
              "Зажмите Ctrl+Win — диктовать";
     }));
     // The embedded font, not a system one, draws the texts.
-    EXPECT_EQ(eval(*w, "await document.fonts.load('600 11px Inter'); return [...document.fonts]"
+    EXPECT_EQ(eval_page(*w, "await document.fonts.load('600 11px Inter'); return [...document.fonts]"
                        ".map((f) => `${f.family} ${f.weight} ${f.status}`);"),
               nlohmann::json::array({"Inter 600 loaded"}));
     const char* shots = std::getenv("ORLISK_UI_SHOTS");
@@ -186,7 +181,7 @@ TEST(UiPages, OverlayDrawsEveryState) {
                          " document.getAnimations().some((a) => a instanceof CSSTransition &&"
                          " !a.effect.target.classList.contains('spectrum-bar'))];";
       nlohmann::json want = {"indicator indicator--" + name, c.pill_width, c.pill_height, 14, false};
-      EXPECT_TRUE(wait_until([&] { return eval(*w, pill) == want; })) << eval(*w, pill);
+      EXPECT_TRUE(wait_until([&] { return eval_page(*w, pill) == want; })) << eval_page(*w, pill);
 
       Result<shell::Snapshot> shot = w->test_snapshot();
       ASSERT_TRUE(shot) << shot.error().message;

@@ -38,7 +38,7 @@
     "clear_cloud_token", "open_url", "set_paused", "get_onboarding_status", "complete_onboarding",
     "get_model_status", "start_model_download", "start_onboarding_test", "list_history",
     "clear_history", "list_snippets", "upsert_snippet", "delete_snippet", "export_backup",
-    "import_backup",
+    "import_backup", "set_hotkey_capture",
   ]);
   const calls = [];
   const counts = new Map();

@@ -3,6 +3,7 @@
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { startBrowser } from "../harness/browser.mjs";
+import { replies } from "./settings-fixture.mjs";
 
 let browser;
 before(async () => { browser = await startBrowser(); });
@@ -59,10 +60,10 @@ test("navigate for this window goes there as a new entry; for another window not
   // Back in the history goes back to the settings view.
   await page.eval(() => history.back());
   await page.waitFor(() => document.querySelector(".view")?.dataset.route === "/settings");
-  // The subscription was made for this window's label.
+  // One subscription to navigate (the settings view follows events of its own).
   const listens = (await page.eval(() => window.__standin.calls))
-    .filter((c) => c.cmd === "core:event|listen").map((c) => c.args.event);
-  assert.deepEqual(listens, ["navigate"]);
+    .filter((c) => c.cmd === "core:event|listen" && c.args.event === "navigate");
+  assert.equal(listens.length, 1);
 });
 
 test("the view is created afresh when its route is entered again", async () => {
@@ -77,7 +78,8 @@ test("the view is created afresh when its route is entered again", async () => {
 });
 
 test("the theme draws in the embedded Inter", async () => {
-  const page = await browser.open("/index.html#/settings", { label: "settings" });
+  const page = await browser.open("/index.html#/settings", { label: "settings",
+                                                             replies: replies() });
   await page.waitFor(() => document.fonts.status === "loaded" && document.querySelector("h1"));
   const fonts = await page.eval(async () => {
     await document.fonts.ready;
@@ -94,15 +96,16 @@ test("the theme draws in the embedded Inter", async () => {
 });
 
 test("a failed command reaches the page as the bare text, in either rejection shape", async () => {
-  const page = await browser.open("/index.html#/settings", {
-    label: "settings",
+  // A route without a view, so the page itself sends nothing.
+  const page = await browser.open("/index.html#/nowhere", {
+    label: "custom",
     replies: {
       save_settings: { $webkitError: "Сочетание зарезервировано системой" },
       set_paused: { $error: "Не удалось" },
       get_settings: { config: { paused: false } },
     },
   });
-  await page.waitFor(() => document.querySelector(".view"));
+  await page.waitFor(() => document.querySelector(".app-shell"));
   const got = await page.eval(async () => {
     const api = await import("/assets/api.js");
     const out = [];

@@ -30,6 +30,7 @@ test("every wrapper sends its command with exactly its argument keys", async () 
     [() => api.saveSettings({ stt_model: "tiny" }), "save_settings", { patch: { stt_model: "tiny" } }],
     [() => api.modelStatusFor("base"), "model_status_for", { size: "base" }],
     [() => api.setPaused(true), "set_paused", { paused: true }],
+    [() => api.setHotkeyCapture(true), "set_hotkey_capture", { active: true }],
     [() => api.listReplacements(), "list_replacements", {}],
     [() => api.upsertReplacement(null, "жпт", "GPT"), "upsert_replacement", { id: null, heard: "жпт", replacement: "GPT" }],
     [() => api.deleteReplacement("r1"), "delete_replacement", { id: "r1" }],
@@ -59,7 +60,7 @@ test("every wrapper sends its command with exactly its argument keys", async () 
     await call();
     assert.deepEqual(calls, [[cmd, args]], cmd);
   }
-  assert.equal(new Set(cases.map((c) => c[1])).size, 28);
+  assert.equal(new Set(cases.map((c) => c[1])).size, 29);
 });
 
 test("a failure rejects with the bare error text", async () => {

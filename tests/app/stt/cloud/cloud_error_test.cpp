@@ -40,11 +40,27 @@ TEST(ClassifyCloudError, FirstMatchWins) {
 }
 
 TEST(CloudRefusal, ReadsTheCodeFromTheBody) {
-  EXPECT_EQ(cloud_error_kind(cloud_refusal(429, R"({"reason":"quota_exceeded"})")),
+  EXPECT_EQ(cloud_error_kind(cloud_refusal(429, R"({"reason":"quota_exceeded"})", "sk-1")),
             CloudError::QuotaExceeded);
-  EXPECT_EQ(cloud_refusal(429, "quota_exceeded").message, "cloud HTTP 429: quota_exceeded");
+  EXPECT_EQ(cloud_refusal(429, "quota_exceeded", "sk-1").message, "cloud HTTP 429: quota_exceeded");
   // Another module's error kind is never taken for a cloud refusal.
   EXPECT_EQ(cloud_error_kind(Error(0, "cloud monthly quota exceeded")), std::nullopt);
+}
+
+TEST(CloudRefusal, QuotesAShortMaskedBody) {
+  const std::string token = "sk-live-0123456789";
+  // The token straddles the cut: masked first, so no prefix of it remains.
+  std::string body = std::string(290, 'a') + token + std::string(1000, 'b');
+  Error e = cloud_refusal(500, body, token);
+  EXPECT_EQ(e.message, "cloud HTTP 500: " + std::string(290, 'a') + "***" +
+                           std::string(7, 'b') + "… (1293 bytes)");
+  Error echoed = cloud_refusal(403, R"({"auth":"Bearer sk-other"})", token);
+  EXPECT_EQ(echoed.message, R"(cloud HTTP 403: {"auth":"Bearer ***"})");
+
+  Error transport("Failed to connect to " + token);
+  transport.context.push_back("cloud STT HTTP request failed: Bearer " + token);
+  EXPECT_EQ(mask_error_secrets(transport, token).chain(),
+            "cloud STT HTTP request failed: Bearer ***: Failed to connect to ***");
 }
 
 }  // namespace

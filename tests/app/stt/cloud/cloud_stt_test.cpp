@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <memory>
 #include <random>
@@ -10,6 +11,7 @@
 #include "app/stt/cloud/cloud_error.h"
 #include "app/stt/cloud/cloud_form.h"
 #include "support/log_capture.h"
+#include "support/http_server.h"
 #include "support/script_http_server.h"
 
 namespace orlisk {
@@ -265,19 +267,35 @@ ScriptedReply redirect_to(const std::string& location) {
           .headers = {{"Location", location}}};
 }
 
-TEST(CloudStt, RedirectToAnotherHostDropsTheToken) {
-  Fixture f;
+// A redirect would carry the recording to wherever the server points: it is
+// never followed, and the second server gets nothing.
+TEST(CloudStt, RedirectsAreNotFollowed) {
   ScriptHttpServer elsewhere;
   const std::string port = elsewhere.base_url().substr(elsewhere.base_url().rfind(':'));
-  f.server.push(redirect_to("http://localhost" + port + "/v1/audio/transcriptions"));
-  elsewhere.push({200, R"({"text":"moved"})"});
-  auto t = f.cloud->transcribe_cloud(kSamples);
-  ASSERT_TRUE(t) << t.error().chain();
-  EXPECT_EQ(t->text, "moved");
-  auto moved = elsewhere.requests();
-  ASSERT_EQ(moved.size(), 1u);
-  EXPECT_EQ(moved[0].method, "POST");
-  EXPECT_EQ(moved[0].header("authorization"), "");
+  struct Case {
+    int status;
+    std::string location;
+  };
+  const Case cases[] = {
+      {307, "http://localhost" + port + "/v1/audio/transcriptions"},      // another host
+      {308, elsewhere.base_url() + "/v1/audio/transcriptions"},           // another port
+      {302, "https://127.0.0.1" + port + "/v1/audio/transcriptions"},     // another scheme
+      {301, "/v1/other"},                                                 // same origin
+      {303, elsewhere.base_url() + "/v1/audio/transcriptions"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.status) + " " + c.location);
+    Fixture f;
+    ScriptedReply r = redirect_to(c.location);
+    r.status = c.status;
+    f.server.push(r);
+    auto t = f.cloud->transcribe_cloud(kSamples);
+    ASSERT_FALSE(t);
+    EXPECT_EQ(t.error().chain(), "cloud STT HTTP request failed: redirect refused (HTTP " +
+                                     std::to_string(c.status) + ")");
+    EXPECT_EQ(f.server.requests().size(), 1u);
+  }
+  EXPECT_TRUE(elsewhere.requests().empty());
 }
 
 TEST(CloudStt, RedirectToAnotherProtocolIsRefused) {
@@ -290,6 +308,83 @@ TEST(CloudStt, RedirectToAnotherProtocolIsRefused) {
     EXPECT_EQ(t.error().outermost(), "cloud STT HTTP request failed");
     EXPECT_EQ(f.server.requests().size(), 1u);
   }
+}
+
+// A service that echoes what it was sent puts the Authorization header into
+// its error body; a hostile one adds forged log lines and megabytes.
+TEST(CloudStt, EchoedTokenForgedLinesAndHugeBodiesStayOutOfTheLog) {
+  std::atomic<int> status{403};
+  std::atomic<std::size_t> padding{0};
+  test::TestHttpServer echo([&](const test::HttpRequest& req, test::HttpConnection& c) {
+    std::string body = "you sent: " + req.header("Authorization") +
+                       "\n2026-12-17T08:00:00.000000Z ERROR orlisk_lib: forged\x1b[31m";
+    body += std::string(padding.load(), 'x');
+    c.respond(status, body, {"Content-Type: text/plain"});
+  });
+  struct Case {
+    int status;
+    std::size_t padding;
+  };
+  const Case cases[] = {{403, 0}, {429, 0}, {500, 0}, {500, 30u << 20}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.status) + " +" + std::to_string(c.padding));
+    status = c.status;
+    padding = c.padding;
+    test::LogCapture logs;
+    Fixture f(LanguageHint::Ru, echo.url(""));
+    auto t = f.cloud->transcribe_cloud(kSamples);
+    ASSERT_FALSE(t);
+    const std::string shown = t.error().chain();
+    EXPECT_EQ(shown.find(kToken), std::string::npos) << shown;
+    EXPECT_TRUE(shown.starts_with("cloud HTTP " + std::to_string(c.status) +
+                                  ": you sent: Bearer ***\n2026"))
+        << shown;
+    EXPECT_LT(shown.size(), 600u);
+    const auto lines = logs.lines();
+    EXPECT_FALSE(lines.empty());
+    for (const std::string& line : lines) {
+      EXPECT_EQ(line.find(kToken), std::string::npos) << line;
+      EXPECT_EQ(line.find('\x1b'), std::string::npos) << line;
+      EXPECT_EQ(line.find("\n2026"), std::string::npos) << line;  // no forged line
+      EXPECT_LT(line.size(), 1000u);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace orlisk
+
+namespace orlisk {
+namespace {
+
+// "cloud STT HTTP request failed" alone does not say why.
+TEST(CloudStt, AFailedRequestLogsItsReason) {
+  test::TestHttpServer stall(
+      [](const test::HttpRequest&, test::HttpConnection& c) { c.wait_for_stop(); });
+  setenv(kTokenVar, kToken, 1);
+  CloudOptions opts;
+  opts.token = private_source();
+  opts.timeout = milliseconds(300);
+  CloudStt cloud(LanguageHint::Ru, stall.url(""), "whisper-1", opts);
+  test::LogCapture logs;
+  auto t = cloud.transcribe_cloud(kSamples);
+  ASSERT_FALSE(t);
+  EXPECT_EQ(t.error().outermost(), "cloud STT HTTP request failed");
+  auto failed = logs.matching("cloud STT request failed");
+  ASSERT_EQ(failed.size(), 1u);
+  EXPECT_NE(failed[0].find("cloud STT HTTP request failed: Timeout was reached"), std::string::npos)
+      << failed[0];
+}
+
+// Escape sequences and other control characters in an answer would act as
+// keystrokes in the user's window.
+TEST(CloudStt, ControlCharactersAreRemovedFromTheText) {
+  Fixture f;
+  f.server.push({200, R"({"text":"a\u001b[31mb\u0007c\u0000d\u0003e\u009bf\tg\nh\r"})"});
+  auto t = f.cloud->transcribe_cloud(kSamples);
+  ASSERT_TRUE(t) << t.error().chain();
+  // (The artefact filter then joins the words with single spaces.)
+  EXPECT_EQ(t->text, "a[31mbcdef g h");
 }
 
 }  // namespace

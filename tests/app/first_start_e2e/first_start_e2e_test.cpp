@@ -1,0 +1,272 @@
+// A first start of the whole program on the test desktop, driven from the
+// keyboard as a user would: the onboarding window, the choice of offline
+// recognition, the tiny model downloaded from 127.0.0.1 (the test model with
+// its digest injected), the microphone test with speech played into the
+// virtual microphone, the features, the end; then a second start that opens
+// no onboarding window.
+//
+// The wizard's step is read off the screen: the stepper lights one more dot
+// per step. With ORLISK_SCREENSHOT_DIR set, a PNG of the window is saved
+// there at every step.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+
+#include "core/models/model_catalog.h"
+#include "support/app_runner.h"
+#include "support/command.h"
+#include "support/http_server.h"
+#include "support/process.h"
+#include "support/screen_capture.h"
+#include "support/temp_dir.h"
+
+namespace orlisk {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using test::run_command;
+using test::shell_quote;
+using test::wait_until;
+
+const fs::path kTestModel = fs::path(ORLISK_SHARED_DIR) / "models" / "for-tests-ggml-tiny.bin";
+const char* kWizardTitle = "Орлиск — Добро пожаловать";
+const char* kOverlayTitle = "Orlisk Overlay";
+
+std::string read_file(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+// Polls like wait_until, for longer work (a download, a recognition).
+bool wait_long(const std::function<bool()>& cond, std::chrono::seconds limit) {
+  auto end = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < end) {
+    if (cond()) return true;
+    std::this_thread::sleep_for(100ms);
+  }
+  return cond();
+}
+
+// Serves the model file slowly enough to be seen downloading: 32 KiB every
+// 40 ms, with its length announced.
+class ModelHost {
+ public:
+  explicit ModelHost(std::string body)
+      : body_(std::move(body)),
+        server_([this](const test::HttpRequest& req, test::HttpConnection& c) {
+          if (req.target != "/ggml-tiny-q5_1.bin") {
+            c.respond(404, "not here");
+            return;
+          }
+          std::string head = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n"
+                             "Content-Length: " + std::to_string(body_.size()) +
+                             "\r\nConnection: close\r\n\r\n";
+          if (!c.write(head)) return;
+          for (std::size_t at = 0; at < body_.size(); at += kChunk) {
+            if (!c.write(std::string_view(body_).substr(at, kChunk))) return;
+            sent_ = at + kChunk;
+            if (c.wait_for_stop(40ms)) return;
+          }
+        }) {}
+  std::string url() const { return server_.url("/ggml-tiny-q5_1.bin"); }
+  std::size_t requests() const { return server_.requests().size(); }
+  std::size_t sent() const { return sent_; }
+  std::size_t size() const { return body_.size(); }
+
+ private:
+  static constexpr std::size_t kChunk = 32 * 1024;
+  std::string body_;
+  std::atomic<std::size_t> sent_{0};
+  test::TestHttpServer server_;
+};
+
+// Plays the speech file into the virtual microphone, again and again,
+// until dropped.
+class SpeechLoop {
+ public:
+  explicit SpeechLoop(fs::path wav)
+      : thread_([this, wav = std::move(wav)] {
+          while (!stop_) run_command("paplay " + shell_quote(wav.string()));
+        }) {}
+  ~SpeechLoop() {
+    stop_ = true;
+    thread_.join();
+  }
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+// The onboarding window as seen on the screen.
+class Wizard {
+ public:
+  // How many dots of the stepper are lit: the current step's number (the
+  // download shows the third). 0 when the window or its stepper is not seen.
+  int lit_steps() const {
+    auto g = test::window_geometry(kWizardTitle);
+    if (!g) return 0;
+    // The stepper sits under the logo row, about 100–140 px down.
+    int top = 80, rows = std::min(100, g->height - top);
+    auto img = test::capture_screen(g->x, g->y + top, g->width, rows);
+    if (!img) return 0;
+    int best = 0;
+    for (int y = 0; y < img->height; y += 2) best = std::max(best, lit_runs(*img, y));
+    return best;
+  }
+  bool wait_for_step(int n, std::chrono::seconds limit = 30s) const {
+    if (wait_long([&] { return lit_steps() == n; }, limit)) return true;
+    shot("timed-out-waiting-for-step-" + std::to_string(n));
+    return false;
+  }
+  void shot(const std::string& name) const {
+    const char* dir = std::getenv("ORLISK_SCREENSHOT_DIR");
+    if (dir == nullptr) return;
+    std::this_thread::sleep_for(400ms);  // let transitions end
+    auto g = test::window_geometry(kWizardTitle);
+    if (!g) return;
+    if (auto img = test::capture_screen(g->x, g->y, g->width, g->height)) {
+      img->save_png(fs::path(dir) / (name + ".png"));
+    }
+  }
+  // Keys as xdotool names them ("Return", "shift+Tab"), typed into the
+  // window once it is active. (Typed apart from the search: keys sent to a
+  // found window would be synthetic events, which GTK ignores.)
+  bool keys(const std::string& names) const {
+    return run_command("xdotool search --name " + shell_quote(std::string("^") + kWizardTitle + "$") +
+                       " windowactivate --sync") &&
+           run_command("xdotool key --clearmodifiers --delay 150 " + names);
+  }
+
+ private:
+  // Runs of at least 14 bright brand-coloured pixels along row y: the lit
+  // dots (their glow is far dimmer). The dot's number may split a row of it:
+  // gaps of up to 10 px stay inside one run; dots are 40 px and more apart.
+  static int lit_runs(const test::ScreenImage& img, int y) {
+    int runs = 0, start = -1, last = -100;
+    auto close_run = [&] {
+      if (start >= 0 && last - start + 1 >= 14) ++runs;
+      start = -1;
+    };
+    for (int x = 0; x < img.width; ++x) {
+      test::Rgb p = img.at(x, y);
+      if (!(p.g >= 130 && p.b >= 170 && p.r <= 120)) continue;
+      if (x - last > 10) close_run();
+      if (start < 0) start = x;
+      last = x;
+    }
+    close_run();
+    return runs;
+  }
+};
+
+class FirstStart : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!std::getenv("DISPLAY") || !test::have_program("xdotool") ||
+        !test::have_program("espeak-ng") || !test::have_program("paplay")) {
+      GTEST_SKIP() << "needs the test desktop (scripts/with-desktop) with xdotool, espeak-ng and paplay";
+    }
+    if (!fs::exists(kTestModel)) GTEST_SKIP() << kTestModel << " is missing";
+  }
+  std::unique_ptr<test::Process> launch(const ModelHost& host) {
+    auto digest = file_sha256_hex(kTestModel);
+    EXPECT_TRUE(digest);
+    return std::make_unique<test::Process>(
+        std::vector<std::string>{ORLISK_BINARY_DIR "/orlisk_with_test_models"},
+        std::map<std::string, std::string>{{"APPDATA", appdata.path().string()},
+                                           {"NO_COLOR", "1"},
+                                           {"ORLISK_LOG", "info"},
+                                           {"ORLISK_TEST_MODEL_URL", host.url()},
+                                           {"ORLISK_TEST_MODEL_SHA256", digest ? *digest : ""}});
+  }
+  std::string log_text() const {
+    std::string all;
+    if (!fs::exists(dir / "logs")) return all;
+    for (auto& e : fs::directory_iterator(dir / "logs")) all += read_file(e.path());
+    return all;
+  }
+  bool logged(const std::string& needle) const { return log_text().find(needle) != std::string::npos; }
+
+  test::TempDir appdata;
+  fs::path dir = appdata.path() / "Orlisk";
+};
+
+TEST_F(FirstStart, TheWizardDownloadsTestsTheMicrophoneAndIsNotShownAgain) {
+  test::TempDir work;
+  fs::path speech = work.path() / "speech.wav";
+  ASSERT_TRUE(run_command("espeak-ng -v ru -s 140 -w " + shell_quote(speech.string()) +
+                          " 'проверка микрофона, раз, два, три'"));
+  ModelHost host(read_file(kTestModel));
+  Wizard wizard;
+
+  auto program = launch(host);
+  ASSERT_TRUE(program->started());
+  ASSERT_TRUE(wait_until([&] { return test::window_geometry(kWizardTitle).has_value(); })) << log_text();
+  ASSERT_TRUE(wizard.wait_for_step(1)) << "the welcome step was not drawn";
+  wizard.shot("1-welcome");
+
+  ASSERT_TRUE(wizard.keys("Return"));
+  ASSERT_TRUE(wizard.wait_for_step(2));
+  wizard.shot("2-how");
+  ASSERT_TRUE(wizard.keys("Return"));
+  ASSERT_TRUE(wizard.wait_for_step(3));
+  wizard.shot("3-mode");
+  // From "Далее" back to the choices, one down to offline, forward again.
+  ASSERT_TRUE(wizard.keys("shift+Tab Down Tab"));
+  wizard.shot("3-mode-offline");
+  ASSERT_TRUE(wizard.keys("Return"));
+
+  ASSERT_TRUE(wait_long([&] { return host.sent() >= host.size() / 3; }, 30s)) << log_text();
+  wizard.shot("4-download");
+  EXPECT_EQ(wizard.lit_steps(), 3) << "the download is shown as the mode step";
+  ASSERT_TRUE(wizard.wait_for_step(4, 120s)) << log_text();
+  EXPECT_TRUE(fs::exists(dir / "models" / "ggml-tiny-q5_1.bin"));
+  EXPECT_EQ(host.requests(), 1u);
+  wizard.shot("5-test");
+
+  {
+    SpeechLoop voice(speech);
+    std::this_thread::sleep_for(500ms);
+    ASSERT_TRUE(wizard.keys("Return"));
+    std::this_thread::sleep_for(1500ms);
+    wizard.shot("6-recording");
+    ASSERT_TRUE(wait_long([&] { return logged("onboarding mic test recorded"); }, 30s)) << log_text();
+  }
+  ASSERT_TRUE(wizard.wait_for_step(5, 120s)) << log_text();
+  wizard.shot("7-features");
+  ASSERT_TRUE(wizard.keys("Return"));
+  ASSERT_TRUE(wizard.wait_for_step(6));
+  wizard.shot("8-done");
+  ASSERT_TRUE(wizard.keys("Return"));
+  ASSERT_TRUE(wait_until([&] { return !test::window_geometry(kWizardTitle).has_value(); }))
+      << "the wizard's window did not close";
+
+  auto config = nlohmann::json::parse(read_file(dir / "config.json"));
+  EXPECT_EQ(config["onboarding_completed"], true);
+  EXPECT_EQ(config["stt"]["model"], "tiny");
+  EXPECT_EQ(config["stt"]["strict_offline"], true);
+  EXPECT_EQ(config["stt"]["quality_mode"], false);
+  EXPECT_TRUE(program->running()) << "the program stays in the tray";
+  program.reset();
+
+  // The second start shows the overlay and no wizard.
+  auto again = launch(host);
+  ASSERT_TRUE(wait_until([&] { return test::window_geometry(kOverlayTitle).has_value(); })) << log_text();
+  std::this_thread::sleep_for(3s);
+  EXPECT_FALSE(test::window_geometry(kWizardTitle).has_value());
+  EXPECT_EQ(host.requests(), 1u);
+}
+
+}  // namespace
+}  // namespace orlisk

@@ -1,0 +1,183 @@
+// The real program on the test desktop: a setting changed in the settings
+// window, with the pointer as a user would (the points are those of the
+// window's fixed layout), reaches config.json and the next
+// dictation. The cloud is a stand-in on 127.0.0.1 that answers every
+// recording with "ну это тест"; the filler "ну" is removed while the
+// clean-up switch is on and kept once it has been switched off.
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
+#include "core/config.h"
+#include "core/settings_file.h"
+#include "support/app_runner.h"
+#include "support/command.h"
+#include "support/env_var.h"
+#include "support/fake_keyboard.h"
+#include "support/held_keys.h"
+#include "support/http_server.h"
+#include "support/process.h"
+#include "support/target_window.h"
+#include "support/temp_dir.h"
+
+namespace orlisk {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using test::wait_until;
+
+std::string read_file(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+// The id of the visible window with exactly this title; "" when none.
+std::string window_id(const std::string& title) {
+  auto out = test::run_command("xdotool search --onlyvisible --name " +
+                               test::shell_quote("^" + title + "$"));
+  if (!out || out->empty()) return "";
+  return out->substr(0, out->find('\n'));
+}
+
+// Transcriptions answered with one text; other paths fail.
+class CloudStandIn {
+ public:
+  CloudStandIn()
+      : server_([this](const test::HttpRequest& r, test::HttpConnection& c) {
+          {
+            std::lock_guard l(mu_);
+            ++requests_;
+          }
+          if (r.target.find("/audio/transcriptions") == std::string::npos) {
+            c.respond(404, R"({"error":"not here"})", {"Content-Type: application/json"});
+            return;
+          }
+          c.respond(200, R"({"text":"ну это тест"})", {"Content-Type: application/json"});
+        }) {}
+  std::string base_url() const { return server_.url(""); }
+  int requests() {
+    std::lock_guard l(mu_);
+    return requests_;
+  }
+
+ private:
+  std::mutex mu_;
+  int requests_ = 0;
+  test::TestHttpServer server_;
+};
+
+class SettingsE2E : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!std::getenv("DISPLAY") || !test::have_program("xdotool") ||
+        !test::have_program("espeak-ng") || !test::have_program("paplay")) {
+      GTEST_SKIP() << "needs the test desktop (scripts/with-desktop) with xdotool, espeak-ng "
+                      "and paplay";
+    }
+    ASSERT_TRUE(keyboard_.ok()) << "no X keyboard device to send physical-looking keys";
+    ctrl_ = test::keycode_of("Control_L");
+    win_ = test::keycode_of("Super_L");
+    speech_ = appdata_.path() / "speech.wav";
+    ASSERT_TRUE(test::run_command("espeak-ng -v ru -s 150 -w " + test::shell_quote(speech_.string()) +
+                                  " " + test::shell_quote("ну это тест")));
+    // The settings the program starts with: set up, the cloud preferred.
+    AppConfig config = default_config();
+    config.onboarding_completed = true;
+    config.autostart = false;
+    config.api_base_url = cloud_.base_url();
+    config.stt.quality_mode = true;
+    config.postprocess.remove_fillers = true;
+    {
+      test::EnvVar appdata("APPDATA", appdata_.path().string());
+      ASSERT_TRUE(save_config(config));
+    }
+    program_ = launch();
+    ASSERT_TRUE(program_->started());
+    ASSERT_TRUE(wait_until([] { return !window_id("Orlisk Overlay").empty(); })) << log_text();
+    ASSERT_TRUE(wait_until([&] {
+      return log_text().find("keyboard hook installed") != std::string::npos;
+    })) << log_text();
+  }
+
+  std::unique_ptr<test::Process> launch() {
+    return std::make_unique<test::Process>(
+        std::vector<std::string>{ORLISK_BINARY_DIR "/orlisk"},
+        std::map<std::string, std::string>{{"APPDATA", appdata_.path().string()},
+                                           {"XDG_CONFIG_HOME", (appdata_.path() / "xdg").string()},
+                                           {"STT_PROXY_TOKEN", "e2e-token"},
+                                           {"NO_COLOR", "1"},
+                                           {"ORLISK_LOG", "info"}});
+  }
+
+  std::string log_text() {
+    std::string all;
+    fs::path logs = appdata_.path() / "Orlisk" / "logs";
+    if (!fs::exists(logs)) return all;
+    for (auto& e : fs::directory_iterator(logs)) all += read_file(e.path());
+    return all;
+  }
+
+  std::string config_text() { return read_file(appdata_.path() / "Orlisk" / "config.json"); }
+
+  // Dictates into a fresh focused window and returns what was pasted there.
+  std::string dictate() {
+    test::TargetWindow window;
+    if (!window.focused()) return "<the target window did not get the focus>";
+    const int before = cloud_.requests();
+    window.run_worker([&] {
+      keyboard_.key(ctrl_, true);
+      std::this_thread::sleep_for(30ms);
+      keyboard_.key(win_, true);
+      std::this_thread::sleep_for(300ms);
+      EXPECT_TRUE(test::run_command("paplay " + test::shell_quote(speech_.string())));
+      std::this_thread::sleep_for(300ms);
+      keyboard_.key(win_, false);
+      std::this_thread::sleep_for(30ms);
+      keyboard_.key(ctrl_, false);
+      EXPECT_TRUE(wait_until([&] { return cloud_.requests() > before; })) << log_text();
+    });
+    window.spin_until([&] { return !window.text().empty(); }, 20s);
+    return window.text();
+  }
+
+  test::TempDir appdata_;
+  CloudStandIn cloud_;
+  test::FakeKeyboard keyboard_;
+  unsigned ctrl_ = 0;
+  unsigned win_ = 0;
+  fs::path speech_;
+  std::unique_ptr<test::Process> program_;  // ended when the test drops it
+};
+
+TEST_F(SettingsE2E, FillerSwitchTurnedOffInTheWindowReachesTheFileAndTheNextDictation) {
+  EXPECT_EQ(dictate(), "Это тест.") << log_text();
+
+  // A second start opens the settings of the running program.
+  auto second = launch();
+  EXPECT_EQ(second->wait_for_exit(20s), 0);
+  std::string settings;
+  ASSERT_TRUE(wait_until([&] { return !(settings = window_id("Орлиск — Настройки")).empty(); }));
+  ASSERT_TRUE(test::run_command("xdotool windowactivate --sync " + settings));
+  // Once the page shows its tabs, choose "Обработка" with the pointer.
+  std::this_thread::sleep_for(1500ms);
+  ASSERT_TRUE(test::run_command("xdotool mousemove --window " + settings + " 540 156 click 1"));
+  std::this_thread::sleep_for(800ms);
+  // The tab's first switch, "Убирать слова-паразиты".
+  ASSERT_TRUE(test::run_command("xdotool mousemove --window " + settings + " 112 337 click 1"));
+  ASSERT_TRUE(wait_until([&] {
+    return config_text().find("\"remove_fillers\": false") != std::string::npos;
+  })) << config_text();
+
+  EXPECT_EQ(dictate(), "Ну это тест.") << log_text();
+}
+
+}  // namespace
+}  // namespace orlisk

@@ -1,0 +1,23 @@
+// The program exactly as it ships, except that the tiny speech model comes
+// from an address and with a digest of the test's choosing:
+//   ORLISK_TEST_MODEL_URL     the address of the tiny model file
+//   ORLISK_TEST_MODEL_SHA256  its SHA-256 as 64 hex digits
+// For whole-program tests only; never installed.
+#include <cstdlib>
+#include <utility>
+
+#include "app/lib/run.h"
+#include "core/models/model_files.h"
+
+int main(int argc, char** argv) {
+  const char* url = std::getenv("ORLISK_TEST_MODEL_URL");
+  const char* sha256 = std::getenv("ORLISK_TEST_MODEL_SHA256");
+  if (url != nullptr && sha256 != nullptr) {
+    orlisk::ModelCatalog catalog = orlisk::model_catalog();
+    auto& tiny = catalog[static_cast<std::size_t>(orlisk::SttModelSize::Tiny)];
+    tiny.url = url;
+    tiny.sha256 = sha256;
+    orlisk::test_set_default_model_catalog(std::move(catalog));
+  }
+  return orlisk::run(argc, argv);
+}

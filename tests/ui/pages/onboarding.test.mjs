@@ -1,0 +1,396 @@
+// The first-start wizard as a user goes through it, with a stand-in for the
+// native side: both recognition paths to the end, the model download with
+// its progress, failure and retry, the microphone test with its meter and
+// every result, and the texts that follow the real settings.
+import { test, before, after } from "node:test";
+import assert from "node:assert/strict";
+
+import { startBrowser } from "../harness/browser.mjs";
+
+let browser;
+before(async () => {
+  browser = await startBrowser();
+  await browser.setSize(560, 1000);
+});
+after(() => browser?.close());
+
+const MIB = 1048576;
+const config = (extra = {}) => ({
+  hotkey: { binding: { modifiers: ["ctrl", "meta"] } },
+  rewrite_enabled: true,
+  rewrite_min_words: 8,
+  ...extra,
+});
+const settings = (extra) => ({ config: config(extra), db_degraded: false, perf_threads: 8 });
+const NOT_READY = { ready: false, model: "tiny", filename: "ggml-tiny-q5_1.bin" };
+const READY = { ready: true, model: "tiny", filename: "ggml-tiny-q5_1.bin" };
+
+function replies(extra = {}) {
+  return {
+    get_model_status: NOT_READY,
+    get_settings: settings(),
+    save_settings: settings(),
+    start_model_download: null,
+    start_onboarding_test: null,
+    complete_onboarding: null,
+    ...extra,
+  };
+}
+
+async function open(extra) {
+  const page = await browser.open("/index.html#/onboarding", { label: "onboarding", replies: replies(extra) });
+  await page.waitFor(() => window.__standin.listenerCount() >= 5);
+  return page;
+}
+
+const heading = (page) => page.text(".onboarding__card h2");
+const waitStep = (page, title) => page.waitFor((t) => document.querySelector(".onboarding__card h2")?.textContent === t, title);
+const press = (page, text) => page.click(".onboarding__card button", { text });
+const commands = async (page) => (await page.calls()).map((c) => c.cmd);
+const button = (page, text) => page.eval((t) => {
+  const b = [...document.querySelectorAll(".onboarding__card button")].find((e) => e.textContent === t);
+  return b ? { disabled: b.disabled } : null;
+}, text);
+const stepper = (page) => page.eval(() => [...document.querySelectorAll(".stepper__item")].map((li) =>
+  (li.classList.contains("stepper__item--current") ? "current" : li.classList.contains("stepper__item--done") ? "done" : "")));
+
+// Welcome → how → mode, with the mode chosen.
+async function toMode(page, mode) {
+  await press(page, "Начать");
+  await waitStep(page, "Как диктовать");
+  await press(page, "Понятно, дальше");
+  await waitStep(page, "Режим распознавания");
+  if (mode) await page.click(`input[name=mode][value=${mode}]`);
+}
+
+test("offline: the download with its progress, the test, the features, the end and the window closing", async () => {
+  const page = await open();
+  assert.equal(await page.text(".onboarding__eyebrow"), "Орлиск");
+  assert.equal(await page.text(".onboarding h1"), "Говорите. Мы напишем.");
+  assert.deepEqual(await page.texts(".stepper__label"), ["Старт", "Диктовка", "Режим", "Микрофон", "Возможности", "Готово"]);
+  assert.deepEqual(await stepper(page), ["current", "", "", "", "", ""]);
+  assert.equal(await heading(page), "Добро пожаловать");
+  const logo = await page.eval(() => {
+    const img = document.querySelector(".onboarding__logo-img");
+    return { complete: img.complete, width: img.naturalWidth, height: img.naturalHeight, alt: img.alt };
+  });
+  assert.deepEqual(logo, { complete: true, width: 256, height: 256, alt: "" });
+
+  await toMode(page, "offline");
+  assert.deepEqual(await stepper(page), ["done", "done", "current", "", "", ""]);
+  assert.equal(await page.eval(() => document.querySelector(".option--active input").value), "offline");
+  await press(page, "Далее");
+  await waitStep(page, "Загрузка модели");
+  assert.deepEqual((await page.calls()).filter((c) => c.cmd !== "get_settings"), [
+    { cmd: "get_model_status", args: {} },
+    { cmd: "save_settings", args: { patch: { strict_offline: true, quality_mode: false } } },
+    { cmd: "save_settings", args: { patch: { stt_model: "tiny" } } },
+    { cmd: "get_model_status", args: {} },
+    { cmd: "start_model_download", args: {} },
+  ]);
+  // The stepper keeps the mode step current while the model downloads.
+  assert.deepEqual(await stepper(page), ["done", "done", "current", "", "", ""]);
+  assert.equal(await page.text(".onboarding__card .muted"), "Файл: ggml-tiny-q5_1.bin");
+  assert.equal(await page.text(".progress-label"), "Скачано … из … · 0%");
+  const fill = () => page.eval(() => document.querySelector(".progress-fill").style.width);
+  assert.equal(await fill(), "0%");
+  assert.equal(await page.eval(() => document.querySelectorAll(".onboarding__card button").length), 0);
+
+  await page.emit("model-download-progress", { downloaded_bytes: 12 * MIB, total_bytes: 32152673, percent: 39, phase: "downloading" });
+  await page.waitForText(".progress-label", "Скачано 12.0 МБ из 30.7 МБ · 39%");
+  assert.equal(await fill(), "39%");
+  await page.emit("model-download-progress", { downloaded_bytes: 0, total_bytes: 0, percent: 100, phase: "verifying" });
+  await page.waitForText(".progress-label", "Проверка целостности…");
+  await page.emit("onboarding-test-progress", { phase: "loading_model", level: 0, remaining_secs: 0, hint: "Подготовка модели для распознавания…" });
+  await page.emit("model-download-complete", { ok: true, error: null });
+  await waitStep(page, "Тест микрофона");
+
+  // After a fresh download the test starts idle, showing the last hint.
+  assert.equal(await page.text(".mic-panel__status"), "Подготовка модели для распознавания…");
+  assert.deepEqual(await button(page, "Записать тест"), { disabled: false });
+  assert.deepEqual(await button(page, "Пропустить"), { disabled: false });
+  const meter = () => page.eval(() => ({
+    active: document.querySelector(".spectrum").classList.contains("spectrum--active"),
+    heights: [...document.querySelectorAll(".spectrum__bar")].map((b) => Math.round(parseFloat(b.style.height) * 10) / 10),
+  }));
+  assert.deepEqual(await meter(), { active: false, heights: [42, 51.5, 61, 70.5, 80, 70.5, 61, 51.5, 42] });
+  await page.waitFor(() => window.__standin.calls.filter((c) => c.cmd === "get_model_status").length === 3);
+
+  await press(page, "Записать тест");
+  await page.waitForText(".mic-panel__status", "Запись · 3 с");
+  assert.deepEqual(await button(page, "Запись…"), { disabled: true });
+  assert.deepEqual(await button(page, "Пропустить"), { disabled: true });
+  await page.emit("onboarding-test-progress", { phase: "recording", level: 0, remaining_secs: 2, hint: "Говорите в микрофон…" });
+  await page.waitForText(".mic-panel__status", "Запись · 2 с");
+  assert.deepEqual(await meter(), { active: true, heights: [67, 76.5, 86, 95.5, 100, 95.5, 86, 76.5, 67] });
+  await page.emit("onboarding-test-progress", { phase: "recording", level: 1, remaining_secs: 1, hint: "Говорите в микрофон…" });
+  await page.waitFor(() => [...document.querySelectorAll(".spectrum__bar")].every((b) => b.style.height === "100%"));
+  await page.emit("onboarding-test-progress", { phase: "transcribing", level: 0, remaining_secs: 0, hint: "Распознаём речь… (на слабом ПК это может занять минуту)" });
+  await page.waitForText(".mic-panel__status", "Распознаём речь…");
+  assert.deepEqual(await button(page, "Обработка…"), { disabled: true });
+  assert.deepEqual(await button(page, "Пропустить"), { disabled: false });
+  assert.equal((await meter()).active, true);
+  await page.emit("onboarding-test-complete", { text: "Привет, это тест", duration_ms: 1800, mic_only: false });
+  await waitStep(page, "Что ещё умеет «Орлиск»");
+  assert.deepEqual(await stepper(page), ["done", "done", "done", "done", "current", ""]);
+  assert.equal((await page.texts(".feature-list li")).length, 5);
+  assert.ok((await page.text(".feature-list")).includes("Внутри работают {date} и {time}. Создать — в «Настройки → Сниппеты»."));
+
+  await press(page, "Дальше");
+  await waitStep(page, "Всё готово 🎉");
+  assert.equal(await page.text(".result-box__label"), "Распознано");
+  assert.equal(await page.text(".result-box__text"), "Привет, это тест");
+  assert.equal(await page.eval(() => document.querySelector(".result-box--cleanup")), null, "no clean-up box offline");
+  assert.equal(await page.eval(() => document.querySelector(".cloud-note")), null);
+  assert.deepEqual(await page.texts(".onboarding__card .hint kbd"), ["Ctrl", "Win"]);
+
+  await press(page, "Начать пользоваться");
+  await page.waitFor(() => window.__standin.closed);
+  const tail = (await commands(page)).slice(-2);
+  assert.deepEqual(tail, ["start_onboarding_test", "complete_onboarding"]);
+});
+
+test("cloud without an address: the wizard says where to enter it; a ready model skips the download", async () => {
+  const page = await open({ get_model_status: READY, complete_onboarding: { $sequence: [{ $error: "failed to save config" }, null] } });
+  await toMode(page);
+  assert.equal(await page.eval(() => document.querySelector(".option--active input").value), "cloud");
+  await page.waitForText(".cloud-note", "Для облака нужен адрес сервиса распознавания");
+  assert.ok((await page.text(".cloud-note")).includes("«Настройки → Распознавание → Облако → Дополнительно — свой ключ»"));
+  await page.click("input[name=mode][value=offline]");
+  await page.waitFor(() => !document.querySelector(".cloud-note"));
+  await page.click("input[name=mode][value=both]");
+  await page.waitFor(() => !!document.querySelector(".cloud-note"));
+
+  await press(page, "Далее");
+  await waitStep(page, "Тест микрофона");
+  const cmds = await commands(page);
+  assert.ok(!cmds.includes("start_model_download"), cmds.join());
+  assert.deepEqual((await page.calls("save_settings")).map((c) => c.args.patch),
+    [{ quality_mode: true, strict_offline: false }, { stt_model: "tiny" }]);
+
+  await press(page, "Пропустить");
+  await waitStep(page, "Что ещё умеет «Орлиск»");
+  await press(page, "Дальше");
+  await waitStep(page, "Всё готово 🎉");
+  assert.equal(await page.text(".onboarding__card .lead"), "Всё настроено. Можно начинать диктовку.");
+  assert.equal(await page.text(".result-box--cleanup .result-box__label"), "Умная чистка (включена)");
+  assert.equal(await page.text(".result-box--cleanup .hint:last-child"), "Работает на фразах от 8 слов. Выключить можно в «Обработка».");
+  await page.waitForText(".cloud-note", "Для облака нужен адрес");
+
+  // A failed completion leaves the window open with nothing shown.
+  await press(page, "Начать пользоваться");
+  await page.waitFor(() => window.__standin.calls.filter((c) => c.cmd === "complete_onboarding").length === 1);
+  await new Promise((r) => setTimeout(r, 200));
+  assert.equal(await page.eval(() => window.__standin.closed), false);
+  assert.equal(await page.eval(() => document.querySelector(".error-text")), null);
+  assert.equal(await heading(page), "Всё готово 🎉");
+  await press(page, "Начать пользоваться");
+  await page.waitFor(() => window.__standin.closed);
+});
+
+test("the clean-up box and the address note follow the settings", async () => {
+  const cases = [
+    { extra: { api_base_url: "https://stt.example/v1", rewrite_min_words: 21 }, label: "Умная чистка (включена)",
+      last: "Работает на фразах от 21 слова. Выключить можно в «Обработка».", note: false },
+    { extra: { api_base_url: "https://stt.example/v1", rewrite_enabled: false }, label: "Умная чистка (выключена)",
+      last: "Включить можно в «Обработка».", note: false },
+    { extra: {}, label: "Умная чистка (включена)", last: "Работает на фразах от 8 слов. Выключить можно в «Обработка».", note: true },
+  ];
+  for (const c of cases) {
+    const page = await open({ get_model_status: READY, get_settings: settings(c.extra), save_settings: settings(c.extra) });
+    await toMode(page, "cloud");
+    await press(page, "Далее");
+    await waitStep(page, "Тест микрофона");
+    await press(page, "Пропустить");
+    await press(page, "Дальше");
+    await waitStep(page, "Всё готово 🎉");
+    assert.equal(await page.text(".result-box--cleanup .result-box__label"), c.label, JSON.stringify(c.extra));
+    assert.equal(await page.text(".result-box--cleanup .hint:last-child"), c.last);
+    assert.equal(await page.eval(() => !!document.querySelector(".cloud-note")), c.note);
+  }
+});
+
+test("a failed download shows its reason and Повторить starts it again", async () => {
+  const page = await open();
+  await toMode(page, "offline");
+  await press(page, "Далее");
+  await waitStep(page, "Загрузка модели");
+  await page.emit("model-download-progress", { downloaded_bytes: 3 * MIB, total_bytes: 0, percent: 0, phase: "downloading" });
+  await page.waitForText(".progress-label", "Скачано 3.0 МБ из … · 0%");
+
+  await page.emit("model-download-complete", { ok: false, error: null });
+  await page.waitForText(".error-text", "Не удалось скачать модель");
+  assert.equal(await page.text(".onboarding__card .hint"), "Проверьте интернет и повторите загрузку.");
+  assert.equal(await page.eval(() => document.querySelector(".progress-bar")), null);
+  await press(page, "Повторить");
+  await page.waitForText(".progress-label", "Скачано … из … · 0%");
+  assert.equal((await page.calls("start_model_download")).length, 2);
+
+  const reason = "sha256 mismatch: expected 8187, got <b>00</b>";
+  await page.emit("model-download-complete", { ok: false, error: reason });
+  await page.waitForText(".error-text", "sha256 mismatch");
+  assert.equal(await page.text(".error-text"), reason);
+
+  // A retry that cannot even start says why instead of waiting forever.
+  await page.setReply("start_model_download", { $error: "failed to spawn thread" });
+  await press(page, "Повторить");
+  await page.waitForText(".error-text", "failed to spawn thread");
+  assert.equal(await page.text(".error-text"), "failed to spawn thread");
+
+  await page.setReply("start_model_download", null);
+  await press(page, "Повторить");
+  await page.emit("model-download-complete", { ok: true, error: null });
+  await waitStep(page, "Тест микрофона");
+});
+
+test("the mode step shows a failed call under the choices and can be sent again", async () => {
+  const page = await open({
+    save_settings: { $sequence: [{ $error: "failed to write config: Permission denied" }, settings(), settings()] },
+  });
+  await toMode(page, "offline");
+  await press(page, "Далее");
+  await page.waitForText(".error-text", "failed to write config");
+  assert.equal(await page.text(".error-text"), "failed to write config: Permission denied");
+  assert.equal(await heading(page), "Режим распознавания");
+  assert.deepEqual(await button(page, "Далее"), { disabled: false });
+  assert.equal((await page.calls("save_settings")).length, 1, "the sequence stops at the failure");
+
+  // Both saves strictly one after the other; the button is busy meanwhile.
+  await page.setReply("save_settings", { $hold: true });
+  await press(page, "Далее");
+  await page.waitFor(() => !document.querySelector(".error-text"));
+  assert.deepEqual(await button(page, "Сохраняю…"), { disabled: true });
+  await page.waitFor(() => window.__standin.heldCount("save_settings") === 1);
+  await page.release("save_settings", settings());
+  await page.waitFor(() => window.__standin.heldCount("save_settings") === 1);
+  assert.equal((await page.calls("get_model_status")).length, 1);
+  await page.setReply("start_model_download", { $error: "failed to spawn thread" });
+  await page.release("save_settings", settings());
+  // The download could not start: back on the mode step with the reason.
+  await page.waitForText(".error-text", "failed to spawn thread");
+  assert.equal(await heading(page), "Режим распознавания");
+  assert.deepEqual(await button(page, "Далее"), { disabled: false });
+});
+
+test("microphone test results: errors keep the step, mic-only and empty results on the last step", async () => {
+  const page = await open({
+    get_model_status: READY,
+    start_onboarding_test: { $sequence: [{ $error: "модель ещё не загружена" }, null] },
+  });
+  await toMode(page, "offline");
+  await press(page, "Далее");
+  await waitStep(page, "Тест микрофона");
+  assert.equal(await page.text(".mic-panel__status"), "Готов к записи");
+
+  await press(page, "Записать тест");
+  await page.waitForText(".error-text", "модель ещё не загружена");
+  assert.equal(await page.text(".mic-panel__status"), "Запись · 3 с");
+  assert.deepEqual(await button(page, "Записать тест"), { disabled: false });
+  assert.equal(await page.eval(() => document.querySelector(".spectrum").classList.contains("spectrum--active")), false);
+
+  await press(page, "Записать тест");
+  await page.waitFor(() => !document.querySelector(".error-text"));
+  const quiet = "микрофон слишком тихий — увеличьте громкость или выберите другое устройство ввода";
+  await page.emit("onboarding-test-error", quiet);
+  await page.waitForText(".error-text", "микрофон слишком тихий");
+  assert.equal(await page.text(".error-text"), quiet);
+  assert.deepEqual(await button(page, "Записать тест"), { disabled: false });
+  assert.equal(await heading(page), "Тест микрофона");
+
+  // Skipped while recognising; the result still arrives and moves the
+  // wizard to the features, even from the last step.
+  await press(page, "Записать тест");
+  await page.emit("onboarding-test-progress", { phase: "loading_model", level: 0, remaining_secs: 0, hint: "" });
+  await page.waitFor(() => [...document.querySelectorAll("button")].some((b) => b.textContent === "Обработка…"));
+  assert.equal(await page.text(".mic-panel__status"), "Запись · 3 с", "an empty hint leaves the status");
+  await press(page, "Пропустить");
+  await press(page, "Дальше");
+  await waitStep(page, "Всё готово 🎉");
+  assert.equal(await page.text(".onboarding__card .lead"), "Всё настроено. Можно начинать диктовку.");
+  await page.emit("onboarding-test-complete", { text: "Микрофон работает", duration_ms: 2100, mic_only: true });
+  await waitStep(page, "Что ещё умеет «Орлиск»");
+  await press(page, "Дальше");
+  await waitStep(page, "Всё готово 🎉");
+  assert.equal(await page.text(".result-box__label"), "Микрофон");
+  assert.equal(await page.text(".result-box__text"), "Микрофон работает");
+
+  // An empty recognised text is no result.
+  await page.emit("onboarding-test-complete", { text: "", duration_ms: 900, mic_only: false });
+  await waitStep(page, "Что ещё умеет «Орлиск»");
+  await press(page, "Дальше");
+  await waitStep(page, "Всё готово 🎉");
+  assert.equal(await page.text(".onboarding__card .lead"), "Всё настроено. Можно начинать диктовку.");
+});
+
+test("the user's hotkey as key caps, hostile texts shown literally", async () => {
+  const page = await open({
+    get_model_status: READY,
+    get_settings: settings({ hotkey: { binding: { modifiers: ["alt", "shift"], side: "right" } } }),
+  });
+  await press(page, "Начать");
+  await waitStep(page, "Как диктовать");
+  await page.waitFor(() => document.querySelector(".how-hero kbd")?.textContent === "Right Alt");
+  assert.deepEqual(await page.texts(".how-hero kbd"), ["Right Alt", "Shift"]);
+  assert.deepEqual(await page.texts(".how-hero .hotkey-plus"), ["+"]);
+  assert.deepEqual(await page.texts(".how-steps li:first-child kbd"), ["Right Alt", "Shift"]);
+  await press(page, "Понятно, дальше");
+  await waitStep(page, "Режим распознавания");
+  await press(page, "Далее");
+  await waitStep(page, "Тест микрофона");
+  const evil = '<img src=x onerror="window.__pwned=1">';
+  await press(page, "Записать тест");
+  await page.emit("onboarding-test-error", evil);
+  await page.waitForText(".error-text", "<img");
+  assert.equal(await page.text(".error-text"), evil);
+  await page.emit("onboarding-test-complete", { text: `${evil}<b>x</b>`, duration_ms: 1, mic_only: false });
+  await press(page, "Дальше");
+  await waitStep(page, "Всё готово 🎉");
+  assert.equal(await page.text(".result-box__text"), `${evil}<b>x</b>`);
+  assert.equal(await page.eval(() => document.querySelectorAll(".onboarding img").length), 1, "only the logo");
+  assert.equal(await page.eval(() => window.__pwned ?? null), null);
+});
+
+test("without settings or model status the defaults stay; leaving the view ends every subscription", async () => {
+  const page = await open({
+    get_model_status: { $sequence: [{ $error: "boom" }, NOT_READY] },
+    get_settings: { $error: "boom" },
+  });
+  await press(page, "Начать");
+  await waitStep(page, "Как диктовать");
+  assert.deepEqual(await page.texts(".how-hero kbd"), ["Ctrl", "Win"]);
+  await press(page, "Понятно, дальше");
+  await press(page, "Далее");
+  await waitStep(page, "Загрузка модели");
+  assert.equal(await page.text(".onboarding__card code"), "ggml-tiny-q5_1.bin");
+  // A download finished elsewhere moves the wizard on from any step.
+  await page.emit("model-download-complete", { ok: true, error: null });
+  await waitStep(page, "Тест микрофона");
+
+  await page.eval(() => { location.hash = "#/history"; });
+  await page.waitFor(() => window.__standin.listenerCount("model-download-complete") === 0);
+  for (const e of ["model-download-progress", "onboarding-test-progress", "onboarding-test-complete", "onboarding-test-error"]) {
+    assert.equal(await page.listenerCount(e), 0, e);
+  }
+});
+
+test("the keyboard alone goes through the wizard: each step's main button has the focus", async () => {
+  const page = await open({ get_model_status: READY });
+  const focused = () => page.eval(() => document.activeElement?.textContent ?? null);
+  assert.equal(await focused(), "Начать");
+  await page.keys("Enter");
+  await waitStep(page, "Как диктовать");
+  assert.equal(await focused(), "Понятно, дальше");
+  await page.keys("Enter");
+  await waitStep(page, "Режим распознавания");
+  assert.equal(await focused(), "Далее");
+  await page.keys("Shift", "Tab");
+  await page.keys("ArrowDown");
+  await page.waitFor(() => document.querySelector(".option--active input")?.value === "offline");
+  await page.keys("Tab");
+  assert.equal(await focused(), "Далее");
+  await page.keys("Enter");
+  await waitStep(page, "Тест микрофона");
+  assert.equal(await focused(), "Записать тест");
+  assert.deepEqual((await page.calls("save_settings"))[0].args.patch, { strict_offline: true, quality_mode: false });
+  assert.equal(await page.eval(() => window.scrollY), 0);
+});

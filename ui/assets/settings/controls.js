@@ -1,0 +1,76 @@
+// Small building blocks shared by the settings tabs: command calls whose
+// failure is dropped, the settings save, a switch row, a card, a message
+// line, and a text field whose value is set without moving the caret.
+import * as api from "../api.js";
+import { h } from "../dom.js";
+
+// The reply of a command whose failure the view drops; undefined when it
+// failed.
+export async function quietly(call) {
+  try {
+    return await call();
+  } catch {
+    return undefined;
+  }
+}
+
+// Saves a settings patch and hands the reply's settings to the page.
+// Resolves to "" on success, else to the failure's text.
+export async function savePatch(page, patch) {
+  try {
+    const reply = await api.saveSettings(patch);
+    page.saved(reply.config);
+    return "";
+  } catch (e) {
+    return api.errorText(e);
+  }
+}
+
+export function card(title, ...children) {
+  return h("section", { class: "card" }, title ? h("h2", {}, title) : null, ...children);
+}
+
+export function muted(...children) {
+  return h("p", { class: "muted" }, ...children);
+}
+
+// A line that shows a text when it has one and is absent otherwise.
+export function messageLine(className) {
+  const el = h("p", { class: className, hidden: true });
+  return {
+    element: el,
+    set(text) {
+      const value = text === undefined || text === null ? "" : String(text);
+      el.textContent = value;
+      el.hidden = value === "";
+    },
+    get text() {
+      return el.textContent;
+    },
+  };
+}
+
+// A check box with its bold text and optional note, which follows the text
+// or, with `noteBelow`, stands on the next line. `onToggle(checked)` runs on
+// each change; `update({checked, disabled})` sets the shown state.
+export function switchRow({ label, note, noteBelow = false, onToggle }) {
+  const input = h("input", { type: "checkbox", onchange: () => onToggle(input.checked) });
+  const noteEl = note ? h(noteBelow ? "div" : "span", { class: "muted" }, note) : null;
+  const row = h("label", { class: "switch-row" }, input,
+    h("span", {}, h("strong", {}, label), noteEl));
+  return {
+    element: row,
+    input,
+    update({ checked, disabled = false }) {
+      input.checked = Boolean(checked);
+      input.disabled = Boolean(disabled);
+    },
+  };
+}
+
+// Sets a field's text only when it differs, so the caret stays where it is.
+export function setFieldValue(field, value) {
+  const text = value === undefined || value === null ? "" : String(value);
+  if (field.value !== text) field.value = text;
+}
+

@@ -1,0 +1,73 @@
+// The snippets tab: named text templates inserted by voice.
+import { invoke } from "../api.js";
+import { h } from "../dom.js";
+import { card, muted, quietly } from "./controls.js";
+import { firstChars } from "./format.js";
+
+export const SNIPPET_PREVIEW_CHARS = 80;
+
+export function createSnippetsTab() {
+  let snippets = [];
+  let disposed = false;
+
+  const nameField = h("input", { type: "text", placeholder: "Имя" });
+  const bodyField = h("textarea", { rows: 3, placeholder: "Текст шаблона" });
+  const list = h("ul", { class: "snippet-list" });
+
+  async function load() {
+    const reply = await quietly(() => invoke("list_snippets", {}));
+    if (!Array.isArray(reply) || disposed) return;
+    snippets = reply;
+    render();
+  }
+
+  async function submit() {
+    const name = nameField.value.trim();
+    if (name === "") return;
+    // A failure leaves both fields filled.
+    if ((await quietly(() => invoke("upsert_snippet", { name, body: bodyField.value }))) === undefined) {
+      return;
+    }
+    nameField.value = "";
+    bodyField.value = "";
+    load();
+  }
+
+  async function remove(snippet) {
+    if ((await quietly(() => invoke("delete_snippet", { id: snippet.id }))) === undefined) return;
+    load();
+  }
+
+  const code = (text) => h("code", {}, text);
+  const element = h("div", { class: "tab-body" },
+    card("Голосовые сниппеты",
+      muted("Сниппет — заготовка текста, которую вы вставляете голосом, не диктуя целиком. " +
+            "Сохраните шаблон с коротким именем, а потом в любом поле скажите ",
+        h("strong", {}, "«вставь сниппет\u00a0‹имя›»"),
+        " — вставится весь текст. Удобно для подписи, реквизитов, адреса, стандартного ответа."),
+      muted("В шаблон можно подставить дату и время автоматически: напишите ", code("{date}"),
+        " (сегодня, напр. 10.07.2026) или ", code("{time}"),
+        " (сейчас, напр. 14:30). Например, шаблон «Счёт от ", code("{date}"),
+        "» вставится как «Счёт от 10.07.2026»."),
+      h("div", { class: "form-row" }, nameField, bodyField,
+        h("button", { type: "button", class: "btn--primary", onclick: submit }, "Сохранить")),
+      list));
+
+  function render() {
+    list.replaceChildren(...snippets.map((s) =>
+      h("li", {},
+        h("p", {}, h("strong", {}, s.name),
+          h("span", { class: "muted" }, " " + firstChars(s.body, SNIPPET_PREVIEW_CHARS))),
+        h("button", { type: "button", class: "btn--ghost", onclick: () => remove(s) },
+          "Удалить"))));
+  }
+
+  render();
+  load();
+  return {
+    element,
+    dispose() {
+      disposed = true;
+    },
+  };
+}
