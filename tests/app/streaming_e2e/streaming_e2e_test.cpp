@@ -165,8 +165,11 @@ class StreamingE2E : public ::testing::Test {
       // first word comes after a quiet moment, as when a person speaks.
       std::this_thread::sleep_for(2000ms);
       EXPECT_TRUE(test::run_command("paplay " + test::shell_quote(speech_.string())));
-      // The monitor source runs behind the player: let the last word in.
-      std::this_thread::sleep_for(1000ms);
+      // The monitor source runs behind the player: let the last word in,
+      // but let go well inside the 1.5 s pause that closes a segment (the
+      // speech file ends in silence of its own), or the last segment is
+      // sent before the release.
+      std::this_thread::sleep_for(400ms);
       released_ = Clock::now();
       keyboard_.key(win_, false);
       std::this_thread::sleep_for(30ms);
