@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 #include "app/platform/ui_thread.h"
 #include "app/shell/app.h"
@@ -78,6 +80,24 @@ TEST(SingleInstance, HandsOverToTheFirst) {
 
 constexpr const char* kRestartFileVar = "ORLISK_TEST_RESTART_FILE";
 
+// Runs `program` with one test filter and extra environment to its end;
+// true when it exited with 0. `out` gets its standard output.
+bool run_child(const std::string& program, const std::string& filter,
+               const std::vector<std::pair<const char*, std::string>>& vars, std::string& out) {
+  gchar** env = g_get_environ();
+  for (const auto& [name, value] : vars) env = g_environ_setenv(env, name, value.c_str(), TRUE);
+  std::string filter_arg = "--gtest_filter=" + filter;
+  const gchar* argv[] = {program.c_str(), filter_arg.c_str(), nullptr};
+  gint status = -1;
+  gchar* text = nullptr;
+  bool spawned = g_spawn_sync(nullptr, const_cast<gchar**>(argv), env, G_SPAWN_DEFAULT, nullptr,
+                              nullptr, &text, nullptr, &status, nullptr);
+  g_strfreev(env);
+  out = text ? text : "";
+  g_free(text);
+  return spawned && g_spawn_check_wait_status(status, nullptr);
+}
+
 // Run by the test below in a child process: counts its starts in a file,
 // restarts on the first and exits with 4 on the second.
 TEST(Restart, Helper) {
@@ -104,17 +124,11 @@ TEST(Restart, Helper) {
 TEST(Restart, StartsTheProgramAgain) {
   std::string file = std::string(ORLISK_BINARY_DIR) + "/restart-" + std::to_string(getpid());
   std::remove(file.c_str());
-  gchar** env = g_environ_setenv(g_get_environ(), kRestartFileVar, file.c_str(), TRUE);
-  env = g_environ_setenv(env, kIdVar, test::unique_app_id("restart").c_str(), TRUE);
-  const gchar* argv[] = {"/proc/self/exe", "--gtest_filter=Restart.Helper", nullptr};
-  gint status = -1;
-  gchar* out = nullptr;
-  ASSERT_TRUE(g_spawn_sync(nullptr, const_cast<gchar**>(argv), env, G_SPAWN_DEFAULT, nullptr,
-                           nullptr, &out, nullptr, &status, nullptr));
-  g_strfreev(env);
+  std::string out;
   // The restarted program ran the helper to its end: exit status 0.
-  EXPECT_TRUE(g_spawn_check_wait_status(status, nullptr)) << out;
-  g_free(out);
+  EXPECT_TRUE(run_child("/proc/self/exe", "Restart.Helper",
+                        {{kRestartFileVar, file}, {kIdVar, test::unique_app_id("restart")}}, out))
+      << out;
   int starts = 0;
   std::ifstream(file) >> starts;
   EXPECT_EQ(starts, 2);
@@ -161,20 +175,15 @@ TEST(Restart, RunsTheReplacedProgram) {
   struct stat new_stat {};
   ASSERT_EQ(::stat(new_file.c_str(), &new_stat), 0);
   std::string file = (dir.path() / "starts").string();
-  gchar** env = g_environ_setenv(g_get_environ(), kRestartFileVar, file.c_str(), TRUE);
-  env = g_environ_setenv(env, kReplacementVar, new_file.c_str(), TRUE);
-  env = g_environ_setenv(env, kIdVar, test::unique_app_id("replaced").c_str(), TRUE);
-  const gchar* argv[] = {old_file.c_str(), "--gtest_filter=Restart.ReplacedProgramHelper",
-                         nullptr};
-  gint status = -1;
-  gchar* out = nullptr;
-  ASSERT_TRUE(g_spawn_sync(nullptr, const_cast<gchar**>(argv), env, G_SPAWN_DEFAULT, nullptr,
-                           nullptr, &out, nullptr, &status, nullptr));
-  g_strfreev(env);
+  std::string out;
   // The second start took the single instance over (it ran set-up) and
   // ran from the new file, not the old one the first start was running.
-  EXPECT_TRUE(g_spawn_check_wait_status(status, nullptr)) << out;
-  g_free(out);
+  EXPECT_TRUE(run_child(old_file.string(), "Restart.ReplacedProgramHelper",
+                        {{kRestartFileVar, file},
+                         {kReplacementVar, new_file.string()},
+                         {kIdVar, test::unique_app_id("replaced")}},
+                        out))
+      << out;
   int starts = 0;
   std::ifstream(file) >> starts;
   EXPECT_EQ(starts, 2);
