@@ -181,7 +181,11 @@ TEST(UiPages, OverlayDrawsEveryState) {
                          " document.getAnimations().some((a) => a instanceof CSSTransition &&"
                          " !a.effect.target.classList.contains('spectrum-bar'))];";
       nlohmann::json want = {"indicator indicator--" + name, c.pill_width, c.pill_height, 14, false};
-      EXPECT_TRUE(wait_until([&] { return eval_page(*w, pill) == want; })) << eval_page(*w, pill);
+      EXPECT_TRUE(wait_until([&] { return eval_page(*w, pill) == want; }))
+          << eval_page(*w, pill)
+          << eval_page(*w, "return document.getAnimations().map((a) => [a.constructor.name,"
+                          " a.transitionProperty ?? a.animationName, a.effect.target.className,"
+                          " a.playState, a.currentTime, a.startTime, document.timeline.currentTime]);");
 
       Result<shell::Snapshot> shot = w->test_snapshot();
       ASSERT_TRUE(shot) << shot.error().message;
