@@ -14,10 +14,6 @@ namespace orlisk {
 namespace {
 
 constexpr auto kPassInterval = std::chrono::milliseconds(10);
-// While nothing is held or recorded a tick has nothing to do, so the loop
-// waits for the next edge instead of waking a hundred times a second; it
-// still looks at the stop signal this often.
-constexpr auto kIdleWait = std::chrono::milliseconds(250);
 
 // The body of "dictation-loop": returns when the stop signal arrives.
 void dictation_loop(std::shared_ptr<DictationService::Control> control,
@@ -36,7 +32,9 @@ void dictation_loop(std::shared_ptr<DictationService::Control> control,
     for (HotkeyEdge edge : events->drain()) loop.on_hotkey(edge, now_ms());
     loop.tick(now_ms());
     if (loop.idle()) {
-      events->wait_for_edge(kIdleWait);
+      // While nothing is held or recorded a tick has nothing to do, so the
+      // loop sleeps until the next edge (the stop signal closes the queue).
+      events->wait_for_edge();
     } else {
       std::this_thread::sleep_for(kPassInterval);
     }
@@ -72,6 +70,7 @@ void DictationService::update_hotkey_binding(const HotkeyBinding& binding) {
 void DictationService::stop() {
   if (control_) {
     control_->stop.store(true);
+    if (control_->events) control_->events->close();
     control_.reset();
   }
   if (hook_) {
@@ -94,6 +93,7 @@ Result<std::unique_ptr<DictationService>> start_dictation_engine(EngineParts par
       .history_failed = std::move(parts.history_failed),
   });
   auto control = std::make_shared<DictationService::Control>();
+  control->events = parts.events;
   // The loop's state travels with the thread; shared_ptr because the
   // thread's function object must be copyable.
   auto loop = std::make_shared<DictationLoop>(pipeline, std::move(parts.capture), parts.pause);

@@ -85,6 +85,7 @@ class DictationService {
   // Implementation details follow.
   struct Control {
     std::atomic<bool> stop{false};
+    std::shared_ptr<HotkeyQueue> events;  // closed with the stop signal, to wake the loop
   };
   DictationService(std::unique_ptr<HotkeyHookHandle> hook, std::shared_ptr<Control> control,
                    std::shared_ptr<SharedServiceSettings> settings,

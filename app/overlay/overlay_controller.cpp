@@ -17,9 +17,12 @@ std::shared_ptr<OverlayController> OverlayController::create(
 }
 
 OverlayController::OverlayController(std::unique_ptr<OverlayWindowHost> host)
-    : host_(std::move(host)) {}
+    : host_(std::move(host)), hover_wait_(host_->hover_wait()) {}
 
-OverlayController::~OverlayController() = default;
+OverlayController::~OverlayController() {
+  // The tracker, if waiting, looks again and finds the controller gone.
+  if (hover_wait_) hover_wait_->wake();
+}
 
 Status OverlayController::ensure_overlay_window() {
   if (host_->window_exists()) return {};
@@ -56,6 +59,8 @@ void OverlayController::apply_state(OverlayState state, float level) {
   }
   (void)host_->show_on_top();
   (void)host_->emit("overlay-update", overlay_update_payload(state, level));
+  // The pill moved or changed size under a cursor that may rest.
+  if (hover_wait_) hover_wait_->wake();
 }
 
 void OverlayController::emit_overlay_level(float level) {
@@ -96,22 +101,27 @@ void OverlayController::start_hover_tracker() {
   // Without the tracker the page is never told about hovering; the overlay
   // itself still works.
   std::weak_ptr<OverlayController> weak = weak_from_this();
-  (void)spawn_detached("", [weak] { hover_loop(weak); });
+  (void)spawn_detached("overlay-hover", [weak, wait = hover_wait_] { hover_loop(weak, wait); });
 }
 
-void OverlayController::hover_loop(std::weak_ptr<OverlayController> weak) {
-  std::chrono::milliseconds interval(120);
+void OverlayController::hover_loop(std::weak_ptr<OverlayController> weak,
+                                   std::shared_ptr<HoverWait> wait) {
   for (;;) {
+    std::chrono::milliseconds interval;
+    {
+      std::shared_ptr<OverlayController> self = weak.lock();
+      if (!self) return;
+      interval = self->hover_interval_.load();
+      self->hover_step();
+    }
+    if (wait) wait->wait_for_motion();
+    // Also what a moving mouse is looked at: no more often than this.
     std::this_thread::sleep_for(interval);
-    std::shared_ptr<OverlayController> self = weak.lock();
-    if (!self) return;
-    interval = self->hover_interval_.load();
-    self->hover_step();
   }
 }
 
 void OverlayController::hover_step() {
-  if (!host_->window_exists()) return;
+  // A missing window reads as hidden.
   OverlayHoverSnapshot snap = host_->hover_snapshot();
   if (!snap.visible.value_or(false)) {
     if (hovered_) {
@@ -122,8 +132,7 @@ void OverlayController::hover_step() {
   }
   if (!snap.position || !snap.size) return;
   double scale = snap.scale.value_or(1.0);
-  std::optional<PhysicalPoint> cursor = host_->cursor_position();
-  bool inside = cursor && overlay_hover_contains(*snap.position, *snap.size, scale, *cursor);
+  bool inside = snap.cursor && overlay_hover_contains(*snap.position, *snap.size, scale, *snap.cursor);
   if (inside != hovered_) {
     (void)host_->emit("overlay-hover", inside);
     hovered_ = inside;

@@ -1,9 +1,10 @@
 // The overlay controller: the native side of the small always-on-top window
 // (label "overlay") that shows what dictation is doing. It creates the window
 // on demand, sizes and places it for each state, sends its page the state, the
-// input level and the hotkey label, and polls the cursor every 120 ms to tell
-// the page when the pointer is over the pill (the window itself lets every
-// mouse event through).
+// input level and the hotkey label, and follows the cursor to tell the page
+// when the pointer is over the pill (the window itself lets every mouse
+// event through): after each motion of the mouse, at most every 120 ms, or,
+// when the host cannot hear motion, every 120 ms.
 //
 //   auto overlay = OverlayController::create(make_gtk_overlay_host(app));
 //   overlay->set_overlay_state(OverlayState::Recording, 0.0f);
@@ -21,10 +22,10 @@
 // Thread rule: every operation may be called from any thread; the host
 // carries window operations to the UI thread. No lock of its own: concurrent
 // calls apply in the order the host receives them. The hover tracker is one
-// detached thread that holds the controller only for each 120 ms step (a
-// weak reference in between) and ends once the controller is gone, so the
-// controller may die on any thread, the UI thread included, without waiting
-// for it.
+// detached thread that holds the controller only for each step (a weak
+// reference in between, while it waits) and ends once the controller is
+// gone, so the controller may die on any thread, the UI thread included,
+// without waiting for it.
 #pragma once
 
 #include <atomic>
@@ -40,12 +41,25 @@
 
 namespace orlisk {
 
-// What the hover tracker reads of the window in one go.
+// What the hover tracker reads of the window and the cursor in one go.
 struct OverlayHoverSnapshot {
   std::optional<bool> visible;  // none when the query failed
   std::optional<double> scale;  // none when the query failed
   std::optional<PhysicalPoint> position;
   std::optional<PhysicalSize> size;
+  std::optional<PhysicalPoint> cursor;  // physical screen pixels; none when unknown
+};
+
+// What the hover tracker sleeps on between two looks at the cursor, so that
+// it need not poll while the mouse rests.
+class HoverWait {
+ public:
+  virtual ~HoverWait() = default;
+  // Returns once the cursor may have moved since the last return, or wake()
+  // was called since.
+  virtual void wait_for_motion() = 0;
+  // Ends the current or the next wait. Any thread.
+  virtual void wake() = 0;
 };
 
 // The window operations the controller needs, all on the window labelled
@@ -68,9 +82,12 @@ class OverlayWindowHost {
   virtual Status set_position(PhysicalPoint pos) = 0;
   // Shows the window and sets it always on top.
   virtual Status show_on_top() = 0;
+  // Called by the hover tracker after each cursor motion (every 120 ms at
+  // most) or, without a hover_wait, every 120 ms; it should cost next to
+  // nothing.
   virtual OverlayHoverSnapshot hover_snapshot() = 0;
-  // The cursor in physical screen coordinates; none when it cannot be read.
-  virtual std::optional<PhysicalPoint> cursor_position() = 0;
+  // What the tracker waits on between two snapshots; none: it polls.
+  virtual std::shared_ptr<HoverWait> hover_wait() { return nullptr; }
   // Sends an event with a JSON payload to every open page.
   virtual Status emit(std::string_view event, const nlohmann::ordered_json& payload) = 0;
 };
@@ -109,11 +126,12 @@ class OverlayController : public std::enable_shared_from_this<OverlayController>
   explicit OverlayController(std::unique_ptr<OverlayWindowHost> host);
   void apply_state(OverlayState state, float level);
   void start_hover_tracker();
-  static void hover_loop(std::weak_ptr<OverlayController> weak);
+  static void hover_loop(std::weak_ptr<OverlayController> weak, std::shared_ptr<HoverWait> wait);
   void hover_step();
 
   // Constant after construction.
   const std::unique_ptr<OverlayWindowHost> host_;
+  const std::shared_ptr<HoverWait> hover_wait_;
 
   std::atomic<std::uint64_t> generation_{0};
   std::atomic<std::chrono::milliseconds> error_delay_{std::chrono::milliseconds(2000)};

@@ -1,22 +1,35 @@
 #include "app/overlay/overlay_window_shell.h"
 
-#include <gtk/gtk.h>
-
 #include <atomic>
+#include <mutex>
 
-#include "app/platform/ui_thread.h"
+#include "app/platform/x11/pointer_watch.h"
 
 namespace orlisk {
 
 namespace {
 
+// The tracker's wait: the raw motion of the pointer.
+class PointerHoverWait : public HoverWait {
+ public:
+  explicit PointerHoverWait(std::shared_ptr<PointerWatch> watch) : watch_(std::move(watch)) {}
+  void wait_for_motion() override { watch_->wait_for_motion(); }
+  void wake() override { watch_->wake(); }
+
+ private:
+  std::shared_ptr<PointerWatch> watch_;
+};
+
 class ShellOverlayHost : public OverlayWindowHost {
  public:
-  explicit ShellOverlayHost(shell::App app) : app_(std::move(app)) {}
+  explicit ShellOverlayHost(shell::App app) : app_(std::move(app)) {
+    if (Result<std::unique_ptr<PointerWatch>> w = PointerWatch::open()) watch_ = std::move(*w);
+  }
 
   bool window_exists() override { return app_.get_window(kOverlayLabel).has_value(); }
 
   Status create_window() override {
+    xid_.store(0);
     Result<shell::Window> w = app_.create_window({
         .label = std::string(kOverlayLabel),
         .url = "overlay.html",
@@ -51,6 +64,7 @@ class ShellOverlayHost : public OverlayWindowHost {
     if (!m) return fail(std::move(m).error());
     if (!*m) return std::optional<MonitorGeometry>();
     const shell::Monitor& mon = **m;
+    scale_.store(mon.scale_factor);
     return std::optional<MonitorGeometry>(MonitorGeometry{
         {mon.position.x, mon.position.y}, {mon.size.width, mon.size.height}, mon.scale_factor});
   }
@@ -85,33 +99,44 @@ class ShellOverlayHost : public OverlayWindowHost {
     Status shown = w->show();
     Status on_top = w->set_always_on_top(true);
     if (!shown) return shown;
+    if (Result<unsigned long> id = w->x11_id()) xid_.store(*id);
     return on_top;
   }
 
-  // One trip to the UI thread for the whole snapshot (the window calls run
-  // directly there), so the 120 ms poll costs little while nothing happens.
+  // The hover tracker's look leaves the UI thread alone: one request on the
+  // watch's connection gives the cursor and, relative to it, where the
+  // window is. The size is the one last set (the window manager may move
+  // the window but not resize it). Until the window was first shown, or
+  // once it is gone, the window reads as hidden.
   OverlayHoverSnapshot hover_snapshot() override {
-    return run_on_ui<OverlayHoverSnapshot>([this] { return snapshot_here(); })
-        .value_or(OverlayHoverSnapshot{});
+    OverlayHoverSnapshot snap;
+    unsigned long xid = xid_.load();
+    const int requested = requested_.load();
+    if (!watch_ || xid == 0 || requested == 0) return snap;
+    Result<std::optional<PointerSpot>> spot;
+    {
+      std::lock_guard lock(watch_mu_);
+      spot = watch_->query(xid);
+    }
+    if (!spot) {  // the window is gone
+      xid_.compare_exchange_strong(xid, 0UL);
+      snap.visible = false;
+      return snap;
+    }
+    const double scale = scale_.load();
+    snap.visible = true;
+    snap.scale = scale;
+    snap.size = PhysicalSize{static_cast<int>(requested / 65536 * scale),
+                             static_cast<int>(requested % 65536 * scale)};
+    if (!*spot) return snap;  // the cursor is on another screen
+    snap.position = PhysicalPoint{(*spot)->window_x, (*spot)->window_y};
+    snap.cursor = PhysicalPoint{(*spot)->root_x, (*spot)->root_y};
+    return snap;
   }
 
-  std::optional<PhysicalPoint> cursor_position() override {
-    return run_on_ui<std::optional<PhysicalPoint>>([]() -> std::optional<PhysicalPoint> {
-             GdkDisplay* display = gdk_display_get_default();
-             if (display == nullptr) return std::nullopt;
-             GdkSeat* seat = gdk_display_get_default_seat(display);
-             GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
-             if (pointer == nullptr) return std::nullopt;
-             GdkScreen* screen = nullptr;
-             int x = 0;
-             int y = 0;
-             gdk_device_get_position(pointer, &screen, &x, &y);
-             // GDK reports application pixels; the window geometry is physical.
-             GdkMonitor* monitor = gdk_display_get_monitor_at_point(display, x, y);
-             int scale = monitor ? gdk_monitor_get_scale_factor(monitor) : 1;
-             return PhysicalPoint{x * scale, y * scale};
-           })
-        .value_or(std::nullopt);
+  std::shared_ptr<HoverWait> hover_wait() override {
+    if (!watch_ || !watch_->hears_motion()) return nullptr;
+    return std::make_shared<PointerHoverWait>(watch_);
   }
 
   Status emit(std::string_view event, const nlohmann::ordered_json& payload) override {
@@ -120,18 +145,6 @@ class ShellOverlayHost : public OverlayWindowHost {
   }
 
  private:
-  OverlayHoverSnapshot snapshot_here() {
-    OverlayHoverSnapshot snap;
-    Result<shell::Window> w = window();
-    if (!w) return snap;
-    if (Result<bool> v = w->is_visible()) snap.visible = *v;
-    if (!snap.visible.value_or(false)) return snap;
-    if (Result<double> s = w->scale_factor()) snap.scale = *s;
-    if (Result<shell::PhysicalPosition> p = w->outer_position()) snap.position = PhysicalPoint{p->x, p->y};
-    if (Result<shell::PhysicalSize> s = w->outer_size()) snap.size = PhysicalSize{s->width, s->height};
-    return snap;
-  }
-
   Result<shell::Window> window() {
     std::optional<shell::Window> w = app_.get_window(kOverlayLabel);
     if (!w) return fail("window overlay not found");
@@ -140,6 +153,11 @@ class ShellOverlayHost : public OverlayWindowHost {
 
   shell::App app_;
   std::atomic<int> requested_{0};  // last logical size set, width * 65536 + height
+  std::atomic<unsigned long> xid_{0};  // the shown window's X id, 0 before
+  std::atomic<double> scale_{1.0};     // the scale of the window's monitor
+  // Queried and waited on by the hover tracker; none without a display.
+  std::shared_ptr<PointerWatch> watch_;
+  std::mutex watch_mu_;  // queries from other threads than the tracker's
 };
 
 }  // namespace

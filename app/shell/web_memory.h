@@ -9,6 +9,9 @@
 //     the UI process does not map the driver (with a software renderer that
 //     is LLVM, some 40 MiB). Pages are drawn in the web process, on the CPU
 //     (hardware acceleration is never used), where EGL stays available.
+//   - the UI process does not poll the system's memory figures every second
+//     (WebKit's memory pressure monitor), so an idle program stays asleep;
+//     each web process still watches its own memory.
 // A variable the user set is left alone.
 //
 // Thread rule: UI thread; prepare_gtk_without_gl() before GTK starts.

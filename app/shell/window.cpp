@@ -436,6 +436,14 @@ Result<bool> Window::is_minimized() {
   });
 }
 
+Result<unsigned long> Window::x11_id() {
+  return with_window<unsigned long>(app_, label_, [](WindowRec& r) -> Result<unsigned long> {
+    GdkWindow* gdk = gtk_widget_get_window(r.window);
+    if (!gdk || !GDK_IS_X11_WINDOW(gdk)) return 0UL;
+    return static_cast<unsigned long>(gdk_x11_window_get_xid(gdk));
+  });
+}
+
 Result<std::optional<Monitor>> Window::current_monitor() {
   return with_window<std::optional<Monitor>>(
       app_, label_, [](WindowRec& r) -> Result<std::optional<Monitor>> {

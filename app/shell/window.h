@@ -98,6 +98,9 @@ class Window {
   Result<double> scale_factor();
   Result<bool> is_visible();
   Result<bool> is_minimized();
+  // The window's X id, for a thread that asks the X server about it on its
+  // own connection; 0 until the window was first shown.
+  Result<unsigned long> x11_id();
   // The monitor the window is on; nothing when it is on none.
   Result<std::optional<Monitor>> current_monitor();
   // Sends an event to this window only. False when the loop is not running.

@@ -69,8 +69,7 @@ class OverlayRecorder::Host : public OverlayWindowHost {
   Result<PhysicalSize> outer_size() override { return PhysicalSize{220, 78}; }
   Status set_position(PhysicalPoint) override { return {}; }
   Status show_on_top() override { return {}; }
-  OverlayHoverSnapshot hover_snapshot() override { return {false, 1.0, {}, {}}; }
-  std::optional<PhysicalPoint> cursor_position() override { return std::nullopt; }
+  OverlayHoverSnapshot hover_snapshot() override { return {false, 1.0, {}, {}, {}}; }
   Status emit(std::string_view event, const nlohmann::ordered_json& payload) override {
     {
       std::lock_guard l(s_->mu);

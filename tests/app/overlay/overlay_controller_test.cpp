@@ -68,11 +68,8 @@ class FakeHost : public OverlayWindowHost {
   }
   OverlayHoverSnapshot hover_snapshot() override {
     std::lock_guard l(w_->mu);
-    return {w_->visible, 1.0, w_->pos, w_->size};
-  }
-  std::optional<PhysicalPoint> cursor_position() override {
-    std::lock_guard l(w_->mu);
-    return w_->cursor;
+    if (!w_->exists) return {};
+    return {w_->visible, 1.0, w_->pos, w_->size, w_->cursor};
   }
   Status emit(std::string_view event, const nlohmann::ordered_json& payload) override {
     std::lock_guard l(w_->mu);
