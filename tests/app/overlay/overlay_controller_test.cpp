@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -22,6 +23,7 @@ struct FakeWindow {
   PhysicalPoint pos;
   PhysicalSize size;
   PhysicalPoint cursor{0, 0};
+  int snapshots = 0;
   std::vector<std::pair<std::string, std::string>> events;
 
   std::vector<std::pair<std::string, std::string>> events_copy() {
@@ -30,9 +32,34 @@ struct FakeWindow {
   }
 };
 
+// A mouse that moves when the test says so: wait_for_motion returns once
+// per move() or wake().
+class FakeMotion : public HoverWait {
+ public:
+  void wait_for_motion() override {
+    std::unique_lock l(mu_);
+    cv_.wait(l, [&] { return pending_; });
+    pending_ = false;
+  }
+  void wake() override { move(); }
+  void move() {
+    {
+      std::lock_guard l(mu_);
+      pending_ = true;
+    }
+    cv_.notify_all();
+  }
+
+ private:
+  std::mutex mu_;
+  std::condition_variable cv_;
+  bool pending_ = false;
+};
+
 class FakeHost : public OverlayWindowHost {
  public:
-  explicit FakeHost(std::shared_ptr<FakeWindow> w) : w_(std::move(w)) {}
+  explicit FakeHost(std::shared_ptr<FakeWindow> w, std::shared_ptr<FakeMotion> motion = nullptr)
+      : w_(std::move(w)), motion_(std::move(motion)) {}
   bool window_exists() override {
     std::lock_guard l(w_->mu);
     return w_->exists;
@@ -68,9 +95,11 @@ class FakeHost : public OverlayWindowHost {
   }
   OverlayHoverSnapshot hover_snapshot() override {
     std::lock_guard l(w_->mu);
+    w_->snapshots++;
     if (!w_->exists) return {};
     return {w_->visible, 1.0, w_->pos, w_->size, w_->cursor};
   }
+  std::shared_ptr<HoverWait> hover_wait() override { return motion_; }
   Status emit(std::string_view event, const nlohmann::ordered_json& payload) override {
     std::lock_guard l(w_->mu);
     w_->events.emplace_back(std::string(event), payload.dump());
@@ -79,6 +108,7 @@ class FakeHost : public OverlayWindowHost {
 
  private:
   std::shared_ptr<FakeWindow> w_;
+  std::shared_ptr<FakeMotion> motion_;
 };
 
 template <class Pred>
@@ -168,6 +198,50 @@ TEST(OverlayControllerTest, HoverIsReportedOnChangesOnly) {
   }
   ASSERT_TRUE(wait_until([&] { return hovers().size() == 2; }));
   EXPECT_EQ(hovers(), (std::vector<std::string>{"true", "false"}));
+}
+
+// With a host that hears the mouse, the tracker looks only after a motion
+// or a change of the pill (an idle program must not wake every 120 ms), and
+// it ends once the controller is gone.
+TEST(OverlayControllerTest, HoverFollowsMotionInsteadOfPolling) {
+  auto w = std::make_shared<FakeWindow>();
+  auto motion = std::make_shared<FakeMotion>();
+  auto overlay = OverlayController::create(std::make_unique<FakeHost>(w, motion));
+  overlay->test_set_hover_interval(2ms);
+  auto snapshots = [&] {
+    std::lock_guard l(w->mu);
+    return w->snapshots;
+  };
+  auto hovers = [&] {
+    std::vector<std::string> out;
+    for (auto& [e, p] : w->events_copy())
+      if (e == "overlay-hover") out.push_back(p);
+    return out;
+  };
+  overlay->set_overlay_state(OverlayState::Active, 0.0f);  // wakes the tracker
+  ASSERT_TRUE(wait_until([&] { return snapshots() >= 2; }));
+  std::this_thread::sleep_for(50ms);  // the mouse rests: no more looks
+  const int resting = snapshots();
+  std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(snapshots(), resting);
+  EXPECT_TRUE(hovers().empty());
+
+  {
+    std::lock_guard l(w->mu);
+    w->cursor = {960, 1000};  // onto the pill
+  }
+  motion->move();
+  ASSERT_TRUE(wait_until([&] { return hovers().size() == 1; }));
+  EXPECT_EQ(hovers(), std::vector<std::string>{"true"});
+
+  // Recording widens the pill; the cursor stays where it is, so no new hover.
+  overlay->set_overlay_state(OverlayState::Recording, 0.0f);
+  ASSERT_TRUE(wait_until([&] { return snapshots() > resting + 1; }));
+
+  std::weak_ptr<HoverWait> alive = motion;
+  motion.reset();
+  overlay.reset();  // the tracker is woken, finds the controller gone and ends
+  EXPECT_TRUE(wait_until([&] { return alive.expired(); }));
 }
 
 }  // namespace
