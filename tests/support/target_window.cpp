@@ -54,6 +54,17 @@ std::string TargetWindow::text() const {
   return entry_ ? gtk_entry_get_text(GTK_ENTRY(entry_)) : "";
 }
 
+std::string TargetWindow::settled_text() {
+  std::string last = text();
+  for (int still = 0; still < 5;) {
+    spin_until([] { return false; }, std::chrono::milliseconds(100));
+    std::string now = text();
+    still = now == last ? still + 1 : 0;
+    last = now;
+  }
+  return last;
+}
+
 bool TargetWindow::spin_until(const std::function<bool()>& pred,
                               std::chrono::milliseconds timeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
