@@ -13,8 +13,8 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
-#include <thread>
 
 #include "app/platform/x11/x11_key_sender.h"
 #include "core/config.h"
@@ -61,7 +61,6 @@ class StuckKeysE2E : public ::testing::Test {
     }
     ASSERT_TRUE(keyboard_.ok()) << "no X keyboard device to send physical-looking keys";
     ctrl_ = test::keycode_of("Control_L");
-    win_ = test::keycode_of("Super_L");
     ASSERT_EQ(test::held_keycodes(), std::vector<unsigned>{}) << "a key is down before the test";
     speech_ = appdata_.path() / "speech.wav";
     ASSERT_TRUE(test::run_command("espeak-ng -v ru -s 150 -w " +
@@ -108,21 +107,21 @@ class StuckKeysE2E : public ::testing::Test {
   }
   bool logged(const std::string& needle) { return log_text().find(needle) != std::string::npos; }
 
-  // Holds Ctrl+Win (the default binding) while the speech plays into the
-  // virtual microphone; the cloud's answer is pasted afterwards.
-  void dictate() {
-    keyboard_.key(ctrl_, true);
-    std::this_thread::sleep_for(30ms);
-    keyboard_.key(win_, true);
-    std::this_thread::sleep_for(300ms);
-    EXPECT_TRUE(test::run_command("paplay " + test::shell_quote(speech_.string())));
-    std::this_thread::sleep_for(300ms);
-    keyboard_.key(win_, false);
-    std::this_thread::sleep_for(30ms);
-    keyboard_.key(ctrl_, false);
+  // Dictates into the focused window and, once the paste holds Control,
+  // sends the program the signal; returns its exit code (none when it has
+  // not ended within 20 s).
+  std::optional<int> end_during_paste(test::TargetWindow& window, test::Process& program,
+                                      int sig) {
+    std::optional<int> code;
+    window.run_worker([&] {
+      EXPECT_TRUE(keyboard_.speak_holding_hotkey(speech_.string()));
+      // The test's own keys are up by now: a Control down is the paste's.
+      if (!wait_until([&] { return control_held(); })) return;
+      if (program.signal(sig)) code = program.wait_for_exit(20s);
+    });
+    return code;
   }
 
-  // The test's own keys are up by then: a Control down is the paste's.
   bool control_held() {
     const std::vector<unsigned> held = test::held_keycodes();
     return std::find(held.begin(), held.end(), ctrl_) != held.end();
@@ -139,7 +138,6 @@ class StuckKeysE2E : public ::testing::Test {
   }};
   test::FakeKeyboard keyboard_;
   unsigned ctrl_ = 0;
-  unsigned win_ = 0;
   fs::path speech_;
 };
 
@@ -149,12 +147,7 @@ TEST_F(StuckKeysE2E, QuitDuringAPasteLeavesNoKeyDownAndTypesNothing) {
   auto program = start(true);
   test::TargetWindow window;
   ASSERT_TRUE(window.focused()) << "the target window did not get the focus";
-  window.run_worker([&] {
-    dictate();
-    ASSERT_TRUE(wait_until([&] { return control_held(); })) << log_text();
-    ASSERT_TRUE(program->signal(SIGTERM));
-    EXPECT_EQ(program->wait_for_exit(20s), 0) << log_text();
-  });
+  EXPECT_EQ(end_during_paste(window, *program, SIGTERM), 0) << log_text();
   EXPECT_EQ(test::held_keycodes(), std::vector<unsigned>{});
   EXPECT_EQ(window.settled_text(), "");
   EXPECT_TRUE(logged("paste failed; falling back to unicode typing error=no keys are pressed "
@@ -170,12 +163,7 @@ TEST_F(StuckKeysE2E, KilledDuringAPasteTheNextStartLetsGoAndDictates) {
   {
     test::TargetWindow window;
     ASSERT_TRUE(window.focused()) << "the target window did not get the focus";
-    window.run_worker([&] {
-      dictate();
-      ASSERT_TRUE(wait_until([&] { return control_held(); })) << log_text();
-      ASSERT_TRUE(program->signal(SIGKILL));
-      EXPECT_EQ(program->wait_for_exit(20s), 128 + SIGKILL);
-    });
+    EXPECT_EQ(end_during_paste(window, *program, SIGKILL), 128 + SIGKILL) << log_text();
     EXPECT_TRUE(control_held()) << "the killed paste left no key down";
     EXPECT_EQ(window.settled_text(), "");
   }
@@ -185,7 +173,7 @@ TEST_F(StuckKeysE2E, KilledDuringAPasteTheNextStartLetsGoAndDictates) {
   EXPECT_EQ(test::held_keycodes(), std::vector<unsigned>{});
   test::TargetWindow window;
   ASSERT_TRUE(window.focused()) << "the target window did not get the focus";
-  window.run_worker([&] { dictate(); });
+  window.run_worker([&] { EXPECT_TRUE(keyboard_.speak_holding_hotkey(speech_.string())); });
   window.spin_until([&] { return !window.text().empty(); }, 30s);
   EXPECT_EQ(window.settled_text(), kPasted) << log_text();
   EXPECT_EQ(test::held_keycodes(), std::vector<unsigned>{});
