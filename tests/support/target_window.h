@@ -23,7 +23,7 @@ struct KeyRecord {
 
 class TargetWindow {
  public:
-  // Initialises GTK once per process, shows the window and waits up to 5 s
+  // Initialises GTK once per process, shows the window and waits up to 20 s
   // for it to take the focus (see focused()).
   TargetWindow();
   ~TargetWindow();
