@@ -13,6 +13,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 
@@ -28,6 +29,7 @@
 #include "support/process.h"
 #include "support/target_window.h"
 #include "support/temp_dir.h"
+#include "support/tray_menu_client.h"
 
 namespace orlisk {
 namespace {
@@ -108,16 +110,16 @@ class StuckKeysE2E : public ::testing::Test {
   bool logged(const std::string& needle) { return log_text().find(needle) != std::string::npos; }
 
   // Dictates into the focused window and, once the paste holds Control,
-  // sends the program the signal; returns its exit code (none when it has
+  // ends the program with `end`; returns its exit code (none when it has
   // not ended within 20 s).
   std::optional<int> end_during_paste(test::TargetWindow& window, test::Process& program,
-                                      int sig) {
+                                      const std::function<bool()>& end) {
     std::optional<int> code;
     window.run_worker([&] {
       EXPECT_TRUE(keyboard_.speak_holding_hotkey(speech_.string()));
       // The test's own keys are up by now: a Control down is the paste's.
       if (!wait_until([&] { return control_held(); })) return;
-      if (program.signal(sig)) code = program.wait_for_exit(20s);
+      if (end()) code = program.wait_for_exit(20s);
     });
     return code;
   }
@@ -141,19 +143,40 @@ class StuckKeysE2E : public ::testing::Test {
   fs::path speech_;
 };
 
-// A terminating signal runs the tray's quit: it ends the paste's hold,
-// which then presses no V, lets go of Control and types nothing instead.
+// The tray's Выход, and a terminating signal that runs the same quit, end
+// the paste's hold: it presses no V, lets go of Control and types nothing
+// instead.
 TEST_F(StuckKeysE2E, QuitDuringAPasteLeavesNoKeyDownAndTypesNothing) {
-  auto program = start(true);
-  test::TargetWindow window;
-  ASSERT_TRUE(window.focused()) << "the target window did not get the focus";
-  EXPECT_EQ(end_during_paste(window, *program, SIGTERM), 0) << log_text();
-  EXPECT_EQ(test::held_keycodes(), std::vector<unsigned>{});
-  EXPECT_EQ(window.settled_text(), "");
-  EXPECT_TRUE(logged("paste failed; falling back to unicode typing error=no keys are pressed "
-                     "while the program quits"))
-      << log_text();
-  EXPECT_FALSE(logged("key injection still running at quit"));
+  struct Case {
+    const char* how;
+    std::function<bool(test::Process&)> quit;
+  };
+  const Case cases[] = {
+      {"SIGTERM", [](test::Process& p) { return p.signal(SIGTERM); }},
+      {"the tray's Выход",
+       [](test::Process&) {
+         test::TrayMenu menu;
+         return wait_until([&] { return menu.items().count("Выход") == 1; }) &&
+                menu.click("Выход");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    const std::size_t log_from = log_text().size();
+    auto program = start(true);
+    test::TargetWindow window;
+    ASSERT_TRUE(window.focused()) << "the target window did not get the focus";
+    EXPECT_EQ(end_during_paste(window, *program, [&] { return c.quit(*program); }), 0)
+        << log_text();
+    EXPECT_EQ(test::held_keycodes(), std::vector<unsigned>{});
+    EXPECT_EQ(window.settled_text(), "");
+    const std::string log = log_text().substr(log_from);
+    EXPECT_NE(log.find("paste failed; falling back to unicode typing error=no keys are pressed "
+                       "while the program quits"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("key injection still running at quit"), std::string::npos) << log;
+  }
 }
 
 // Nothing can let go of the keys of a killed program but the next start:
@@ -163,7 +186,9 @@ TEST_F(StuckKeysE2E, KilledDuringAPasteTheNextStartLetsGoAndDictates) {
   {
     test::TargetWindow window;
     ASSERT_TRUE(window.focused()) << "the target window did not get the focus";
-    EXPECT_EQ(end_during_paste(window, *program, SIGKILL), 128 + SIGKILL) << log_text();
+    EXPECT_EQ(end_during_paste(window, *program, [&] { return program->signal(SIGKILL); }),
+              128 + SIGKILL)
+        << log_text();
     EXPECT_TRUE(control_held()) << "the killed paste left no key down";
     EXPECT_EQ(window.settled_text(), "");
   }
