@@ -56,13 +56,36 @@ void drop_trailing_marks(std::string& out) {
   while (!out.empty() && out.back() == ' ') out.pop_back();
 }
 
+// Whether the words at [start, end) are set off: before them the start of
+// the text or a mark that ends a clause, right after them a comma, another
+// such mark or the end ("it works, sort of.").
+bool is_set_off(std::string_view text, std::size_t start, std::size_t end) {
+  if (auto after = char_at(text, end); after && !ends_a_clause(*after)) return false;
+  std::size_t before = start;
+  while (before > 0) {
+    unicode::Decoded prev = *decode_before(text, before);
+    if (!is_space_char(prev.cp)) return ends_a_clause(prev.cp);
+    before -= prev.len;
+  }
+  return true;
+}
+
+bool is_set_off_filler(std::string_view lowered_filler) {
+  return std::find(kSetOffFillers.begin(), kSetOffFillers.end(), lowered_filler) !=
+         kSetOffFillers.end();
+}
+
 // The removal of the first occurrence of `lowered_filler` that stands as
-// whole words; nothing when there is none.
+// whole words (and is set off, for one of kSetOffFillers); nothing when
+// there is none.
 std::optional<TextEdit> find_removal(std::string_view text, const LoweredText& lowered,
                                      std::string_view lowered_filler) {
+  const bool set_off_only = is_set_off_filler(lowered_filler);
   // find_all leaves out hits that cut through one character's lower-case form.
   for (auto [start, end] : lowered.find_all(lowered_filler)) {
-    if (stands_as_words(text, start, end)) return removal_of(text, start, end);
+    if (!stands_as_words(text, start, end)) continue;
+    if (set_off_only && !is_set_off(text, start, end)) continue;
+    return removal_of(text, start, end);
   }
   return std::nullopt;
 }
@@ -148,8 +171,7 @@ std::string remove_fillers(std::string_view text, std::span<const std::string_vi
       continue;
     }
     const std::string_view trailing = word.substr(core.end);
-    if (std::find(kSetOffFillers.begin(), kSetOffFillers.end(), lowered_core) !=
-        kSetOffFillers.end()) {
+    if (is_set_off_filler(lowered_core)) {
       auto last = out.empty() ? std::nullopt : decode_before(out, out.size());
       const bool set_off = core.begin == 0 && trailing.starts_with(',') &&
                            (!last || ends_a_clause(last->cp));

@@ -27,16 +27,18 @@ namespace orlisk {
 inline constexpr std::array<std::string_view, 8> kYoWords = {
     "нашёл", "ушёл", "пришёл", "пошёл", "своё", "твоё", "её", "ещё"};
 
-// One-word fillers that are ordinary words too ("I would like to go", "It
-// looks like rain"): they count only where commas set them off ("it was,
-// like, great") or at a sentence's start before a comma ("Like, I think").
-inline constexpr std::array<std::string_view, 1> kSetOffFillers = {"like"};
+// Fillers that are ordinary words too ("I would like to go", "It looks like
+// rain", "what sort of car"): they count only where commas set them off
+// ("it was, like, great") or at a sentence's start before a comma ("Like, I
+// think").
+inline constexpr std::array<std::string_view, 2> kSetOffFillers = {"like", "sort of"};
 
 // The text without the fillers (compared ignoring case), words joined by
 // single spaces.
 // - Each filler with a space goes once, where it stands as whole words (not
 //   in "в общем-то"), with the commas that set it off: its own comma after
-//   it, and the comma before it when another mark or the end follows.
+//   it, and the comma before it when another mark or the end follows. One
+//   of kSetOffFillers goes only where set off.
 // - Then every word whose core is a one-word filler goes with the marks
 //   attached to it ("ну," whole); a sentence end among them stays with the
 //   word before ("Ты придёшь, ну?" gives "Ты придёшь?"). The words of

@@ -9,7 +9,8 @@ namespace {
 
 struct Gate {
   std::mutex mu;
-  std::condition_variable left;
+  std::condition_variable left;     // a scope was left
+  std::condition_variable closing;  // the gate closed
   int scopes = 0;       // guarded by mu
   bool closed = false;  // guarded by mu
 };
@@ -49,10 +50,17 @@ bool InjectionScope::may_press() const {
   return !g.closed;
 }
 
+bool InjectionScope::pause(std::chrono::milliseconds d) const {
+  Gate& g = gate();
+  std::unique_lock lock(g.mu);
+  return !g.closing.wait_for(lock, d, [&] { return g.closed; });
+}
+
 bool close_injection_gate(std::chrono::milliseconds bound) {
   Gate& g = gate();
   std::unique_lock lock(g.mu);
   g.closed = true;
+  g.closing.notify_all();
   return g.left.wait_for(lock, bound, [&] { return g.scopes == 0; });
 }
 

@@ -35,6 +35,9 @@ class InjectionScope {
   // False once the gate is closed: the run must release what it holds and
   // stop.
   bool may_press() const;
+  // Waits `d`, or less when the gate closes meanwhile (a quit does not wait
+  // out a pause between key presses); then may_press().
+  bool pause(std::chrono::milliseconds d) const;
 
  private:
   InjectionScope() = default;

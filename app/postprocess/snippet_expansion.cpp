@@ -4,6 +4,8 @@
 #include <chrono>
 
 #include "app/db/db.h"
+#include "core/sentences.h"
+#include "core/unicode.h"
 
 namespace orlisk {
 
@@ -29,12 +31,48 @@ std::string replace_all(std::string_view text, std::string_view from, std::strin
   return out;
 }
 
+// The name without white space and the marks a recogniser puts after the
+// last word: "адрес." and "адрес!" give "адрес".
+std::string_view without_trailing_marks(std::string_view name) {
+  std::string_view rest = unicode::trim(name);
+  while (!rest.empty()) {
+    std::size_t at = rest.size() - 1;
+    while (at > 0 && !unicode::is_char_boundary(rest, at)) --at;
+    const char32_t c = unicode::decode_at(rest, at).cp;
+    if (!is_sentence_mark(c) && c != U',' && c != U';' && c != U':') break;
+    rest = unicode::trim_end(rest.substr(0, at));
+  }
+  return rest;
+}
+
+std::optional<Snippet> find_spoken_snippet(Db& db, std::string_view name) {
+  Result<std::optional<Snippet>> found = db.find_snippet_by_name(name);
+  if (!found) return std::nullopt;
+  if (*found) return **found;
+  // Spoken names come back punctuated and sometimes capitalised ("Вставь
+  // сниппет Адрес."): try the bare words, in any case of any script.
+  const std::string_view bare = without_trailing_marks(name);
+  if (bare.empty()) return std::nullopt;
+  if (bare != name) {
+    found = db.find_snippet_by_name(bare);
+    if (!found) return std::nullopt;
+    if (*found) return **found;
+  }
+  Result<std::vector<Snippet>> all = db.list_snippets();
+  if (!all) return std::nullopt;
+  const std::string wanted = unicode::to_lower(bare);
+  for (Snippet& s : *all) {
+    if (unicode::to_lower(without_trailing_marks(s.name)) == wanted) return std::move(s);
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<std::string> expand_snippet_by_name(Db& db, std::string_view name) {
-  Result<std::optional<Snippet>> found = db.find_snippet_by_name(name);
-  if (!found || !*found) return std::nullopt;
-  return expand_placeholders((*found)->body);
+  std::optional<Snippet> found = find_spoken_snippet(db, name);
+  if (!found) return std::nullopt;
+  return expand_placeholders(found->body);
 }
 
 std::string expand_placeholders_at(std::string_view tmpl, const std::tm& local) {

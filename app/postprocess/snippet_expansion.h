@@ -15,9 +15,11 @@ namespace orlisk {
 
 class Db;
 
-// The expanded body of the live snippet named exactly `name` (no trimming,
-// no case change). None when there is no such snippet or the lookup fails;
-// the failure is not reported.
+// The expanded body of the live snippet named `name`: exactly so named
+// first (the store ignores the case of ASCII letters only); else, as
+// recognisers punctuate and capitalise, the name without its trailing
+// marks (".", "!", "?", "…", ",", ";", ":") in any letter case. None when
+// there is no such snippet or the lookup fails; the failure is not reported.
 std::optional<std::string> expand_snippet_by_name(Db& db, std::string_view name);
 
 // Fills "{date}" and "{time}" (exactly so spelled) from the local time now.

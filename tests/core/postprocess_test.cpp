@@ -43,6 +43,12 @@ TEST(RemoveFillers, DropsFillerWordsAndPhrases) {
       {"It looks like rain, like I said.", "It looks like rain, like I said."},
       {"I like it", "I like it"},
       {"They were like, wow", "They were like, wow"},
+      // So is "sort of": "what sort of car" keeps it.
+      {"What sort of car is it?", "What sort of car is it?"},
+      {"I sort of agree.", "I sort of agree."},
+      {"It was, sort of, fine.", "It was fine."},
+      {"Sort of, yes.", "yes."},
+      {"That sort of thing, sort of.", "That sort of thing."},
       // A lone comma that set a filler off goes with its space.
       {"Great. , like, wow", "Great. wow"},
       {"Да , ну?", "Да?"},

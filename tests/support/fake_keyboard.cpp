@@ -4,8 +4,13 @@
 #include <X11/extensions/XInput.h>
 #include <X11/extensions/XInput2.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
+#include <chrono>
 #include <string_view>
+#include <thread>
+
+#include "support/command.h"
 
 namespace orlisk::test {
 
@@ -41,6 +46,22 @@ void FakeKeyboard::key(unsigned keycode, bool press) {
   XTestFakeDeviceKeyEvent(impl_->d, impl_->device, keycode, press ? True : False, nullptr, 0,
                           CurrentTime);
   XSync(impl_->d, False);
+}
+
+bool FakeKeyboard::speak_holding_hotkey(const std::string& speech_path) {
+  using namespace std::chrono_literals;
+  const unsigned ctrl = ok() ? XKeysymToKeycode(impl_->d, XK_Control_L) : 0;
+  const unsigned win = ok() ? XKeysymToKeycode(impl_->d, XK_Super_L) : 0;
+  key(ctrl, true);
+  std::this_thread::sleep_for(30ms);
+  key(win, true);
+  std::this_thread::sleep_for(300ms);
+  const bool played = run_command("paplay " + shell_quote(speech_path)).has_value();
+  std::this_thread::sleep_for(300ms);
+  key(win, false);
+  std::this_thread::sleep_for(30ms);
+  key(ctrl, false);
+  return played;
 }
 
 }  // namespace orlisk::test

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 namespace orlisk::test {
 
@@ -19,6 +20,11 @@ class FakeKeyboard {
   // Presses or releases the key with that X keycode; waits until the
   // server has it.
   void key(unsigned keycode, bool press);
+  // Dictates as a user does: holds Ctrl+Win (the default hotkey), Control
+  // first, plays the WAV file at speech_path into the virtual microphone
+  // with a pause before and after, and lets go in reverse order. False when
+  // paplay failed.
+  bool speak_holding_hotkey(const std::string& speech_path);
 
  private:
   struct Impl;

@@ -33,11 +33,15 @@ TargetWindow::TargetWindow() {
   g_signal_connect(window_, "key-press-event", G_CALLBACK(on_key), &keys_);
   g_signal_connect(window_, "key-release-event", G_CALLBACK(on_key), &keys_);
   gtk_widget_show_all(window_);
-  gtk_window_present(GTK_WINDOW(window_));
   gtk_widget_grab_focus(entry_);
-  focused_ = spin_until(
-      [this] { return gtk_window_is_active(GTK_WINDOW(window_)) && gtk_widget_has_focus(entry_); },
-      std::chrono::seconds(5));
+  // On a loaded machine the window manager may map the window late or let
+  // another window keep the focus for a moment: ask again every second.
+  for (int attempt = 0; attempt < 20 && !focused_; ++attempt) {
+    gtk_window_present_with_time(GTK_WINDOW(window_), GDK_CURRENT_TIME);
+    focused_ = spin_until(
+        [this] { return gtk_window_is_active(GTK_WINDOW(window_)) && gtk_widget_has_focus(entry_); },
+        std::chrono::seconds(1));
+  }
   // Let the window manager finish (it sets _NET_ACTIVE_WINDOW after focus).
   spin_until([] { return false; }, std::chrono::milliseconds(100));
 }
@@ -52,6 +56,17 @@ TargetWindow::~TargetWindow() {
 
 std::string TargetWindow::text() const {
   return entry_ ? gtk_entry_get_text(GTK_ENTRY(entry_)) : "";
+}
+
+std::string TargetWindow::settled_text() {
+  std::string last = text();
+  for (int still = 0; still < 5;) {
+    spin_until([] { return false; }, std::chrono::milliseconds(100));
+    std::string now = text();
+    still = now == last ? still + 1 : 0;
+    last = now;
+  }
+  return last;
 }
 
 bool TargetWindow::spin_until(const std::function<bool()>& pred,

@@ -23,7 +23,7 @@ struct KeyRecord {
 
 class TargetWindow {
  public:
-  // Initialises GTK once per process, shows the window and waits up to 5 s
+  // Initialises GTK once per process, shows the window and waits up to 20 s
   // for it to take the focus (see focused()).
   TargetWindow();
   ~TargetWindow();
@@ -33,6 +33,9 @@ class TargetWindow {
   // Whether a display was there and the window got the focus.
   bool focused() const { return focused_; }
   std::string text() const;
+  // The entry's text once it has stopped changing for half a second (the
+  // loop runs meanwhile): whatever was still on its way has arrived.
+  std::string settled_text();
   const std::vector<KeyRecord>& keys() const { return keys_; }
 
   // Runs fn on a worker thread while the GTK loop runs on this thread;

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <optional>
 #include <string>
 #include <thread>
@@ -47,6 +48,9 @@ std::string keysym_text(KeySym ks) {
 }
 
 constexpr std::string_view kQuitting = "no keys are pressed while the program quits";
+
+// Process-wide cell: the hold of Control before V (test_set_control_hold).
+std::atomic<std::chrono::milliseconds::rep> g_control_hold_ms{kPasteStep.count()};
 
 // Keys this sender holds down; whatever is still down when it dies is
 // released, in reverse order. No key is pressed once the gate closes.
@@ -166,7 +170,7 @@ Status X11KeySender::send_paste() {
   if (!scope) return fail(std::string(kQuitting));
   PressedKeys keys(**x, *scope);
   if (auto s = keys.press(ctrl, XK_Control_L); !s) return s;
-  std::this_thread::sleep_for(kPasteStep);
+  scope->pause(std::chrono::milliseconds(g_control_hold_ms.load()));
   if (auto s = keys.press(v, XK_v); !s) return s;
   std::this_thread::sleep_for(kPasteStep);
   if (auto s = keys.release(v, XK_v); !s) return s;
@@ -253,5 +257,7 @@ Result<int> release_keys_held_by_xtest() {
   if (auto err = x->sync_errors()) return fail("cannot release held keys: " + *err);
   return released;
 }
+
+void test_set_control_hold(std::chrono::milliseconds hold) { g_control_hold_ms = hold.count(); }
 
 }  // namespace orlisk

@@ -51,4 +51,10 @@ class X11KeySender final : public KeySender {
 // ..." or the X error.
 Result<int> release_keys_held_by_xtest();
 
+// Test hook for whole-program tests (tests/programs): how long send_paste
+// holds Control alone before it presses V (10 ms unless set), so a test can
+// quit or kill the program while a paste is between its key presses. A quit
+// ends the hold at once. Process-wide cell; any thread.
+void test_set_control_hold(std::chrono::milliseconds hold);
+
 }  // namespace orlisk

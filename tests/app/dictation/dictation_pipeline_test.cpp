@@ -102,7 +102,11 @@ TEST(DictationPipelineTest, SpokenSnippetNameInsertsItsBodyAlone) {
   ASSERT_TRUE(rig.db->upsert_snippet("подпись", "с уважением,\nиван"));
   rig.recognizer->answer = [](auto, auto) { return cloud_says("добрый день вставь сниппет подпись"); };
   rig.pipeline->process_recording(tone(), 1000);
-  EXPECT_EQ(rig.inserter->inserted(), std::vector<std::string>{"С уважением,\nиван."});
+  // As a recogniser writes it: capitals and its own full stop.
+  rig.recognizer->answer = [](auto, auto) { return cloud_says("Добрый день. Вставь сниппет Подпись."); };
+  rig.pipeline->process_recording(tone(), 1000);
+  EXPECT_EQ(rig.inserter->inserted(),
+            (std::vector<std::string>{"С уважением,\nиван.", "С уважением,\nиван."}));
 }
 
 TEST(DictationPipelineTest, EmptyFinalTextStoresAndInsertsNothing) {

@@ -41,6 +41,22 @@ TEST(InjectionGate, ClosingIsBoundedWhenARunHangs) {
   EXPECT_FALSE(hung->may_press());
 }
 
+// A run pausing between its key presses is woken by the quit instead of
+// keeping it waiting to the end of the pause.
+TEST(InjectionGate, ClosingEndsAPauseBetweenKeys) {
+  Reopen reopen;
+  auto scope = InjectionScope::enter();
+  ASSERT_TRUE(scope);
+  EXPECT_TRUE(scope->pause(1ms));  // open: the run goes on
+  bool went_on = true;
+  std::thread run([s = std::move(*scope), &went_on]() mutable { went_on = s.pause(10min); });
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_TRUE(close_injection_gate(60s));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 30s);
+  run.join();
+  EXPECT_FALSE(went_on);
+}
+
 TEST(InjectionGate, NothingInProgressClosesAtOnce) {
   Reopen reopen;
   { auto done = InjectionScope::enter(); }

@@ -29,18 +29,6 @@ class StuckKeys : public ::testing::Test {
   }
   void TearDown() override { test_reopen_injection_gate(); }
 
-  // The entry's text once it has stopped changing for half a second.
-  std::string settled_text() {
-    std::string last = window_->text();
-    for (int still = 0; still < 5;) {
-      window_->spin_until([] { return false; }, 100ms);
-      std::string now = window_->text();
-      still = now == last ? still + 1 : 0;
-      last = now;
-    }
-    return last;
-  }
-
   std::unique_ptr<test::TargetWindow> window_;
 };
 
@@ -64,7 +52,7 @@ TEST_F(StuckKeys, QuitDuringTypingLetsGoOfEveryKey) {
   ASSERT_FALSE(typed.has_value());
   EXPECT_EQ(typed.error().message, "no keys are pressed while the program quits");
   EXPECT_EQ(test::held_keycodes(), std::vector<unsigned>{});
-  const std::string shown = settled_text();
+  const std::string shown = window_->settled_text();
   EXPECT_LT(shown.size(), text.size());
   EXPECT_EQ(shown, text.substr(0, shown.size()));  // a clean prefix, nothing stray
 }
@@ -80,7 +68,7 @@ TEST_F(StuckKeys, NothingIsPressedOnceQuittingHasBegun) {
   ASSERT_FALSE(pasted.has_value());
   ASSERT_FALSE(typed.has_value());
   EXPECT_EQ(pasted.error().message, "no keys are pressed while the program quits");
-  EXPECT_EQ(settled_text(), "");
+  EXPECT_EQ(window_->settled_text(), "");
   EXPECT_TRUE(window_->keys().empty());
 }
 
@@ -100,7 +88,7 @@ TEST_F(StuckKeys, KeysOfAProcessKilledMidPasteAreReleasedAtStart) {
   EXPECT_EQ(*released, 2);
   EXPECT_EQ(test::held_keycodes(), std::vector<unsigned>{});
   // Nothing keeps arriving in the window once the keys are up.
-  const std::string before = settled_text();
+  const std::string before = window_->settled_text();
   window_->spin_until([] { return false; }, 700ms);
   EXPECT_EQ(window_->text(), before);
 

@@ -2,7 +2,6 @@
 // a private PulseAudio) with a temporary APPDATA: first start, the
 // fallbacks, single instance, and the tray driven through its exported
 // D-Bus menu as a panel would.
-#include <gio/gio.h>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -15,15 +14,15 @@
 #include "support/held_keys.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
+#include "support/tray_menu_client.h"
 
 namespace orlisk {
 namespace {
 
 using namespace std::chrono_literals;
 using test::Process;
+using test::TrayMenu;
 using test::wait_until;
-
-const char* kMenuPath = "/org/ayatana/NotificationItem/orlisk_main/Menu";
 
 std::string read_file(const std::filesystem::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -36,60 +35,6 @@ bool window_titled(const std::string& title) {
   auto out = test::run_command("xdotool search --name " + test::shell_quote("^" + title + "$"));
   return out && !out->empty();
 }
-
-// The tray's menu as the panel sees it: item labels and ids over D-Bus.
-class TrayMenu {
- public:
-  TrayMenu() { bus_ = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr); }
-  ~TrayMenu() {
-    if (bus_) g_object_unref(bus_);
-  }
-  // Label -> id of the top-level items; empty when the menu is not there.
-  std::map<std::string, int> items() {
-    std::map<std::string, int> out;
-    GVariant* r = g_dbus_connection_call_sync(
-        bus_, "com.orlisk.app", kMenuPath, "com.canonical.dbusmenu", "GetLayout",
-        g_variant_new("(ii@as)", 0, -1, g_variant_new_strv(nullptr, 0)), nullptr,
-        G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
-    if (!r) return out;
-    guint revision;
-    GVariant* layout;
-    g_variant_get(r, "(u@(ia{sv}av))", &revision, &layout);
-    GVariant* children = g_variant_get_child_value(layout, 2);
-    for (gsize i = 0; i < g_variant_n_children(children); ++i) {
-      GVariant* boxed = g_variant_get_child_value(children, i);
-      GVariant* child = g_variant_get_variant(boxed);
-      gint32 id;
-      GVariant* props;
-      g_variant_get_child(child, 0, "i", &id);
-      props = g_variant_get_child_value(child, 1);
-      const char* label = nullptr;
-      if (g_variant_lookup(props, "label", "&s", &label)) out[label] = id;
-      g_variant_unref(props);
-      g_variant_unref(child);
-      g_variant_unref(boxed);
-    }
-    g_variant_unref(children);
-    g_variant_unref(layout);
-    g_variant_unref(r);
-    return out;
-  }
-  bool click(const std::string& label) {
-    auto all = items();
-    auto it = all.find(label);
-    if (it == all.end()) return false;
-    GVariant* r = g_dbus_connection_call_sync(
-        bus_, "com.orlisk.app", kMenuPath, "com.canonical.dbusmenu", "Event",
-        g_variant_new("(isvu)", it->second, "clicked", g_variant_new_int32(0), 0u), nullptr,
-        G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
-    if (!r) return false;
-    g_variant_unref(r);
-    return true;
-  }
-
- private:
-  GDBusConnection* bus_ = nullptr;
-};
 
 class Startup : public ::testing::Test {
  protected:

@@ -107,8 +107,11 @@ struct Rig {
     const std::string length =
         mode == Serve::NoLength ? "" : "Content-Length: " + std::to_string(bytes.size()) + "\r\n";
     if (!c.write("HTTP/1.1 200 OK\r\nConnection: close\r\n" + length + "\r\n")) return;
+    bool held = false;
     for (std::size_t at = 0; at < bytes.size(); at += 4096) {
-      if (mode == Serve::Gated && at == bytes.size() / 2) {
+      // Gated: the first write past the middle waits for the gate.
+      if (mode == Serve::Gated && !held && at >= bytes.size() / 2) {
+        held = true;
         std::unique_lock lock(gate_mu);
         gate_cv.wait(lock, [&] { return gate_open; });
       }
@@ -302,16 +305,13 @@ TEST(ModelDownload, ASecondStartJoinsTheRunningDownload) {
   rig.open_gate();
   ASSERT_TRUE(rig.events.wait_for(kComplete));
   EXPECT_EQ(rig.model_requests(), 1u);
+  // A late second completion would follow within moments.
+  EXPECT_FALSE(rig.events.wait_for(kComplete, 2, std::chrono::milliseconds(500)));
   EXPECT_EQ(progress_of(rig.events).verifying, 1);
-  // Wait out any late completion before the next start; a second one was
-  // seen once in a loaded run and is under investigation, so its count is
-  // not asserted here.
-  (void)rig.events.wait_for(kComplete, 2, std::chrono::milliseconds(500));
-  std::size_t completions = rig.events.payloads(kComplete).size();
 
   // Once it has ended, a start runs again: the file is intact, so a warm-up.
   downloads.start_model_download(rig.state);
-  ASSERT_TRUE(rig.events.wait_for(kComplete, completions + 1));
+  ASSERT_TRUE(rig.events.wait_for(kComplete, 2));
   EXPECT_EQ(rig.model_requests(), 1u);
 }
 

@@ -39,5 +39,31 @@ TEST(SnippetExpansionTest, ExpandsTheLiveSnippetOfThatName) {
   EXPECT_EQ((*today)[2], '.');
 }
 
+// Recognisers end the spoken name with their own marks and may capitalise
+// it; an exact name still wins over a looser match.
+TEST(SnippetExpansionTest, FindsASpokenNameDespiteTheRecognisersMarksAndCase) {
+  auto db = *Db::open_in_memory();
+  ASSERT_TRUE(db->upsert_snippet("адрес", "ул. Ленина, 1"));
+  ASSERT_TRUE(db->upsert_snippet("Signature", "Best, Ann"));
+  ASSERT_TRUE(db->upsert_snippet("итог.", "точный"));
+  ASSERT_TRUE(db->upsert_snippet("итог", "без точки"));
+  const std::vector<std::pair<std::string, std::optional<std::string>>> cases = {
+      {"адрес.", "ул. Ленина, 1"},
+      {"Адрес.", "ул. Ленина, 1"},
+      {"АДРЕС!", "ул. Ленина, 1"},
+      {" адрес… ", "ул. Ленина, 1"},
+      {"signature.", "Best, Ann"},
+      {"итог.", "точный"},
+      {"Итог?", "без точки"},
+      {"адреса.", std::nullopt},
+      {".", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& [spoken, want] : cases) {
+    SCOPED_TRACE(spoken);
+    EXPECT_EQ(expand_snippet_by_name(*db, spoken), want);
+  }
+}
+
 }  // namespace
 }  // namespace orlisk

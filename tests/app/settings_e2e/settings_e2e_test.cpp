@@ -19,7 +19,6 @@
 #include "support/command.h"
 #include "support/env_var.h"
 #include "support/fake_keyboard.h"
-#include "support/held_keys.h"
 #include "support/http_server.h"
 #include "support/process.h"
 #include "support/target_window.h"
@@ -83,8 +82,6 @@ class SettingsE2E : public ::testing::Test {
                       "and paplay";
     }
     ASSERT_TRUE(keyboard_.ok()) << "no X keyboard device to send physical-looking keys";
-    ctrl_ = test::keycode_of("Control_L");
-    win_ = test::keycode_of("Super_L");
     speech_ = appdata_.path() / "speech.wav";
     ASSERT_TRUE(test::run_command("espeak-ng -v ru -s 150 -w " + test::shell_quote(speech_.string()) +
                                   " " + test::shell_quote("ну это тест")));
@@ -133,15 +130,7 @@ class SettingsE2E : public ::testing::Test {
     if (!window.focused()) return "<the target window did not get the focus>";
     const int before = cloud_.requests();
     window.run_worker([&] {
-      keyboard_.key(ctrl_, true);
-      std::this_thread::sleep_for(30ms);
-      keyboard_.key(win_, true);
-      std::this_thread::sleep_for(300ms);
-      EXPECT_TRUE(test::run_command("paplay " + test::shell_quote(speech_.string())));
-      std::this_thread::sleep_for(300ms);
-      keyboard_.key(win_, false);
-      std::this_thread::sleep_for(30ms);
-      keyboard_.key(ctrl_, false);
+      EXPECT_TRUE(keyboard_.speak_holding_hotkey(speech_.string()));
       EXPECT_TRUE(wait_until([&] { return cloud_.requests() > before; })) << log_text();
     });
     window.spin_until([&] { return !window.text().empty(); }, 20s);
@@ -151,8 +140,6 @@ class SettingsE2E : public ::testing::Test {
   test::TempDir appdata_;
   CloudStandIn cloud_;
   test::FakeKeyboard keyboard_;
-  unsigned ctrl_ = 0;
-  unsigned win_ = 0;
   fs::path speech_;
   std::unique_ptr<test::Process> program_;  // ended when the test drops it
 };
