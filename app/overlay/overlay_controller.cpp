@@ -48,7 +48,9 @@ void OverlayController::apply_state(OverlayState state, float level) {
     return;
   }
   if (!host_->window_exists()) return;
+  state_.store(state);
   (void)host_->set_logical_size(overlay_logical_size(state));
+  refresh_visible_area();
   Result<std::optional<MonitorGeometry>> monitor = host_->current_monitor();
   if (monitor && !*monitor) {
     log::warn(kTarget, "overlay window has no current monitor; not positioned");
@@ -124,19 +126,26 @@ void OverlayController::hover_step() {
   // A missing window reads as hidden.
   OverlayHoverSnapshot snap = host_->hover_snapshot();
   if (!snap.visible.value_or(false)) {
-    if (hovered_) {
+    if (hovered_.load()) {
       (void)host_->emit("overlay-hover", false);
-      hovered_ = false;
+      hovered_.store(false);
+      refresh_visible_area();
     }
     return;
   }
   if (!snap.position || !snap.size) return;
   double scale = snap.scale.value_or(1.0);
   bool inside = snap.cursor && overlay_hover_contains(*snap.position, *snap.size, scale, *snap.cursor);
-  if (inside != hovered_) {
+  if (inside != hovered_.load()) {
+    hovered_.store(inside);
+    refresh_visible_area();
     (void)host_->emit("overlay-hover", inside);
-    hovered_ = inside;
   }
+}
+
+void OverlayController::refresh_visible_area() {
+  std::lock_guard lock(area_mu_);
+  host_->set_visible_area(overlay_visible_area(state_.load(), hovered_.load()));
 }
 
 }  // namespace orlisk

@@ -31,10 +31,12 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <chrono>
+#include <vector>
 
 #include "app/overlay/overlay_layout.h"
 #include "core/error.h"
@@ -88,6 +90,9 @@ class OverlayWindowHost {
   virtual OverlayHoverSnapshot hover_snapshot() = 0;
   // What the tracker waits on between two snapshots; none: it polls.
   virtual std::shared_ptr<HoverWait> hover_wait() { return nullptr; }
+  // Hands the window the area the page draws on (see overlay_visible_area)
+  // without waiting; calls take effect in the order they were made.
+  virtual void set_visible_area(std::vector<LogicalRect> area) { (void)area; }
   // Sends an event with a JSON payload to every open page.
   virtual Status emit(std::string_view event, const nlohmann::ordered_json& payload) = 0;
 };
@@ -128,6 +133,7 @@ class OverlayController : public std::enable_shared_from_this<OverlayController>
   void start_hover_tracker();
   static void hover_loop(std::weak_ptr<OverlayController> weak, std::shared_ptr<HoverWait> wait);
   void hover_step();
+  void refresh_visible_area();
 
   // Constant after construction.
   const std::unique_ptr<OverlayWindowHost> host_;
@@ -138,8 +144,13 @@ class OverlayController : public std::enable_shared_from_this<OverlayController>
   std::atomic<std::chrono::milliseconds> hover_interval_{std::chrono::milliseconds(120)};
 
   std::atomic<bool> hover_started_{false};
-  // Owned by the hover thread alone.
-  bool hovered_ = false;
+  // Written by the hover thread alone.
+  std::atomic<bool> hovered_{false};
+  // The state last applied, for the visible area.
+  std::atomic<OverlayState> state_{OverlayState::Active};
+  // Makes each visible area from the latest state and hover and hands it
+  // over before the next is made (the host does not wait).
+  std::mutex area_mu_;
 };
 
 }  // namespace orlisk

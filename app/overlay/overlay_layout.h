@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -41,6 +42,15 @@ struct PhysicalSize {
   bool operator==(const PhysicalSize&) const = default;
 };
 
+// A rectangle of logical pixels inside the window.
+struct LogicalRect {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+  bool operator==(const LogicalRect&) const = default;
+};
+
 // A monitor in physical pixels, with its scale factor.
 struct MonitorGeometry {
   PhysicalPoint position;
@@ -67,6 +77,13 @@ PhysicalPoint overlay_position(const MonitorGeometry& monitor, PhysicalSize oute
 // inclusive.
 bool overlay_hover_contains(PhysicalPoint window_pos, PhysicalSize window_size, double scale,
                             PhysicalPoint cursor);
+
+// What of the window the page draws on in state `s` (with the hint over the
+// resting pill when `hinted`), as rows of pixels that together make the
+// pill's rounded shape: on a screen without compositing the window is cut
+// to this, so its see-through parts do not show as a black box. The glow
+// around the pill is left out.
+std::vector<LogicalRect> overlay_visible_area(OverlayState s, bool hinted);
 
 // {"state":"<wire name>","level":<float>}, the payload of overlay-update.
 nlohmann::ordered_json overlay_update_payload(OverlayState s, float level);

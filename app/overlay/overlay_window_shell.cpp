@@ -3,6 +3,7 @@
 #include <atomic>
 #include <mutex>
 
+#include "app/platform/ui_thread.h"
 #include "app/platform/x11/pointer_watch.h"
 
 namespace orlisk {
@@ -132,6 +133,15 @@ class ShellOverlayHost : public OverlayWindowHost {
     snap.position = PhysicalPoint{(*spot)->window_x, (*spot)->window_y};
     snap.cursor = PhysicalPoint{(*spot)->root_x, (*spot)->root_y};
     return snap;
+  }
+
+  void set_visible_area(std::vector<LogicalRect> area) override {
+    std::vector<shell::LogicalRect> rows;
+    rows.reserve(area.size());
+    for (const LogicalRect& r : area) rows.push_back({r.x, r.y, r.width, r.height});
+    (void)post_to_ui([app = app_, rows = std::move(rows)]() mutable {
+      if (std::optional<shell::Window> w = app.get_window(kOverlayLabel)) (void)w->set_visible_area(rows);
+    });
   }
 
   std::shared_ptr<HoverWait> hover_wait() override {

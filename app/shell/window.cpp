@@ -373,6 +373,23 @@ Status Window::set_ignore_cursor_events(bool ignore) {
   });
 }
 
+Status Window::set_visible_area(const std::vector<LogicalRect>& area) {
+  return with_window<void>(app_, label_, [&](WindowRec& r) -> Status {
+    if (gdk_screen_is_composited(gtk_widget_get_screen(r.window))) {
+      gtk_widget_shape_combine_region(r.window, nullptr);
+      return {};
+    }
+    cairo_region_t* region = cairo_region_create();
+    for (const LogicalRect& a : area) {
+      const cairo_rectangle_int_t rect{a.x, a.y, a.width, a.height};
+      cairo_region_union_rectangle(region, &rect);
+    }
+    gtk_widget_shape_combine_region(r.window, region);
+    cairo_region_destroy(region);
+    return {};
+  });
+}
+
 Result<PhysicalPosition> Window::outer_position() {
   return with_window<PhysicalPosition>(app_, label_, [](WindowRec& r) -> Result<PhysicalPosition> {
     int s = scale_of(r);

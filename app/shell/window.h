@@ -45,6 +45,12 @@ struct PhysicalSize {
   int height = 0;
   bool operator==(const PhysicalSize&) const = default;
 };
+struct LogicalRect {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+};
 struct Monitor {
   std::string name;
   PhysicalPosition position;
@@ -92,6 +98,11 @@ class Window {
   Status set_position(PhysicalPosition outer);
   Status set_always_on_top(bool on);
   Status set_ignore_cursor_events(bool ignore);
+  // On a screen without compositing, where see-through parts of a window
+  // show black, shows only this area of the window (logical pixels from its
+  // top left corner); with compositing, all of it. Pointer input is not
+  // affected.
+  Status set_visible_area(const std::vector<LogicalRect>& area);
   Result<PhysicalPosition> outer_position();
   Result<PhysicalSize> inner_size();
   Result<PhysicalSize> outer_size();

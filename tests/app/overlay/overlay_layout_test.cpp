@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace orlisk {
 namespace {
 
@@ -48,6 +50,46 @@ TEST(OverlayLayoutTest, HoverZoneBoundsAreInclusive) {
     SCOPED_TRACE(std::to_string(c.cursor.x) + "," + std::to_string(c.cursor.y));
     EXPECT_EQ(overlay_hover_contains(pos, size, c.scale, c.cursor), c.want);
   }
+}
+
+// The area a window without compositing is cut to: the pill of each state,
+// centred, 14 px above the window's bottom, with rounded ends; the hint only
+// over the resting pill.
+TEST(OverlayLayoutTest, VisibleAreaIsThePillOfTheState) {
+  struct Case {
+    OverlayState state;
+    bool hinted;
+    LogicalRect pill;  // the bounding box of the rows
+    std::size_t rows;
+  };
+  const std::vector<Case> cases = {
+      {OverlayState::Active, false, {78, 58, 64, 6}, 6},
+      {OverlayState::Active, true, {15, 18, 190, 46}, 28 + 6},
+      {OverlayState::Recording, true, {16, 12, 168, 30}, 30},
+      {OverlayState::Busy, false, {8, 12, 234, 30}, 30},
+      {OverlayState::Error, false, {35, 14, 130, 28}, 28},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(overlay_state_wire_name(c.state)) + (c.hinted ? " hinted" : ""));
+    std::vector<LogicalRect> rows = overlay_visible_area(c.state, c.hinted);
+    ASSERT_EQ(rows.size(), c.rows);
+    int left = 1 << 20, top = 1 << 20, right = 0, bottom = 0;
+    for (const LogicalRect& r : rows) {
+      EXPECT_EQ(r.height, 1);
+      left = std::min(left, r.x);
+      top = std::min(top, r.y);
+      right = std::max(right, r.x + r.width);
+      bottom = std::max(bottom, r.y + r.height);
+    }
+    EXPECT_EQ((LogicalRect{left, top, right - left, bottom - top}), c.pill);
+  }
+  // Rounded ends: the top row of the 30 px pill is narrower than its middle
+  // rows, which span the whole width; the shape is symmetric.
+  std::vector<LogicalRect> rows = overlay_visible_area(OverlayState::Recording, false);
+  EXPECT_LT(rows.front().width, 168 - 2 * 8);
+  EXPECT_EQ(rows[15].width, 168);
+  EXPECT_EQ(rows.front().x, rows.back().x);
+  EXPECT_EQ(rows.front().width, rows.back().width);
 }
 
 TEST(OverlayLayoutTest, UpdatePayload) {
