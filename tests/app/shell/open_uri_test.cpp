@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
+#include "app/shell/web_memory.h"
 #include "support/app_runner.h"
 #include "support/temp_dir.h"
 
@@ -26,7 +28,8 @@ class Handler {
     script_ = work_.path() / "handler";
     {
       std::ofstream s(script_);
-      s << "#!/bin/sh\nprintf '%s' \"$1\" > '" << (work_.path() / "opened").string() << "'\n";
+      s << "#!/bin/sh\nenv > '" << (work_.path() / "env").string() << "'\nprintf '%s' \"$1\" > '"
+        << (work_.path() / "opened").string() << "'\n";
     }
     fs::permissions(script_, fs::perms::owner_all);
     desktop_ = apps / ("orlisk-test-handler-" + std::to_string(getpid()) + ".desktop");
@@ -45,13 +48,16 @@ class Handler {
     fs::remove(desktop_, ec);
     fs::remove(fs::path(g_get_user_config_dir()) / "mimeapps.list", ec);
   }
-  std::string opened() const {
-    std::ifstream in(work_.path() / "opened");
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
+  std::string opened() const { return read("opened"); }
+  // The handler's environment, "NAME=value" lines.
+  std::string env() const { return read("env"); }
   const fs::path& dir() const { return work_.path(); }
 
  private:
+  std::string read(const char* name) const {
+    std::ifstream in(work_.path() / name);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
   test::TempDir work_;
   fs::path script_;
   fs::path desktop_;
@@ -70,6 +76,19 @@ TEST(OpenUri, UrlsAndFoldersGoToTheDefaultHandler) {
     ASSERT_TRUE(open_with_default(target));
     EXPECT_TRUE(test::wait_until([&] { return handler.opened() == seen; })) << handler.opened();
   }
+}
+
+// What the program set in its environment for its own web views (GTK
+// without GL, WebKit's memory settings) is not passed on to what it opens.
+TEST(OpenUri, OpenedProgramsDoNotInheritTheWebViewSettings) {
+  Handler handler;
+  prepare_gtk_without_gl();  // sets GDK_GL unless this test's environment has it
+  const std::vector<std::string> ours = variables_set_for_webkit();
+  const bool gl_ours = std::find(ours.begin(), ours.end(), "GDK_GL") != ours.end();
+  ASSERT_TRUE(open_with_default("x-orlisk-test://env"));
+  ASSERT_TRUE(test::wait_until([&] { return handler.opened() == "x-orlisk-test://env"; }));
+  const std::string env = "\n" + handler.env();
+  EXPECT_EQ(env.find("\nGDK_GL=") == std::string::npos, gl_ours) << env;
 }
 
 TEST(OpenUri, NoHandlerIsAnError) {
