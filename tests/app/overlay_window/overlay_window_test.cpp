@@ -33,13 +33,19 @@ bool page_listening(shell::Window& w) {
   });
 }
 
-// On the 1280x800 screen of the test desktop at scale 1.0.
-TEST(OverlayWindowTest, FollowsTheStatesAtTheBottomCentre) {
-  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display (run under scripts/with-desktop)";
+// An app whose overlay page may follow events.
+shell::App overlay_app() {
   shell::App app = shell::App::create({.app_id = test::unique_app_id("overlay")});
   shell::AccessList acl;
   for (const char* cmd : {"core:event|listen", "core:event|unlisten"}) acl.allow(cmd, {"overlay"});
   app.set_access_list(std::move(acl));
+  return app;
+}
+
+// On the 1280x800 screen of the test desktop at scale 1.0.
+TEST(OverlayWindowTest, FollowsTheStatesAtTheBottomCentre) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display (run under scripts/with-desktop)";
+  shell::App app = overlay_app();
   int code = run_app_test(app, [](shell::App& a) {
     auto overlay = OverlayController::create(make_shell_overlay_host(a));
     overlay->emit_overlay_level(0.5f);
@@ -99,10 +105,7 @@ void move_pointer(int x, int y) {
 // goes with it.
 TEST(OverlayWindowTest, WithoutCompositingTheWindowIsCutToThePillAndItsHint) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display (run under scripts/with-desktop)";
-  shell::App app = shell::App::create({.app_id = test::unique_app_id("overlay")});
-  shell::AccessList acl;
-  for (const char* cmd : {"core:event|listen", "core:event|unlisten"}) acl.allow(cmd, {"overlay"});
-  app.set_access_list(std::move(acl));
+  shell::App app = overlay_app();
   int code = run_app_test(app, [](shell::App& a) {
     if (run_on_ui<bool>([] { return gdk_screen_is_composited(gdk_screen_get_default()) != FALSE; })
             .value_or(false)) {
