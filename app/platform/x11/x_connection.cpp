@@ -3,9 +3,12 @@
 #include <X11/Xlib.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <map>
 #include <mutex>
+#include <thread>
 #include <utility>
 
 namespace orlisk {
@@ -21,6 +24,44 @@ std::mutex& g_mu = *new std::mutex;
 std::map<Display*, std::optional<std::string>>& g_errors =
     *new std::map<Display*, std::optional<std::string>>;
 Handler g_previous = nullptr;
+
+// Process-wide cells: whether the process is ending, and how many threads
+// are inside an open or close. Opening and closing take Xlib's process-wide
+// lock, which libX11 frees from its own destructor as the process exits; a
+// detached dictation worker that drops the last key sender while the
+// process exits would close its connection on a freed lock. So once the
+// process ends, connections are left open for the system to close, and the
+// exit waits (briefly) for a close already under way.
+std::atomic<bool> g_ending{false};
+std::atomic<int> g_inside{0};
+constexpr std::chrono::seconds kExitWait{1};
+
+// Enters an open or close; false once the process is ending. (Sequentially
+// consistent: either the exit sees this thread inside, or this thread sees
+// the exit.)
+bool enter_global() {
+  g_inside.fetch_add(1);
+  if (!g_ending.load()) return true;
+  g_inside.fetch_sub(1);
+  return false;
+}
+
+void leave_global() { g_inside.fetch_sub(1); }
+
+void end_x_connections() {
+  g_ending.store(true);
+  const auto deadline = std::chrono::steady_clock::now() + kExitWait;
+  while (g_inside.load() > 0 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+// Registered before our first connection opens, so it runs before the
+// libraries' own destructors.
+void watch_for_exit() {
+  static const bool registered = std::atexit(&end_x_connections) == 0;
+  (void)registered;
+}
 
 std::string describe(Display* d, const XErrorEvent& e) {
   char text[128] = {};
@@ -55,12 +96,15 @@ void install_handler() {
 }  // namespace
 
 Result<XConnection> XConnection::open() {
+  watch_for_exit();
+  if (!enter_global()) return fail("cannot open X display: the program is ending");
   Display* d = XOpenDisplay(nullptr);
+  if (d) install_handler();
+  leave_global();
   if (!d) {
     const char* name = std::getenv("DISPLAY");
     return fail("cannot open X display " + std::string(name ? name : "(DISPLAY unset)"));
   }
-  install_handler();
   {
     std::lock_guard lock(g_mu);
     g_errors[d] = std::nullopt;
@@ -83,7 +127,11 @@ XConnection::~XConnection() { close(); }
 
 void XConnection::close() {
   if (!display_) return;
-  XCloseDisplay(display_);
+  // While the process ends the system closes the connection.
+  if (enter_global()) {
+    XCloseDisplay(display_);
+    leave_global();
+  }
   std::lock_guard lock(g_mu);
   g_errors.erase(display_);
   display_ = nullptr;

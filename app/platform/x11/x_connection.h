@@ -12,6 +12,9 @@
 //   XGetInputFocus(x->get(), ...);
 //   if (auto err = x->sync_errors()) ...;   // "BadWindow (X_GetProperty)"
 //
+// Once the process exits (exit handlers running), connections are neither
+// opened nor closed any more: the system closes them (see the .cpp).
+//
 // Process-wide cell: the registry of our connections behind the error
 // handler. Thread rule: a connection is used by one thread at a time.
 #pragma once
