@@ -159,7 +159,8 @@ TEST(AudioCapture, VirtualMicrophoneHearsSpeechAndSilence) {
     std::this_thread::sleep_for(10ms);
   }
   std::vector<std::int16_t> quiet = capture.stop_capture();
-  EXPECT_LT(quiet_max, 0.001f);
+  // Whatever else plays into the speaker is named on failure.
+  EXPECT_LT(quiet_max, 0.001f) << test::run_command("pactl list sink-inputs 2>&1").value_or("");
   for (std::int16_t s : quiet) ASSERT_LE(std::abs(s), 32);
 
   ASSERT_TRUE(capture.start_capture().has_value());

@@ -1,1 +1,5 @@
-set(ORLISK_TEST_PROPERTIES RESOURCE_LOCK "desktop;audio" TIMEOUT 600)
+# The tests hold the keyboard focus and play speech into the shared virtual
+# microphone, so they run alone: a desktop and an audio lock at once cannot
+# be given through the discovered tests' properties (a list value would be
+# split into separate properties, leaving only the desktop lock).
+set(ORLISK_TEST_PROPERTIES RUN_SERIAL TRUE TIMEOUT 600)
