@@ -222,7 +222,8 @@ TEST_F(Startup, InAWaylandSessionItSaysWhatReachesOnlyX11Programs) {
                                              {"WAYLAND_DISPLAY", "orlisk-test-wayland"}});
   ASSERT_TRUE(p.started());
   ASSERT_TRUE(wait_until([&] { return window_titled("Орлиск — сеанс Wayland"); })) << log_text();
-  EXPECT_TRUE(window_titled("Orlisk Overlay"));
+  // The notice does not wait: the program goes on and shows its overlay.
+  EXPECT_TRUE(wait_until([&] { return window_titled("Orlisk Overlay"); }));
   EXPECT_TRUE(logged(" WARN orlisk_lib: Wayland session: the hotkey, foreground-program detection "
                      "and typing reach only X11 programs\n"));
   quit_through_tray(p);
