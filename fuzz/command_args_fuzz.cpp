@@ -17,11 +17,11 @@ namespace {
 void read_all(const orlisk::CommandSignature& sig, const nlohmann::json& args) {
   orlisk::ArgReader reader(std::string(sig.name), args);
   std::string first_error;
-  for (const orlisk::ArgSpec& spec : sig.args) {
-    orlisk::read_argument(reader, spec);
+  for (const orlisk::ArgSpec& arg : sig.args) {
+    orlisk::read_argument(reader, arg);
     if (!reader && first_error.empty()) {
       first_error = *reader.error();
-      std::string head = "invalid args `" + std::string(spec.key) + "` for command `" +
+      std::string head = "invalid args `" + std::string(arg.key) + "` for command `" +
                          std::string(sig.name) + "`: ";
       if (first_error.rfind(head, 0) != 0) std::abort();
     }
@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The input as the whole argument object, and as the value of every key.
     read_all(sig, args);
     nlohmann::json wrapped = nlohmann::json::object();
-    for (const orlisk::ArgSpec& spec : sig.args) wrapped[std::string(spec.key)] = args;
+    for (const orlisk::ArgSpec& arg : sig.args) wrapped[std::string(arg.key)] = args;
     read_all(sig, wrapped);
   }
   return 0;

@@ -60,16 +60,16 @@ constexpr CommandSignature kSignatures[] = {
 
 std::span<const CommandSignature> command_signatures() { return kSignatures; }
 
-void read_argument(ArgReader& reader, const ArgSpec& spec) {
-  switch (spec.type) {
-    case kText: (void)reader.text(spec.key); break;
-    case kOptionalText: (void)reader.optional_text(spec.key); break;
-    case kBoolean: (void)reader.boolean(spec.key); break;
-    case kModelSize: (void)reader.size(spec.key); break;
-    case kPatch: (void)reader.patch(spec.key); break;
-    case kProfile: (void)reader.profile(spec.key); break;
-    case kReplacements: (void)reader.items(spec.key); break;
-    case kBackup: (void)reader.backup(spec.key); break;
+void read_argument(ArgReader& reader, const ArgSpec& arg) {
+  switch (arg.type) {
+    case kText: (void)reader.text(arg.key); break;
+    case kOptionalText: (void)reader.optional_text(arg.key); break;
+    case kBoolean: (void)reader.boolean(arg.key); break;
+    case kModelSize: (void)reader.size(arg.key); break;
+    case kPatch: (void)reader.patch(arg.key); break;
+    case kProfile: (void)reader.profile(arg.key); break;
+    case kReplacements: (void)reader.items(arg.key); break;
+    case kBackup: (void)reader.backup(arg.key); break;
   }
 }
 

@@ -40,6 +40,6 @@ std::span<const CommandSignature> command_signatures();
 
 // Reads one argument of the given type and drops the value (the fuzz
 // target and tests). Failures land in the reader.
-void read_argument(ArgReader& reader, const ArgSpec& spec);
+void read_argument(ArgReader& reader, const ArgSpec& arg);
 
 }  // namespace orlisk
