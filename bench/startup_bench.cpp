@@ -12,7 +12,8 @@
 // alone; never more than one web content process; idle CPU under 1 %. PSS
 // splits shared pages between every process that maps them, so on a
 // machine where other WebKit programs run it comes out lower than on a
-// quiet one.
+// quiet one. Beside it the same figures for one bare WebKit view of an
+// empty page (bench/programs/bare_web_view.cpp): what any web page costs.
 #include <benchmark/benchmark.h>
 
 #include <signal.h>
@@ -161,13 +162,12 @@ void report(benchmark::State& state, const std::string& prefix, const Memory& m)
   state.counters[prefix + "_web_processes"] = m.web_processes;
 }
 
-pid_t launch(const std::string& appdata) {
+pid_t launch(const std::string& appdata, std::string exe = ORLISK_BINARY_DIR "/orlisk") {
   std::string env_appdata = "APPDATA=" + appdata;
   std::vector<char*> envp;
   for (char** e = environ; *e; ++e) envp.push_back(*e);
   envp.push_back(env_appdata.data());
   envp.push_back(nullptr);
-  std::string exe = ORLISK_BINARY_DIR "/orlisk";
   char* argv[] = {exe.data(), nullptr};
   pid_t pid = -1;
   if (posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv, envp.data()) != 0) return -1;
@@ -241,5 +241,32 @@ void BM_StartupAndIdle(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_StartupAndIdle)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// What one WebKit view of an empty page costs here, made as the program
+// makes its views, after the same 30 s of idling: the floor under the
+// overlay's figures while the overlay is a web page.
+void BM_BareWebView(benchmark::State& state) {
+  for (auto _ : state) {
+    orlisk::test::TempDir appdata;
+    pid_t pid = launch(appdata.path().string(), ORLISK_BARE_WEB_VIEW);
+    if (pid < 0) {
+      state.SkipWithError("cannot start the bare web view");
+      return;
+    }
+    if (!wait_for([] { return window_titled("Bare web view").has_value(); }, 30s)) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+      state.SkipWithError("the bare web view did not come up");
+      return;
+    }
+    std::this_thread::sleep_for(30s);
+    Memory bare = memory_of(pid);
+    state.counters["processes"] = double(family(pid).size());
+    report(state, "bare", bare);
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+  }
+}
+BENCHMARK(BM_BareWebView)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
