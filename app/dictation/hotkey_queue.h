@@ -8,7 +8,6 @@
 // any thread and hold the queue's mutex only for the append or the swap.
 #pragma once
 
-#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <vector>
@@ -26,13 +25,8 @@ class HotkeyQueue {
     }
     arrived_.notify_one();
   }
-  // Returns when an edge is pending (at once if one is), once the queue is
-  // closed, or after timeout.
-  void wait_for_edge(std::chrono::milliseconds timeout) {
-    std::unique_lock lock(mu_);
-    arrived_.wait_for(lock, timeout, [this] { return closed_ || !pending_.empty(); });
-  }
-  // The same without a time limit.
+  // Returns when an edge is pending (at once if one is) or once the queue
+  // is closed.
   void wait_for_edge() {
     std::unique_lock lock(mu_);
     arrived_.wait(lock, [this] { return closed_ || !pending_.empty(); });

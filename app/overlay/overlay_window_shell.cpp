@@ -1,7 +1,6 @@
 #include "app/overlay/overlay_window_shell.h"
 
 #include <atomic>
-#include <mutex>
 
 #include "app/platform/ui_thread.h"
 #include "app/platform/x11/pointer_watch.h"
@@ -114,11 +113,7 @@ class ShellOverlayHost : public OverlayWindowHost {
     unsigned long xid = xid_.load();
     const int requested = requested_.load();
     if (!watch_ || xid == 0 || requested == 0) return snap;
-    Result<std::optional<PointerSpot>> spot;
-    {
-      std::lock_guard lock(watch_mu_);
-      spot = watch_->query(xid);
-    }
+    Result<std::optional<PointerSpot>> spot = watch_->query(xid);
     if (!spot) {  // the window is gone
       xid_.compare_exchange_strong(xid, 0UL);
       snap.visible = false;
@@ -165,9 +160,9 @@ class ShellOverlayHost : public OverlayWindowHost {
   std::atomic<int> requested_{0};  // last logical size set, width * 65536 + height
   std::atomic<unsigned long> xid_{0};  // the shown window's X id, 0 before
   std::atomic<double> scale_{1.0};     // the scale of the window's monitor
-  // Queried and waited on by the hover tracker; none without a display.
+  // Queried and waited on by the hover tracker alone; none without a
+  // display.
   std::shared_ptr<PointerWatch> watch_;
-  std::mutex watch_mu_;  // queries from other threads than the tracker's
 };
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "app/db/db.h"
 #include "core/sentences.h"
+#include "core/text_words.h"
 #include "core/unicode.h"
 
 namespace orlisk {
@@ -35,12 +36,10 @@ std::string replace_all(std::string_view text, std::string_view from, std::strin
 // last word: "адрес." and "адрес!" give "адрес".
 std::string_view without_trailing_marks(std::string_view name) {
   std::string_view rest = unicode::trim(name);
-  while (!rest.empty()) {
-    std::size_t at = rest.size() - 1;
-    while (at > 0 && !unicode::is_char_boundary(rest, at)) --at;
-    const char32_t c = unicode::decode_at(rest, at).cp;
+  while (std::optional<unicode::Decoded> last = decode_before(rest, rest.size())) {
+    const char32_t c = last->cp;
     if (!is_sentence_mark(c) && c != U',' && c != U';' && c != U':') break;
-    rest = unicode::trim_end(rest.substr(0, at));
+    rest = unicode::trim_end(rest.substr(0, rest.size() - last->len));
   }
   return rest;
 }
