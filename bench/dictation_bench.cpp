@@ -106,7 +106,7 @@ void BM_ReleaseToText(benchmark::State& state) {
       .rewriter = std::make_shared<ClientRewriter>(std::nullopt),
       .inserter = std::make_shared<KeySenderInserter>(std::make_unique<X11KeySender>()),
       .db = db,
-      .settings = std::make_shared<SharedServiceSettings>(build_service_settings(config, pairs)),
+      .settings = std::make_shared<SharedServiceSettings>(build_service_settings(config, ReplacementDictionary::build(pairs))),
       .overlay = overlay.controller(),
   });
   const std::vector<std::int16_t> recording = speech_like(3);

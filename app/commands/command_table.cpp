@@ -56,7 +56,8 @@ constexpr CommandEntry kCommands[] = {
        std::vector<Replacement> items = a.items("items");
        if (!a) return arg_error(a);
        return import_replacements(s, items);
-     }},
+     },
+     true},
     {"list_profiles", kOrdered, [](Shell& s, ArgReader&) { return list_profiles(s); }},
     {"upsert_profile", kOrdered,
      [](Shell& s, ArgReader& a) -> CommandResult {
@@ -122,7 +123,8 @@ constexpr CommandEntry kCommands[] = {
        BackupData backup = a.backup("backup");
        if (!a) return arg_error(a);
        return import_backup(s, backup);
-     }},
+     },
+     true},
     // The settings page holds the global hotkey back while it captures one.
     {"set_hotkey_capture", kOrdered,
      [](Shell& s, ArgReader& a) -> CommandResult {
@@ -160,7 +162,13 @@ bool dispatch_command(const std::shared_ptr<Shell>& shell, const shell::CommandC
   if (!entry) return false;
   // The task owns a copy of the call (arguments and reply) and a share of
   // the shell, so nothing it uses can go away under it.
-  auto task = [shell, entry, call] { call.reply.send(run_entry(*entry, *shell, call)); };
+  auto task = [shell, entry, call]() mutable {
+    {
+      shell::CommandCall own = std::move(call);  // freed at the end of this block
+      own.reply.send(run_entry(*entry, *shell, own));
+    }
+    if (entry->large_arguments) give_memory_back();
+  };
   Status started = entry->where == kOrdered
                        ? shell->command_lane->post(task)
                        : spawn_detached("command-call", task);

@@ -61,6 +61,10 @@ struct CommandEntry {
   Where where;
   // Reads the arguments and runs the body.
   CommandResult (*run)(Shell& shell, ArgReader& args);
+  // The imports: a page may send megabytes, which the heap would otherwise
+  // keep for the rest of the process. Once such a call is answered and its
+  // arguments are freed, free memory goes back to the system.
+  bool large_arguments = false;
 };
 
 // The table, in the order of the application's command list.

@@ -1,8 +1,12 @@
 #include "app/commands/store_commands.h"
 
+#include <malloc.h>
+
+#include "app/commands/store_checks.h"
 #include "app/db/db.h"
 #include "app/db/record_json.h"
 #include "app/dictation/dictation_service.h"
+#include "app/postprocess/replacement_dictionary.h"
 #include "app/state/app_state.h"
 #include "core/unicode.h"
 #include "core/uuid.h"
@@ -49,17 +53,28 @@ shell::CommandResult done(const Status& s) {
 }  // namespace
 
 void reload_replacement_pairs(Shell& shell) {
-  std::lock_guard lock(shell.state->mu);
-  AppState& state = *shell.state;
-  if (!state.dictation) return;
-  Result<std::vector<Replacement>> live = state.db->list_replacements();
+  std::shared_ptr<Db> db;
+  {
+    std::lock_guard lock(shell.state->mu);
+    if (!shell.state->dictation) return;
+    db = shell.state->db;
+  }
+  Result<std::vector<Replacement>> live = db->list_replacements();
   // A failed read must not empty the engine's dictionary: it keeps its pairs.
   if (!live) return;
   std::vector<ReplacementPair> pairs;
   pairs.reserve(live->size());
   for (Replacement& r : *live) pairs.push_back({std::move(r.heard), std::move(r.replacement)});
-  state.dictation->update_replacements(std::move(pairs));
+  live->clear();
+  // Stemming a large dictionary takes a while: done before AppState is taken.
+  // The command worker runs one body at a time, so no other reload can pass
+  // this one between the read and the hand-over.
+  std::shared_ptr<const ReplacementDictionary> dictionary = ReplacementDictionary::build(pairs);
+  std::lock_guard lock(shell.state->mu);
+  if (shell.state->dictation) shell.state->dictation->update_replacements(std::move(dictionary));
 }
+
+void give_memory_back() { malloc_trim(0); }
 
 // ---- history ----
 
@@ -83,6 +98,7 @@ shell::CommandResult upsert_snippet(Shell& shell, const std::string& name,
                                     const std::string& body) {
   // A blank name could never be spoken as the snippet's trigger.
   if (unicode::is_blank(name)) return refuse(kBlankSnippetName);
+  if (auto refused = snippet_refusal(name, body)) return refuse(*refused);
   auto stored = store_of(shell)->upsert_snippet(name, body);
   if (!stored) return store_failure(stored.error());
   return json_reply(snippet_to_json(*stored));
@@ -105,6 +121,7 @@ shell::CommandResult upsert_replacement(Shell& shell, const std::optional<std::s
   std::string_view h = unicode::trim(heard);
   std::string_view r = unicode::trim(replacement);
   if (h.empty() || r.empty()) return refuse(kBlankReplacement);
+  if (auto refused = replacement_refusal(h, r)) return refuse(*refused);
   auto stored = store_of(shell)->upsert_replacement(id, h, r, false);
   if (!stored) return store_failure(stored.error());
   reload_replacement_pairs(shell);
@@ -118,6 +135,7 @@ shell::CommandResult delete_replacement(Shell& shell, const std::string& id) {
 }
 
 shell::CommandResult import_replacements(Shell& shell, const std::vector<Replacement>& items) {
+  if (auto refused = dictionary_import_refusal(items)) return refuse(*refused);
   if (Status s = store_of(shell)->import_replacements(items); !s) {
     return store_failure(s.error());
   }
@@ -138,6 +156,7 @@ shell::CommandResult upsert_profile(Shell& shell, AppProfile profile) {
   if (match.empty()) return refuse(kBlankAppMatch);
   if (match.find_first_of("/\\") != std::string_view::npos) return refuse(kAppMatchPath);
   profile.app_match = unicode::to_lower(match);
+  if (auto refused = profile_refusal(profile)) return refuse(*refused);
   std::shared_ptr<Db> db = store_of(shell);
   if (!unicode::is_blank(profile.id)) {
     auto existing = db->get_profile(profile.id);
@@ -175,6 +194,7 @@ shell::CommandResult export_backup(Shell& shell) {
 }
 
 shell::CommandResult import_backup(Shell& shell, const BackupData& backup) {
+  if (auto refused = backup_import_refusal(backup)) return refuse(*refused);
   return done(store_of(shell)->import_backup(backup));
 }
 

@@ -16,7 +16,11 @@
 //   new UUIDv7 and always stores is_builtin false; built-in profiles can be
 //   neither changed ("Встроенный профиль нельзя изменить") nor deleted
 //   ("Встроенный профиль нельзя удалить").
-// - The dictionary and backup imports are all or nothing.
+// - The dictionary and backup imports are all or nothing, and refused
+//   whole past their caps; a text field holding a control character is
+//   refused naming the field (store_checks.h).
+// - After an import, once its arguments are freed, the heap gives its free
+//   memory back to the system (command_table.h).
 //
 // Thread rule: the command worker.
 #pragma once
@@ -53,6 +57,9 @@ shell::CommandResult delete_profile(Shell& shell, const std::string& id);
 
 shell::CommandResult export_backup(Shell& shell);
 shell::CommandResult import_backup(Shell& shell, const BackupData& backup);
+
+// Returns the heap's free memory to the system (after a large import).
+void give_memory_back();
 
 // Gives the running dictation engine the live dictionary again; nothing
 // without a dictation service, and the engine keeps its pairs when the

@@ -6,6 +6,7 @@
 #include "app/db/db.h"
 #include "app/log/log.h"
 #include "app/postprocess/snippet_expansion.h"
+#include "core/control_chars.h"
 #include "core/normalize.h"
 #include "core/profiles.h"
 #include "core/unicode.h"
@@ -114,7 +115,7 @@ void DictationPipeline::finish_dictation(std::string_view recognised, Transcript
                                  .auto_capitalize =
                                      settings.auto_capitalize && profile.auto_punctuation,
                                  .restore_yo = settings.restore_yo});
-    postprocessor_.load_replacements(settings.replacements);
+    postprocessor_.set_dictionary(settings.replacements);
     text = postprocessor_.postprocess_text(text);
   }
 
@@ -124,6 +125,11 @@ void DictationPipeline::finish_dictation(std::string_view recognised, Transcript
                                         settings.strict_offline, settings.rewrite_min_words,
                                         settings.rewrite_model);
   std::uint64_t rewrite_ms = ms_since(rewrite_start);
+
+  // Whatever stage put a control character in (a snippet body, a dictionary
+  // replacement stored before they were refused, a service), it would be
+  // typed as a keystroke or cut the paste off (NUL); line feeds and tabs stay.
+  text = strip_control_characters(text);
 
   // Only the last byte is looked at: a text ending in a space, a bracket or
   // any non-ASCII character gets the period.

@@ -59,8 +59,13 @@ void DictationService::apply_dictation_settings(const AppConfig& config) {
   recognizer_->note_stt_config(config.stt);
 }
 
-void DictationService::update_replacements(std::vector<ReplacementPair> pairs) {
-  settings_->set_replacements(std::move(pairs));
+void DictationService::update_replacements(
+    std::shared_ptr<const ReplacementDictionary> dictionary) {
+  settings_->set_replacements(std::move(dictionary));
+}
+
+void DictationService::update_replacements(const std::vector<ReplacementPair>& pairs) {
+  settings_->set_replacements(ReplacementDictionary::build(pairs));
 }
 
 void DictationService::update_hotkey_binding(const HotkeyBinding& binding) {

@@ -73,8 +73,11 @@ class DictationService {
   // Rebuilds the engine's settings from the record, keeping the replacement
   // pairs. The rewrite client's address and the binding are not changed.
   void apply_dictation_settings(const AppConfig& config);
-  // Replaces the live replacement pairs.
-  void update_replacements(std::vector<ReplacementPair> pairs);
+  // Replaces the live replacement dictionary: one already built (stemming a
+  // large one takes a while, so callers build it before taking a lock), or
+  // one built here from the pairs.
+  void update_replacements(std::shared_ptr<const ReplacementDictionary> dictionary);
+  void update_replacements(const std::vector<ReplacementPair>& pairs);
   // Rebinds the hotkey; nothing when the service has no hook.
   void update_hotkey_binding(const HotkeyBinding& binding);
   // Sends the stop signal (the loop ends at its next pass, discarding a

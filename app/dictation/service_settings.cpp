@@ -1,12 +1,14 @@
 #include "app/dictation/service_settings.h"
 
+#include <utility>
+
 namespace orlisk {
 
 ServiceSettings build_service_settings(const AppConfig& config,
-                                       std::vector<ReplacementPair> replacements) {
+                                       std::shared_ptr<const ReplacementDictionary> replacements) {
   ServiceSettings s;
   s.rewrite_model = config.rewrite_model;
-  s.replacements = std::move(replacements);
+  s.replacements = replacements ? std::move(replacements) : ReplacementDictionary::build({});
   s.rewrite_min_words = config.rewrite_min_words;
   s.manual_punctuation = config.manual_punctuation;
   s.rewrite_enabled = config.rewrite_enabled;
@@ -31,9 +33,15 @@ void SharedServiceSettings::apply(const AppConfig& config) {
   settings_ = build_service_settings(config, settings_.replacements);
 }
 
-void SharedServiceSettings::set_replacements(std::vector<ReplacementPair> pairs) {
-  std::lock_guard lock(mu_);
-  settings_.replacements = std::move(pairs);
+void SharedServiceSettings::set_replacements(
+    std::shared_ptr<const ReplacementDictionary> dictionary) {
+  if (!dictionary) dictionary = ReplacementDictionary::build({});
+  std::shared_ptr<const ReplacementDictionary> old;
+  {
+    std::lock_guard lock(mu_);
+    old = std::exchange(settings_.replacements, std::move(dictionary));
+  }
+  // A large dictionary is freed here, not under the lock.
 }
 
 bool SharedServiceSettings::toggle_enabled() const {

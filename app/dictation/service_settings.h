@@ -1,7 +1,8 @@
 // ServiceSettings: the dictation engine's own copy of the per-dictation
 // settings, rebuilt from AppConfig on every settings save. The replacement
-// pairs are not part of AppConfig: they come from the store through
-// update_replacements and survive every rebuild.
+// dictionary is not part of AppConfig: it comes from the store through
+// update_replacements, built (stemmed) once per change and shared, and
+// survives every rebuild.
 //
 // When each member takes effect: toggle_enabled at each qualifying release,
 // streaming_enabled at each start of a recording, everything else when a
@@ -13,18 +14,19 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
-#include "app/postprocess/postprocessor.h"
+#include "app/postprocess/replacement_dictionary.h"
 #include "core/config.h"
 
 namespace orlisk {
 
 struct ServiceSettings {
   std::string rewrite_model;
-  std::vector<ReplacementPair> replacements;
+  std::shared_ptr<const ReplacementDictionary> replacements;  // never null
   std::uint16_t rewrite_min_words = 0;
   bool manual_punctuation = false;
   bool rewrite_enabled = false;
@@ -39,20 +41,21 @@ struct ServiceSettings {
   bool operator==(const ServiceSettings&) const = default;
 };
 
-// The settings of the record, with the given replacement pairs.
+// The settings of the record, with the given replacement dictionary (null:
+// an empty one).
 ServiceSettings build_service_settings(const AppConfig& config,
-                                       std::vector<ReplacementPair> replacements);
+                                       std::shared_ptr<const ReplacementDictionary> replacements);
 
 class SharedServiceSettings {
  public:
   explicit SharedServiceSettings(ServiceSettings initial) : settings_(std::move(initial)) {}
 
-  // A copy of everything, the replacement pairs included.
+  // A copy of everything (the replacement dictionary shared, not copied).
   ServiceSettings snapshot() const;
-  // Rebuilds from the record, keeping the current replacement pairs.
+  // Rebuilds from the record, keeping the current replacement dictionary.
   void apply(const AppConfig& config);
-  // Replaces the replacement pairs.
-  void set_replacements(std::vector<ReplacementPair> pairs);
+  // Replaces the replacement dictionary (null: an empty one).
+  void set_replacements(std::shared_ptr<const ReplacementDictionary> dictionary);
   bool toggle_enabled() const;
   bool streaming_enabled() const;
 

@@ -45,9 +45,20 @@ Status inject_text(KeySender& sender, std::string_view text) {
   if (is_blank(text)) return {};
 
   // Every target the clipboard offers (text, HTML, an image, files), so
-  // whatever the user had copied comes back after the paste.
+  // whatever the user had copied comes back after the paste. What could not
+  // be kept is told once, so a changed clipboard afterwards is explained.
   std::optional<ClipboardContents> kept;
-  if (auto r = read_clipboard_contents(); r) kept = std::move(*r);
+  if (auto r = read_clipboard_contents(); !r) {
+    log::warn(kTarget, "previous clipboard not kept", {log::display("error", r.error().outermost())});
+  } else {
+    if (!r->complete()) {
+      const std::size_t got = r->contents ? r->contents->targets.size() : 0;
+      log::warn(kTarget, "previous clipboard not kept in full",
+                {log::num("offered", r->offered), log::num("kept", got),
+                 log::num("unanswered", r->unanswered), log::num("too_large", r->too_large)});
+    }
+    kept = std::move(r->contents);
+  }
 
   if (auto s = write_clipboard_text(text); !s) {
     return fail(with_context(std::move(s).error(), std::string(kSetFailed)));

@@ -2,7 +2,11 @@
 // would: the text goes to the clipboard, Ctrl+V is pressed, and the user's
 // earlier clipboard contents are put back (every target it offered, text or
 // not, up to kClipboardKeepBytes); when the paste keystroke cannot be sent,
-// the text is typed instead.
+// the text is typed instead. When the earlier contents could not be kept in
+// full (an owner too slow to answer within the read budget, data past the
+// size cap), one warning says so ("previous clipboard not kept in full",
+// or "previous clipboard not kept" when not even its list of targets came)
+// and what was kept is put back.
 //
 //   X11KeySender sender;
 //   if (auto s = inject_text(sender, "Привет"); !s) show s.error();

@@ -83,7 +83,7 @@ int run(int argc, char** argv) {
   } else {
     log::error(kLogTarget, "failed to load config, using defaults",
                {log::display("error", loaded.error().outermost())});
-    config = default_config();
+    config = settings_for_unread_file();
     // The file stays as it is; the first save keeps it aside (settings_file.h).
     config_error = config_error_text(loaded.error(), config_path());
   }

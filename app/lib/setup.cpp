@@ -9,6 +9,7 @@
 #include "app/lib/windows.h"
 #include "app/log/log.h"
 #include "app/overlay/overlay_controller.h"
+#include "app/postprocess/replacement_dictionary.h"
 #include "app/platform/x11/x11_key_sender.h"
 #include "app/shell/autostart.h"
 #include "app/shell/dialogs.h"
@@ -56,11 +57,22 @@ void release_stuck_keys() {
   }
 }
 
+constexpr std::string_view kAutostartName = "Orlisk";
+
 Status sync_autostart(const AppConfig& config) {
   if (config.autostart) {
-    return shell::enable_autostart({.name = "Orlisk", .exe = shell::current_executable()});
+    return shell::enable_autostart(
+        {.name = std::string(kAutostartName), .exe = shell::current_executable()});
   }
-  return shell::disable_autostart("Orlisk");
+  return shell::disable_autostart(kAutostartName);
+}
+
+bool autostart_entry_present() { return shell::autostart_enabled(kAutostartName).value_or(false); }
+
+AppConfig settings_for_unread_file() {
+  AppConfig config = default_config();
+  config.autostart = autostart_entry_present();
+  return config;
 }
 
 Status setup_app(std::shared_ptr<Shell> shell, std::optional<std::string> db_error_text,
@@ -74,8 +86,12 @@ Status setup_app(std::shared_ptr<Shell> shell, std::optional<std::string> db_err
   if (Status tray = build_tray(*shell); !tray) return tray;
   install_quit_signals(shell);
 
-  // 3.
-  {
+  // 3. While the user's settings could not be read, the defaults stay
+  // inside the program: a broken file must not turn autostart back on.
+  if (config_error) {
+    log::warn(kLogTarget, "settings not read; the autostart entry is left as it is",
+              {log::flag("present", autostart_entry_present())});
+  } else {
     std::lock_guard lock(state.mu);
     (void)sync_autostart(state.config);
   }
@@ -104,13 +120,14 @@ Status setup_app(std::shared_ptr<Shell> shell, std::optional<std::string> db_err
     log::error(kLogTarget, "failed to start dictation service",
                {log::display("error", service.error().outermost())});
   } else {
+    // The dictionary is read and stemmed before AppState is taken.
+    std::vector<ReplacementPair> pairs;
+    if (auto entries = db->list_replacements()) {
+      for (auto& e : *entries) pairs.push_back({std::move(e.heard), std::move(e.replacement)});
+    }
+    (*service)->update_replacements(ReplacementDictionary::build(pairs));
     std::lock_guard lock(state.mu);
     state.dictation = std::move(*service);
-    std::vector<ReplacementPair> pairs;
-    if (auto entries = state.db->list_replacements()) {
-      for (auto& e : *entries) pairs.push_back({e.heard, e.replacement});
-    }
-    state.dictation->update_replacements(std::move(pairs));
   }
 
   // 6, 7. The overlay comes up resting, with the hotkey's label.

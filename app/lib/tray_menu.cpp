@@ -1,9 +1,6 @@
 #include "app/lib/tray_menu.h"
 
-#include <glib-unix.h>
-
 #include <chrono>
-#include <csignal>
 
 #include "app/dictation/dictation_service.h"
 #include "app/inject/injection_gate.h"
@@ -14,6 +11,7 @@
 #include "app/shell/tray.h"
 #include "app/log/log.h"
 #include "app/platform/clipboard.h"
+#include "app/platform/quit_signals.h"
 #include "app/state/app_state.h"
 
 namespace orlisk {
@@ -80,17 +78,13 @@ void quit_app(Shell& shell) {
 }
 
 void install_quit_signals(std::shared_ptr<Shell> shell) {
-  for (int sig : {SIGTERM, SIGINT}) {
-    g_unix_signal_add_full(
-        G_PRIORITY_HIGH, sig,
-        [](gpointer data) -> gboolean {
-          Shell& s = **static_cast<std::shared_ptr<Shell>*>(data);
-          log::info(kLogTarget, "quit signal received");
-          quit_app(s);
-          return G_SOURCE_CONTINUE;
-        },
-        new std::shared_ptr<Shell>(shell),
-        [](gpointer data) { delete static_cast<std::shared_ptr<Shell>*>(data); });
+  Status watched = watch_quit_signals([shell](int sig) {
+    log::info(kLogTarget, "quit signal received", {log::num("signal", sig)});
+    quit_app(*shell);
+  });
+  if (!watched) {
+    log::warn(kLogTarget, "quit signals keep their default action",
+              {log::display("error", watched.error().chain())});
   }
 }
 

@@ -8,8 +8,8 @@
 // keyboard hook shut down and its thread joined), closes the injection gate
 // and waits up to a second for a paste or typing run in progress to release
 // its keys, hands the clipboard to the clipboard manager, removes the icon
-// and asks the app to exit with code 0. SIGTERM
-// and SIGINT run the same sequence once set-up has installed them.
+// and asks the app to exit with code 0. SIGTERM, SIGINT, SIGHUP and SIGQUIT
+// run the same sequence once set-up has installed them.
 //
 // Thread rule: UI thread.
 #pragma once
@@ -28,8 +28,9 @@ Status build_tray(Shell& shell);
 void handle_tray_menu_event(Shell& shell, std::string_view id);
 // The quit sequence.
 void quit_app(Shell& shell);
-// Makes SIGTERM and SIGINT run quit_app on the UI thread (GLib's Unix
-// signal sources) for the rest of the process.
+// Makes SIGTERM, SIGINT, SIGHUP and SIGQUIT run quit_app on the UI thread
+// for the rest of the process (quit_signals.h); when that cannot be set up
+// the failure is logged and the signals keep their default action.
 void install_quit_signals(std::shared_ptr<Shell> shell);
 
 }  // namespace orlisk

@@ -33,7 +33,12 @@ std::string_view level_color(Level level) {
   return "";
 }
 
-bool is_control(char32_t cp) { return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F); }
+// Control characters, and the line and paragraph separators, which many
+// viewers and JSON-reading tools take as line ends: none of them may end a
+// log line early.
+bool is_control(char32_t cp) {
+  return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F) || cp == 0x2028 || cp == 0x2029;
+}
 
 // Appends value with its control characters escaped; `quoted` also escapes
 // the quote and the backslash.

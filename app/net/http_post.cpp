@@ -27,9 +27,22 @@ void global_init_once() {
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
+// The answer body as it arrives, decoded; refuses what would pass the cap.
+struct BodySink {
+  std::string* body;
+  std::size_t cap;
+  bool over = false;
+};
+
 size_t append_body(char* data, size_t size, size_t count, void* user) {
-  static_cast<std::string*>(user)->append(data, size * count);
-  return size * count;
+  auto* sink = static_cast<BodySink*>(user);
+  const size_t n = size * count;
+  if (n > sink->cap - sink->body->size()) {
+    sink->over = true;
+    return 0;  // anything but n aborts the transfer
+  }
+  sink->body->append(data, n);
+  return n;
 }
 
 Error transport_error(CURLcode code, const char* detail) {
@@ -78,13 +91,19 @@ Result<Easy> new_handle(const std::string& url, std::chrono::milliseconds timeou
   return h;
 }
 
-Result<HttpResponse> perform(CURL* c) {
+Result<HttpResponse> perform(CURL* c, std::size_t cap) {
   HttpResponse out;
+  BodySink sink{&out.body, cap};
   char errbuf[CURL_ERROR_SIZE] = {};
   curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errbuf);
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, append_body);
-  curl_easy_setopt(c, CURLOPT_WRITEDATA, &out.body);
+  curl_easy_setopt(c, CURLOPT_WRITEDATA, &sink);
+  // An announced length past the cap is refused before any of it is read.
+  curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(cap));
   CURLcode rc = curl_easy_perform(c);
+  if (sink.over || rc == CURLE_FILESIZE_EXCEEDED) {
+    return fail(kHttpTooLarge, answer_too_large_text(cap));
+  }
   if (rc != CURLE_OK) return fail(transport_error(rc, errbuf));
   curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &out.status);
   if (out.status >= 300 && out.status <= 399) {
@@ -102,7 +121,12 @@ bool header_line_ok(std::string_view line) {
   return true;
 }
 
-HttpPoster::HttpPoster(std::chrono::milliseconds timeout) : timeout_(timeout) {}
+std::string answer_too_large_text(std::size_t max_answer_bytes) {
+  return "answer larger than " + std::to_string(max_answer_bytes) + " bytes";
+}
+
+HttpPoster::HttpPoster(std::chrono::milliseconds timeout, std::size_t max_answer_bytes)
+    : timeout_(timeout), max_answer_bytes_(max_answer_bytes) {}
 
 Result<HttpResponse> HttpPoster::post_json(const std::string& url, std::string_view body,
                                            std::span<const std::string> headers) const {
@@ -115,7 +139,7 @@ Result<HttpResponse> HttpPoster::post_json(const std::string& url, std::string_v
   curl_easy_setopt(c, CURLOPT_POSTFIELDS, body.data());
   curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
   curl_easy_setopt(c, CURLOPT_HTTPHEADER, list->get());
-  return perform(c);
+  return perform(c, max_answer_bytes_);
 }
 
 Result<HttpResponse> HttpPoster::post_form(const std::string& url, std::span<const FormField> fields,
@@ -137,7 +161,7 @@ Result<HttpResponse> HttpPoster::post_form(const std::string& url, std::span<con
   }
   curl_easy_setopt(c, CURLOPT_MIMEPOST, mime.get());
   curl_easy_setopt(c, CURLOPT_HTTPHEADER, list->get());
-  return perform(c);
+  return perform(c, max_answer_bytes_);
 }
 
 }  // namespace orlisk::net

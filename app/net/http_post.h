@@ -8,7 +8,13 @@
 // instead. Header lines with control characters are refused before anything
 // is sent, so a pasted line break can never split a header.
 //
-//   HttpPoster http(std::chrono::seconds(60));
+// Every answer body is capped, counted after decoding: a service may answer
+// with a compressed body that unpacks to gigabytes, and a body is kept in
+// memory whole. Past the cap the transfer is aborted and the request fails
+// with kHttpTooLarge; an announced length past the cap is refused before
+// the body is read.
+//
+//   HttpPoster http(std::chrono::seconds(60), 1u << 20);
 //   auto r = http.post_json(url, body, {"Authorization: Bearer " + token});
 //   if (r) use(r->status, r->body);
 //
@@ -16,6 +22,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <optional>
 #include <span>
 #include <string>
@@ -31,6 +38,7 @@ enum HttpErrorKind : int {
   kHttpFormPart = 2102,   // a multipart part could not be built
   kHttpBadHeader = 2103,  // a header line holds a control character
   kHttpRedirect = 2104,   // the answer was a redirect, which is not followed
+  kHttpTooLarge = 2105,   // the answer body, decoded, is larger than the cap
 };
 
 // One answer with any status.
@@ -49,13 +57,15 @@ struct FormField {
 
 class HttpPoster {
  public:
-  // `timeout` covers connecting, sending and reading the whole answer.
-  explicit HttpPoster(std::chrono::milliseconds timeout);
+  // `timeout` covers connecting, sending and reading the whole answer;
+  // `max_answer_bytes` caps the answer body after decoding.
+  HttpPoster(std::chrono::milliseconds timeout, std::size_t max_answer_bytes);
 
   // POSTs `body` with Content-Type application/json. Fails (kHttpTransport,
-  // message = curl's reason) when no answer arrives, or with kHttpRedirect
-  // ("redirect refused (HTTP 307)") on a 3xx answer; any other status is an
-  // answer.
+  // message = curl's reason) when no answer arrives, with kHttpRedirect
+  // ("redirect refused (HTTP 307)") on a 3xx answer, or with kHttpTooLarge
+  // ("answer larger than 1048576 bytes") past the cap; any other status is
+  // an answer.
   Result<HttpResponse> post_json(const std::string& url, std::string_view body,
                                  std::span<const std::string> headers) const;
   // POSTs a multipart/form-data body with the parts in order. Fails with
@@ -65,7 +75,11 @@ class HttpPoster {
 
  private:
   std::chrono::milliseconds timeout_;
+  std::size_t max_answer_bytes_;
 };
+
+// The kHttpTooLarge message for a cap.
+std::string answer_too_large_text(std::size_t max_answer_bytes);
 
 // Whether a header line may be sent: no control character anywhere.
 bool header_line_ok(std::string_view line);

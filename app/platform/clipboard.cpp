@@ -2,6 +2,7 @@
 
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -51,61 +52,181 @@ std::string atom_name(GdkAtom atom) {
   return out;
 }
 
-// One read of the whole contents: the targets first, then each target's
-// data in turn. Owned by the GTK callbacks; the waiter shares the cell.
+using Clock = std::chrono::steady_clock;
+
+// What the waiter gets of one read of the whole contents, shared with the
+// UI thread, which may finish after the waiter gave up.
 struct ContentsCell {
   std::mutex mu;
   std::condition_variable cv;
   bool done = false;
-  std::optional<ClipboardContents> contents;  // guarded by mu until done
+  std::optional<ClipboardRead> read;  // guarded by mu; none: no list of targets in time
 };
 
-struct ContentsRead {
-  std::shared_ptr<ContentsCell> cell;
-  std::vector<GdkAtom> pending;  // targets still to fetch, next last
-  ClipboardContents got;
-  std::size_t bytes = 0;
+// One read of the whole contents, on the UI thread from start to finish:
+// the list of targets, then every content target at once, each through a
+// requestor window (an invisible widget) of its own. GTK fetches one
+// selection per requestor at a time, so requests through one window would
+// wait behind a target that does not come; and destroying a window drops
+// its pending request, so nothing is left running after the deadline.
+class ContentsRead {
+ public:
+  static void start(std::shared_ptr<ContentsCell> cell, Clock::time_point deadline) {
+    auto* read = new ContentsRead(std::move(cell));
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+    read->deadline_source_ =
+        g_timeout_add(static_cast<guint>(std::max<long long>(left.count(), 0)), &on_deadline, read);
+    if (!read->request(read->list_, gdk_atom_intern_static_string("TARGETS"))) {
+      read->list_->answered = false;  // no list at all: the read fails
+      read->finish();
+    }
+  }
+
+ private:
+  // One requestor window and what came through it.
+  struct Slot {
+    ContentsRead* read = nullptr;
+    GdkAtom target = GDK_NONE;
+    GtkWidget* widget = nullptr;
+    gulong handler = 0;
+    bool answered = false;
+    std::optional<ClipboardContents::Target> got;  // none: refused or no data
+  };
+
+  explicit ContentsRead(std::shared_ptr<ContentsCell> cell) : cell_(std::move(cell)) {}
+
+  // Asks for one target through a new slot at `place`. When this program
+  // owns the clipboard itself, GTK answers before gtk_selection_convert
+  // returns, so the slot is in place first. False when GTK would not ask
+  // (the slot then counts as answered without data).
+  bool request(std::unique_ptr<Slot>& place, GdkAtom target) {
+    place = std::make_unique<Slot>();
+    Slot& slot = *place;
+    slot.read = this;
+    slot.target = target;
+    slot.widget = gtk_invisible_new();
+    gtk_widget_realize(slot.widget);
+    slot.handler =
+        g_signal_connect(slot.widget, "selection-received", G_CALLBACK(&on_received), &slot);
+    if (gtk_selection_convert(slot.widget, GDK_SELECTION_CLIPBOARD, target, GDK_CURRENT_TIME)) {
+      return true;
+    }
+    release(slot);
+    slot.answered = true;
+    return false;
+  }
+
+  static void release(Slot& slot) {
+    if (!slot.widget) return;
+    g_signal_handler_disconnect(slot.widget, slot.handler);
+    gtk_widget_destroy(slot.widget);  // drops a request still pending
+    slot.widget = nullptr;
+  }
+
+  static void on_received(GtkWidget*, GtkSelectionData* sel, guint, gpointer data) {
+    auto* slot = static_cast<Slot*>(data);
+    slot->answered = true;
+    ContentsRead* read = slot->read;
+    if (slot == read->list_.get()) {
+      read->got_targets(sel);
+    } else {
+      read->got_data(*slot, sel);
+    }
+  }
+
+  void got_targets(GtkSelectionData* sel) {
+    GdkAtom* atoms = nullptr;
+    gint n = 0;
+    if (sel && gtk_selection_data_get_length(sel) >= 0 &&
+        gtk_selection_data_get_targets(sel, &atoms, &n)) {
+      issuing_ = true;  // answers that come at once must not finish the read early
+      for (gint i = 0; i < n; ++i) {
+        if (is_meta_target(atom_name(atoms[i]))) continue;
+        slots_.emplace_back();
+        (void)request(slots_.back(), atoms[i]);
+      }
+      issuing_ = false;
+      g_free(atoms);
+    }
+    after_answer();
+  }
+
+  void got_data(Slot& slot, GtkSelectionData* sel) {
+    if (sel && gtk_selection_data_get_length(sel) >= 0) {
+      const auto size = static_cast<std::size_t>(gtk_selection_data_get_length(sel));
+      const auto* data = reinterpret_cast<const char*>(gtk_selection_data_get_data(sel));
+      slot.got = ClipboardContents::Target{atom_name(slot.target),
+                                           atom_name(gtk_selection_data_get_data_type(sel)),
+                                           gtk_selection_data_get_format(sel),
+                                           std::string(data ? data : "", data ? size : 0)};
+    }
+    after_answer();
+  }
+
+  // Finishes once every request has its answer, from an idle callback: the
+  // requestor windows are not destroyed inside their own signal.
+  void after_answer() {
+    if (issuing_ || !list_->answered || finish_source_ != 0) return;
+    for (const auto& slot : slots_) {
+      if (!slot->answered) return;
+    }
+    finish_source_ = g_idle_add(
+        [](gpointer self) -> gboolean {
+          auto* read = static_cast<ContentsRead*>(self);
+          read->finish_source_ = 0;
+          read->finish();
+          return G_SOURCE_REMOVE;
+        },
+        this);
+  }
+
+  static gboolean on_deadline(gpointer self) {
+    auto* read = static_cast<ContentsRead*>(self);
+    read->deadline_source_ = 0;
+    read->finish();
+    return G_SOURCE_REMOVE;
+  }
 
   void finish() {
-    {
-      std::lock_guard lock(cell->mu);
-      cell->done = true;
-      if (!got.targets.empty()) cell->contents = std::move(got);
+    if (deadline_source_ != 0) g_source_remove(deadline_source_);
+    if (finish_source_ != 0) g_source_remove(finish_source_);
+    release(*list_);
+    std::optional<ClipboardRead> out;
+    if (list_->answered) {
+      out.emplace();
+      ClipboardContents kept;
+      std::size_t bytes = 0;
+      for (const auto& slot : slots_) {
+        release(*slot);
+        ++out->offered;
+        if (!slot->answered) {
+          ++out->unanswered;
+        } else if (slot->got) {
+          if (bytes + slot->got->data.size() > kClipboardKeepBytes) {
+            ++out->too_large;
+            continue;
+          }
+          bytes += slot->got->data.size();
+          kept.targets.push_back(std::move(*slot->got));
+        }
+      }
+      if (!kept.targets.empty()) out->contents = std::move(kept);
     }
-    cell->cv.notify_all();
+    {
+      std::lock_guard lock(cell_->mu);
+      cell_->done = true;
+      cell_->read = std::move(out);
+    }
+    cell_->cv.notify_all();
     delete this;
   }
-  void next() {
-    if (pending.empty()) return finish();
-    GdkAtom target = pending.back();
-    pending.pop_back();
-    gtk_clipboard_request_contents(clipboard(), target, &on_contents, this);
-  }
-  void keep(GtkSelectionData* sel) {
-    if (!sel) return;
-    const gint length = gtk_selection_data_get_length(sel);
-    if (length < 0) return;
-    const auto size = static_cast<std::size_t>(length);
-    if (bytes + size > kClipboardKeepBytes) return;
-    bytes += size;
-    const auto* data = reinterpret_cast<const char*>(gtk_selection_data_get_data(sel));
-    got.targets.push_back({atom_name(gtk_selection_data_get_target(sel)),
-                           atom_name(gtk_selection_data_get_data_type(sel)),
-                           gtk_selection_data_get_format(sel),
-                           std::string(data ? data : "", data ? size : 0)});
-  }
-  static void on_contents(GtkClipboard*, GtkSelectionData* sel, gpointer self) {
-    auto* read = static_cast<ContentsRead*>(self);
-    read->keep(sel);
-    read->next();
-  }
-  static void on_targets(GtkClipboard*, GdkAtom* atoms, gint n, gpointer self) {
-    auto* read = static_cast<ContentsRead*>(self);
-    for (gint i = n - 1; i >= 0; --i) {
-      if (!is_meta_target(atom_name(atoms[i]))) read->pending.push_back(atoms[i]);
-    }
-    read->next();
-  }
+
+  std::shared_ptr<ContentsCell> cell_;
+  std::unique_ptr<Slot> list_;                // the list of targets
+  std::vector<std::unique_ptr<Slot>> slots_;  // the content targets, in the owner's order
+  guint deadline_source_ = 0;
+  guint finish_source_ = 0;
+  bool issuing_ = false;
 };
 
 // Serves the kept contents to whoever pastes; freed when another owner
@@ -158,31 +279,32 @@ Status write_clipboard_text(std::string_view text) {
   return {};
 }
 
-Result<std::optional<ClipboardContents>> read_clipboard_contents() {
+Result<ClipboardRead> read_clipboard_contents() {
   auto cell = std::make_shared<ContentsCell>();
-  auto start = [cell] {
-    auto* read = new ContentsRead{cell, {}, {}, 0};
-    gtk_clipboard_request_targets(clipboard(), &ContentsRead::on_targets, read);
-  };
+  const Clock::time_point deadline = Clock::now() + kClipboardReadTimeout;
+  // Past the deadline the UI thread still needs a moment to hand over.
+  const Clock::time_point give_up = deadline + std::chrono::milliseconds(250);
+  auto start = [cell, deadline] { ContentsRead::start(cell, deadline); };
   if (on_ui_thread()) {
     start();
     // The answers come through this thread's loop.
-    const auto deadline = std::chrono::steady_clock::now() + kClipboardReadTimeout;
-    while (std::chrono::steady_clock::now() < deadline) {
+    while (Clock::now() < give_up) {
       {
         std::lock_guard lock(cell->mu);
         if (cell->done) break;
       }
-      if (!g_main_context_iteration(nullptr, FALSE)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      if (!g_main_context_iteration(nullptr, FALSE)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
     }
   } else if (!post_to_ui(std::move(start))) {
     return fail(std::string(kNoLoop));
   }
   std::unique_lock lock(cell->mu);
-  if (!cell->cv.wait_for(lock, kClipboardReadTimeout, [&] { return cell->done; })) {
+  if (!cell->cv.wait_until(lock, give_up, [&] { return cell->done; }) || !cell->read) {
     return fail(std::string(kNoAnswer));
   }
-  return std::move(cell->contents);
+  return std::move(*cell->read);
 }
 
 Status write_clipboard_contents(ClipboardContents contents) {

@@ -1,6 +1,6 @@
 #include "app/postprocess/postprocessor.h"
 
-#include <libstemmer.h>
+#include <optional>
 
 #include "core/postprocess.h"
 #include "core/text_words.h"
@@ -9,29 +9,6 @@
 namespace orlisk {
 
 namespace {
-
-struct StemmerDeleter {
-  void operator()(sb_stemmer* s) const { sb_stemmer_delete(s); }
-};
-using StemmerPtr = std::unique_ptr<sb_stemmer, StemmerDeleter>;
-
-std::string stem_with(sb_stemmer* stemmer, const std::string& word) {
-  if (stemmer == nullptr) return word;
-  const sb_symbol* out = sb_stemmer_stem(
-      stemmer, reinterpret_cast<const sb_symbol*>(word.data()), static_cast<int>(word.size()));
-  if (out == nullptr) return word;  // out of memory inside the stemmer
-  return std::string(reinterpret_cast<const char*>(out),
-                     static_cast<std::size_t>(sb_stemmer_length(stemmer)));
-}
-
-bool has_russian_letter(std::string_view lower) {
-  for (std::size_t i = 0; i < lower.size();) {
-    unicode::Decoded d = unicode::decode_at(lower, i);
-    if ((d.cp >= U'а' && d.cp <= U'я') || d.cp == U'ё') return true;
-    i += d.len;
-  }
-  return false;
-}
 
 // Where the rest of `core` begins once a prefix whose lower-cased form is
 // `lower_prefix_len` bytes long has been taken. Walks whole characters, so a
@@ -74,27 +51,14 @@ std::vector<std::string_view> split_lines(std::string_view text) {
 
 }  // namespace
 
-struct Postprocessor::Stemmers {
-  StemmerPtr russian{sb_stemmer_new("russian", "UTF_8")};
-  StemmerPtr english{sb_stemmer_new("english", "UTF_8")};
-};
+Postprocessor::Postprocessor() : dictionary_(ReplacementDictionary::build({})) {}
 
-Postprocessor::Postprocessor() : stemmers_(std::make_unique<Stemmers>()) {}
-Postprocessor::~Postprocessor() = default;
-
-std::string Postprocessor::stem_key(std::string_view word) {
-  std::string lower = unicode::to_lower(word);
-  sb_stemmer* s = has_russian_letter(lower) ? stemmers_->russian.get() : stemmers_->english.get();
-  return stem_with(s, lower);
+void Postprocessor::load_replacements(const std::vector<ReplacementPair>& pairs) {
+  dictionary_ = ReplacementDictionary::build(pairs);
 }
 
-void Postprocessor::load_replacements(std::vector<ReplacementPair> pairs) {
-  pairs_ = std::move(pairs);
-  entries_.clear();
-  for (const auto& [heard, replacement] : pairs_) {
-    if (unicode::is_blank(heard)) continue;
-    entries_.push_back({unicode::to_lower(heard), stem_key(heard), replacement});
-  }
+void Postprocessor::set_dictionary(std::shared_ptr<const ReplacementDictionary> dictionary) {
+  dictionary_ = dictionary ? std::move(dictionary) : ReplacementDictionary::build({});
 }
 
 std::string match_leading_case(std::string_view core, std::string_view replacement) {
@@ -114,21 +78,19 @@ std::string Postprocessor::replace_token(std::string_view word) {
   std::string_view trailing = word.substr(span.end);
   std::string lower = unicode::to_lower(core);
 
-  std::string core_stem;
-  bool core_stem_ready = false;
-  for (const ReplacementEntry& e : entries_) {
-    if (lower.starts_with(e.heard_lower)) {
-      std::size_t rest = core_offset_after_lower_prefix(core, e.heard_lower.size());
-      return std::string(leading) + match_leading_case(core, e.replacement) +
-             std::string(core.substr(rest)) + std::string(trailing);
-    }
-    if (!core_stem_ready) {
-      core_stem = stem_key(lower);
-      core_stem_ready = true;
-    }
-    if (core_stem == e.stem) {
-      return std::string(leading) + match_leading_case(core, e.replacement) + std::string(trailing);
-    }
+  // The first entry that matches decides; for one entry a beginning match
+  // goes before a stem match.
+  std::optional<std::size_t> beginning = dictionary_->first_beginning(lower);
+  std::optional<std::size_t> by_stem = dictionary_->first_with_stem(stem_key(lower));
+  if (beginning && (!by_stem || *beginning <= *by_stem)) {
+    const ReplacementEntry& e = dictionary_->entries()[*beginning];
+    std::size_t rest = core_offset_after_lower_prefix(core, e.heard_lower.size());
+    return std::string(leading) + match_leading_case(core, e.replacement) +
+           std::string(core.substr(rest)) + std::string(trailing);
+  }
+  if (by_stem) {
+    const ReplacementEntry& e = dictionary_->entries()[*by_stem];
+    return std::string(leading) + match_leading_case(core, e.replacement) + std::string(trailing);
   }
   return std::string(word);
 }
@@ -144,12 +106,12 @@ std::string Postprocessor::postprocess_text(std::string_view text) {
   if (trimmed.empty()) return {};
 
   std::string out(trimmed);
-  if (switches_.remove_fillers || !entries_.empty() || switches_.restore_yo) {
+  if (switches_.remove_fillers || !dictionary_->empty() || switches_.restore_yo) {
     std::vector<std::string> lines;
     for (std::string_view line : split_lines(out)) {
       std::string l(line);
       if (switches_.remove_fillers) l = remove_fillers(l, kFillerWords);
-      if (!entries_.empty()) l = replace_words_of_line(l);
+      if (!dictionary_->empty()) l = replace_words_of_line(l);
       if (switches_.restore_yo) l = restore_yo(l);
       lines.push_back(std::move(l));
     }

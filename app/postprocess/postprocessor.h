@@ -13,7 +13,9 @@
 //
 // Dictionary matching is by word beginning (the lower-cased word starts with
 // the heard text) or by Snowball stem (Russian when the word holds a Cyrillic
-// letter, English otherwise); the earlier pair wins.
+// letter, English otherwise); the earlier pair wins. The dictionary is built
+// (its heard texts stemmed) once per change of the pairs and shared
+// (replacement_dictionary.h); a dictation stems only its own words.
 //
 // Thread rule: one owner at a time. The stemmers are not thread-safe, so the
 // dictation pipeline keeps the post-processor behind a mutex of its own and
@@ -23,13 +25,12 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
-namespace orlisk {
+#include "app/postprocess/replacement_dictionary.h"
+#include "app/postprocess/word_stemmer.h"
 
-// An ordered (heard, replacement) pair of the replacement dictionary.
-using ReplacementPair = std::pair<std::string, std::string>;
+namespace orlisk {
 
 // The filler list handed to the filler-removal rule, in this order.
 inline constexpr std::string_view kFillerWords[] = {
@@ -43,29 +44,20 @@ struct PostprocessSwitches {
   bool restore_yo = false;
 };
 
-// One dictionary entry derived from a pair.
-struct ReplacementEntry {
-  std::string heard_lower;  // heard text lower-cased, surrounding spaces kept
-  std::string stem;         // stem_key of the heard text
-  std::string replacement;  // as stored
-};
-
 class Postprocessor {
  public:
-  // Creates both stemmers. Never fails: a stemmer that cannot be created
-  // (out of memory) makes stem_key return the lower-cased word itself.
+  // Starts with an empty dictionary. Never fails (see WordStemmer).
   Postprocessor();
-  ~Postprocessor();
-  Postprocessor(const Postprocessor&) = delete;
-  Postprocessor& operator=(const Postprocessor&) = delete;
 
   void set_switches(PostprocessSwitches s) { switches_ = s; }
   const PostprocessSwitches& switches() const { return switches_; }
 
-  // Replaces the pairs and rebuilds the entries; pairs whose heard text is
+  // Builds a dictionary of the pairs and uses it; pairs whose heard text is
   // blank get no entry.
-  void load_replacements(std::vector<ReplacementPair> pairs);
-  const std::vector<ReplacementEntry>& entries() const { return entries_; }
+  void load_replacements(const std::vector<ReplacementPair>& pairs);
+  // Uses a dictionary built elsewhere; null counts as empty.
+  void set_dictionary(std::shared_ptr<const ReplacementDictionary> dictionary);
+  const std::vector<ReplacementEntry>& entries() const { return dictionary_->entries(); }
 
   // The cleaned text; a blank text gives the empty text. Never fails.
   std::string postprocess_text(std::string_view text);
@@ -77,15 +69,13 @@ class Postprocessor {
 
   // Lower-cases the word and stems it (Russian stemmer when it holds а..я or
   // ё, English otherwise).
-  std::string stem_key(std::string_view word);
+  std::string stem_key(std::string_view word) { return stemmer_.stem_key(word); }
 
  private:
-  struct Stemmers;
   std::string replace_words_of_line(std::string_view line);
 
-  std::vector<ReplacementPair> pairs_;
-  std::vector<ReplacementEntry> entries_;
-  std::unique_ptr<Stemmers> stemmers_;
+  std::shared_ptr<const ReplacementDictionary> dictionary_;  // never null
+  WordStemmer stemmer_;
   PostprocessSwitches switches_;
 };
 

@@ -46,7 +46,7 @@ Status validate_rewrite(std::string_view dictated, std::string_view answer) {
 }
 
 RewriteClient::RewriteClient(std::optional<std::string> api_base_url, RewriteOptions options)
-    : base_url_(std::move(api_base_url)), options_(std::move(options)), http_(options_.timeout) {}
+    : base_url_(std::move(api_base_url)), options_(std::move(options)), http_(options_.timeout, options_.max_answer_bytes) {}
 
 void RewriteClient::sleep(std::chrono::milliseconds d) const {
   if (options_.test_sleep) {

@@ -21,6 +21,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -34,9 +35,14 @@
 
 namespace orlisk {
 
+// The most a rewrite answer may hold, decoded: an accepted answer has at
+// most twice the characters of a dictated text, which is some kilobytes.
+inline constexpr std::size_t kRewriteAnswerCap = 2u << 20;
+
 struct RewriteOptions {
   TokenSource token;                         // where the personal token is looked up
   std::chrono::milliseconds timeout{15000};  // per request, the whole exchange
+  std::size_t max_answer_bytes = kRewriteAnswerCap;  // per answer, after decoding
   // Waits between attempts; tests record them instead of sleeping.
   std::function<void(std::chrono::milliseconds)> test_sleep;
 };
@@ -56,8 +62,9 @@ class RewriteClient {
 
   // One rewrite request (with its retries). Verbatim returns `text` without
   // a request. Fails with the credential errors, "LLM HTTP request failed"
-  // (cause: the transport's reason), a CloudError or "cloud HTTP ...",
-  // "failed to parse LLM response", or a validate_rewrite error.
+  // (cause: the transport's reason, or "answer larger than N bytes"), a
+  // CloudError or "cloud HTTP ...", "failed to parse LLM response", or a
+  // validate_rewrite error.
   Result<std::string> request_rewrite(std::string_view text, RewriteStyle style,
                                       std::string_view model) const;
 

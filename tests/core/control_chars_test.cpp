@@ -21,6 +21,9 @@ TEST(StripControlCharacters, C0C1AndDelGoLineFeedAndTabStay) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(strip_control_characters(c.text), c.expected);
+    // The test agrees with the cut: a text holds a control exactly when
+    // stripping changes it.
+    EXPECT_EQ(has_control_characters(c.text), c.expected != c.text);
   }
 }
 

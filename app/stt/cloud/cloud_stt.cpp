@@ -28,7 +28,7 @@ CloudStt::CloudStt(LanguageHint language, std::optional<std::string> api_base_ur
                    std::string cloud_model, CloudOptions options)
     : language_(language),
       options_(std::move(options)),
-      http_(options_.timeout),
+      http_(options_.timeout, options_.max_answer_bytes),
       base_url_(std::move(api_base_url)),
       model_(std::move(cloud_model)) {}
 

@@ -19,6 +19,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -34,9 +35,15 @@
 
 namespace orlisk {
 
+// The most a transcription answer may hold, decoded. The text of the
+// longest recording the service accepts (about 819 s) is some tens of
+// kilobytes; services that add segments and word timings stay far below.
+inline constexpr std::size_t kCloudAnswerCap = 8u << 20;
+
 struct CloudOptions {
   TokenSource token;                         // where the personal token is looked up
   std::chrono::milliseconds timeout{60000};  // per request, the whole exchange
+  std::size_t max_answer_bytes = kCloudAnswerCap;  // per answer, after decoding
   // Waits between attempts; tests record them instead of sleeping.
   std::function<void(std::chrono::milliseconds)> test_sleep;
 };
@@ -63,7 +70,7 @@ class CloudStt {
   // Recognises 16 kHz mono samples. No samples: an empty transcript without
   // a request. Fails with the size message, the credential errors, "failed
   // to build multipart audio part", "cloud STT HTTP request failed" (cause:
-  // the transport's reason), a CloudError or "cloud HTTP <status>: <body>",
+  // the transport's reason, or "answer larger than N bytes"), a CloudError or "cloud HTTP <status>: <body>",
   // or "failed to parse cloud STT response".
   Result<Transcript> transcribe_cloud(std::span<const std::int16_t> samples) const;
 

@@ -166,5 +166,86 @@ TEST(StoreCommands, BackupExportAndImport) {
             reply(rig, "list_replacements").size());
 }
 
+// A snippet body or a replacement with ESC, BEL, NUL or C1 characters was
+// stored and later typed into the user's window. Every field a page writes
+// for dictation refuses them, naming the field as the page labels it; line
+// feeds and tabs stay allowed. An import is refused whole, naming the
+// record as well.
+TEST(StoreCommands, ControlCharactersAreRefusedNamingTheField) {
+  CommandRig rig;
+  // The page's error line: the record (imports only), then the field.
+  auto refusal = [](const std::string& field, const std::string& record = {}) {
+    std::string out = "ERR:";
+    out += record;
+    out += "Поле «";
+    out += field;
+    out += "» содержит управляющие символы (допустимы только перевод строки и табуляция)";
+    return out;
+  };
+  json bad_profile = profile("", "telegram");
+  bad_profile["name"] = "Мой\x1b[2J";
+  json bad_match = profile("", "tele\x07gram");
+  json backup = reply(rig, "export_backup");
+  backup["snippets"] = {{{"id", ""}, {"name", "ok"}, {"body", "ok"}, {"updated_at", 0}},
+                        {{"id", ""}, {"name", "sig"}, {"body", "a\xc2\x9b" "b"}, {"updated_at", 0}}};
+  struct Case {
+    std::string command;
+    json args;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {"upsert_snippet", {{"name", "под\x1bпись"}, {"body", "x"}}, refusal("Имя")},
+      {"upsert_snippet", {{"name", "подпись"}, {"body", std::string("a\0b", 3)}}, refusal("Текст шаблона")},
+      {"upsert_replacement", {{"heard", "ги\x07тхаб"}, {"replacement", "GitHub"}}, refusal("слышится")},
+      {"upsert_replacement", {{"heard", "гитхаб"}, {"replacement", "Git\xc2\x85Hub"}}, refusal("писать")},
+      {"upsert_profile", {{"profile", bad_profile}}, refusal("Название")},
+      {"upsert_profile", {{"profile", bad_match}}, refusal("Идентификатор приложения")},
+      {"import_replacements",
+       {{"items", {{{"id", ""}, {"heard", "a"}, {"replacement", "b"}},
+                   {{"id", ""}, {"heard", "c"}, {"replacement", "d\x1b"}}}}},
+       refusal("писать", "Замена 2: ")},
+      {"import_backup", {{"backup", backup}}, refusal("Текст шаблона", "Сниппет 2: ")},
+  };
+  const json before = reply(rig, "export_backup");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command + " " + c.args.dump());
+    EXPECT_EQ(rig.call_text(c.command, c.args), c.error);
+  }
+  EXPECT_EQ(reply(rig, "export_backup"), before);  // nothing of it was stored
+
+  // Line feeds and tabs are text.
+  json stored = reply(rig, "upsert_snippet", {{"name", "адрес"}, {"body", "ул. Ленина\n\tд. 1"}});
+  EXPECT_EQ(stored["body"], "ул. Ленина\n\tд. 1");
+}
+
+// Page script can send any size: a million rows once took 39 s and 2.7 GB
+// that were never given back. The imports refuse more rows than a
+// dictionary holds, or more text than the dictionary page accepts as a
+// file, with the page's own words; up to the caps they go through.
+TEST(StoreCommands, ImportsPastTheirCapsAreRefusedWhole) {
+  CommandRig rig;
+  auto rows = [](std::size_t n) {
+    json items = json::array();
+    for (std::size_t i = 0; i < n; ++i) {
+      items.push_back({{"id", ""}, {"heard", std::string("w").append(std::to_string(i))}, {"replacement", "x"}});
+    }
+    return items;
+  };
+  json huge = json::array({{{"id", ""}, {"heard", "a"}, {"replacement", std::string(5u << 20, 'x')}}});
+  json backup = reply(rig, "export_backup");
+  backup["replacements"] = rows(100001);
+  const std::size_t before = reply(rig, "list_replacements").size();
+  EXPECT_EQ(rig.call_text("import_replacements", {{"items", rows(100001)}}),
+            "ERR:больше 100 000 замен — это не похоже на словарь.");
+  EXPECT_EQ(rig.call_text("import_replacements", {{"items", huge}}),
+            "ERR:файл больше 5 МБ — это не похоже на словарь.");
+  EXPECT_EQ(rig.call_text("import_backup", {{"backup", backup}}),
+            "ERR:больше 100 000 записей — это не похоже на резервную копию.");
+  EXPECT_EQ(reply(rig, "list_replacements").size(), before);
+
+  EXPECT_EQ(rig.call_text("import_replacements", {{"items", rows(100000)}}), "null");
+  EXPECT_EQ(reply(rig, "list_replacements").size(), before + 100000);
+}
+
 }  // namespace
 }  // namespace orlisk

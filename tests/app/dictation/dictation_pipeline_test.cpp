@@ -37,7 +37,7 @@ struct PipelineRig {
     std::vector<ReplacementPair> pairs;
     std::vector<Replacement> demo = *db->list_replacements();
     for (const Replacement& r : demo) pairs.emplace_back(r.heard, r.replacement);
-    settings = std::make_shared<SharedServiceSettings>(build_service_settings(config, pairs));
+    settings = std::make_shared<SharedServiceSettings>(build_service_settings(config, ReplacementDictionary::build(pairs)));
     pipeline = std::make_shared<DictationPipeline>(PipelineParts{
         .recognizer = recognizer,
         .rewriter = std::make_shared<test::KeepingRewriter>(),
@@ -107,6 +107,43 @@ TEST(DictationPipelineTest, SpokenSnippetNameInsertsItsBodyAlone) {
   rig.pipeline->process_recording(tone(), 1000);
   EXPECT_EQ(rig.inserter->inserted(),
             (std::vector<std::string>{"С уважением,\nиван.", "С уважением,\nиван."}));
+}
+
+// A snippet body or a dictionary replacement holding ESC, BEL, NUL or C1
+// characters (stored before they were refused, or by another program) was
+// typed into the user's window, and a NUL cut the rest of the text off.
+// Whatever stage put them there, the finished text is cleaned before it is
+// stored and inserted; line feeds stay.
+TEST(DictationPipelineTest, ControlCharactersFromAnyStageAreNeitherStoredNorInserted) {
+  struct Case {
+    const char* name;
+    std::string snippet_body;        // stored as the snippet "звонок"
+    std::optional<ReplacementPair> pair;
+    std::string heard;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"snippet body", std::string("Жду\x1b[31m звонка\x07 завтра\0 утром\nпока", 59),
+       std::nullopt, "вставь сниппет звонок", "Жду[31m звонка завтра утром\nпока."},
+      {"replacement", "тело", ReplacementPair{"звонок", "зво\x1bнок\xc2\x9b"}, "звонок", "Звонок."},
+      {"recogniser", "тело", std::nullopt, std::string("привет\x1b мир\x07\0 и\xc2\x85 всё", 34),
+       "Привет мир и всё."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::shared_ptr<Db> db = *Db::open_in_memory();
+    ASSERT_TRUE(db->upsert_snippet("звонок", c.snippet_body));
+    if (c.pair) {
+      ASSERT_TRUE(db->upsert_replacement(std::nullopt, c.pair->first, c.pair->second, false));
+    }
+    PipelineRig rig(db);
+    rig.recognizer->answer = [&](auto, auto) { return cloud_says(c.heard); };
+    rig.pipeline->process_recording(tone(), 1000);
+    EXPECT_EQ(rig.inserter->inserted(), std::vector<std::string>{c.want});
+    auto history = rig.history();
+    ASSERT_EQ(history.size(), 1u);
+    EXPECT_EQ(history[0].text, c.want);
+  }
 }
 
 TEST(DictationPipelineTest, EmptyFinalTextStoresAndInsertsNothing) {

@@ -246,6 +246,30 @@ TEST_F(DictationE2E, CloudAnswerIsCleanedStoredAndPasted) {
             (std::vector<std::string>{"recording", "processing", "inserting", "active"}));
 }
 
+// A snippet body and a dictionary replacement with ESC, BEL, NUL and C1
+// characters in the store: the window gets the text without them (the NUL
+// used to cut the paste off), and so does the history.
+TEST_F(DictationE2E, ControlCharactersOfASnippetAndAReplacementAreNotTyped) {
+  const std::string body("с уважением\x1b[31m,\x07 иван\0!\xc2\x9b", 41);
+  auto created = Db::open_path(dir_.path() / "orlisk.db");
+  ASSERT_TRUE(created);
+  ASSERT_TRUE((*created)->upsert_snippet("подпись", body));
+  ASSERT_TRUE((*created)->upsert_replacement(std::nullopt, "иван", "Ива\x1bн", false));
+  created->reset();
+  start({.production = true});
+  cloud_.push({200, R"({"text":"вставь сниппет подпись"})"});
+  with_window([&] {
+    dictate();
+    ASSERT_TRUE(overlay_.wait_for_state("active"));
+  });
+  const std::string want = "С уважением[31m, Иван!";
+  window_->spin_until([&] { return !window_->text().empty(); }, 5s);
+  EXPECT_EQ(window_->text(), want);
+  std::vector<HistoryEntry> history = *db_->list_history(-1);
+  ASSERT_EQ(history.size(), 1u);
+  EXPECT_EQ(history[0].text, want);
+}
+
 // Recognisers capitalise and punctuate a spoken command like any other
 // sentence; the sentence before it goes and what was said after it stays.
 TEST_F(DictationE2E, ScratchingTheLastSentenceKeepsWhatFollows) {

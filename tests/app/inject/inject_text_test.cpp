@@ -15,6 +15,8 @@
 #include "app/platform/x11/x11_key_sender.h"
 #include "support/clipboard_manager.h"
 #include "support/command.h"
+#include "support/log_capture.h"
+#include "support/slow_clipboard_owner.h"
 #include "support/target_window.h"
 #include "support/temp_dir.h"
 
@@ -218,6 +220,58 @@ TEST_F(InjectTest, TheClipboardGoesToTheClipboardManagerAtQuit) {
   });
   EXPECT_EQ(html, "<i>копия</i>");
   EXPECT_EQ(text, "копия");
+}
+
+// An owner that gives each of its three targets 400 ms after the one
+// before (or never) used to make the whole read run out of time: the
+// clipboard then held the dictated text and nothing said why. Every target
+// is asked at once and waited for on its own; what came within the read
+// budget is put back, and one warning says the rest was not kept.
+TEST_F(InjectTest, ASlowClipboardOwnerKeepsWhatCameInTimeAndSaysSo) {
+  if (!test::have_program("xclip")) GTEST_SKIP() << "xclip is needed";
+  struct Case {
+    const char* name;
+    std::optional<std::chrono::milliseconds> delay;
+    std::optional<std::string> text_after;  // UTF8_STRING once the paste is done
+    bool html_after;
+    std::string warning;
+  };
+  const Case cases[] = {
+      {"400 ms a target", 400ms, "медленный текст", true,
+       "previous clipboard not kept in full offered=3 kept=2 unanswered=1 too_large=0"},
+      {"never", std::nullopt, kDictated, false,
+       "previous clipboard not kept in full offered=3 kept=0 unanswered=3 too_large=0"},
+  };
+  std::string shown;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    shown += kDictated;
+    test::SlowClipboardOwner owner({{"UTF8_STRING", "медленный текст"},
+                                    {"text/html", "<b>медленный</b>"},
+                                    {"image/png", "\x89PNG slow"}},
+                                   c.delay);
+    ASSERT_TRUE(owner.ok());
+    test::LogCapture logs;
+    ScriptedSender sender;
+    Status injected;
+    std::optional<std::string> text_after, targets_after;
+    window_->run_worker([&] {
+      injected = inject_text(sender, kDictated);
+      text_after = clipboard_seen_by_other_program();
+      targets_after = test::run_command("timeout 5 xclip -selection clipboard -t TARGETS -o");
+    });
+    ASSERT_TRUE(injected.has_value()) << injected.error().chain();
+    EXPECT_TRUE(entry_shows(shown)) << window_->text();
+    EXPECT_EQ(owner.data_requests(), 3);  // all three asked, none waiting for another
+    EXPECT_EQ(text_after, c.text_after);
+    ASSERT_TRUE(targets_after);
+    EXPECT_EQ(targets_after->find("text/html") != std::string::npos, c.html_after) << *targets_after;
+    EXPECT_EQ(targets_after->find("image/png"), std::string::npos) << *targets_after;
+    auto warned = logs.matching("previous clipboard not kept");
+    ASSERT_EQ(warned.size(), 1u);
+    EXPECT_NE(warned[0].find(" WARN orlisk_lib::inject: " + c.warning), std::string::npos)
+        << warned[0];
+  }
 }
 
 TEST_F(InjectTest, ForegroundAppIsTheWindowsProgram) {

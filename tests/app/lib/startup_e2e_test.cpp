@@ -9,6 +9,8 @@
 #include <sstream>
 #include <thread>
 
+#include "core/config.h"
+#include "core/config_json.h"
 #include "support/app_runner.h"
 #include "support/command.h"
 #include "support/held_keys.h"
@@ -139,6 +141,60 @@ TEST_F(Startup, UnreadableSettingsAreKeptAsideBeforeTheFirstSave) {
   EXPECT_EQ(read_file(kept[0]), corrupt);
   EXPECT_NE(read_file(dir / "config.json").find("\"paused\": true"), std::string::npos);
   quit_through_tray(*p);
+}
+
+// A config.json that does not load used to turn autostart back on: set-up
+// wrote the entry from the defaults before the user did anything. While the
+// user's settings are unread nothing is applied to the desktop session; the
+// settings in use take the session as it is, so a later save keeps it.
+TEST_F(Startup, BrokenSettingsNeverTurnAutostartOn) {
+  AppConfig config = default_config();
+  config.autostart = false;
+  config.onboarding_completed = true;
+  const std::string valid = serialize_app_config_file(config);
+  auto changed = [&](const std::string& from, const std::string& to) {
+    const auto at = valid.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    std::string out = valid;
+    return at == std::string::npos ? out : out.replace(at, from.size(), to);
+  };
+  struct Case {
+    const char* name;
+    std::string file;
+  };
+  const Case cases[] = {
+      {"cut", valid.substr(0, valid.size() / 2)},
+      {"value out of range", changed("\"rewrite_min_words\": 8", "\"rewrite_min_words\": 70000")},
+      {"wrong type", changed("\"paused\": false", "\"paused\": \"no\"")},
+      {"unknown model", changed("\"model\": \"small\"", "\"model\": \"gigantic\"")},
+      {"invalid UTF-8", changed("\"stt_prompt\": \"\"", "\"stt_prompt\": \"\xff\xfe\"")},
+  };
+  const std::filesystem::path config_home = appdata.path() / "xdg";
+  const std::filesystem::path entry = config_home / "autostart" / "Orlisk.desktop";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "config.json", std::ios::binary) << c.file;
+    Process p({ORLISK_BINARY_DIR "/orlisk"}, {{"APPDATA", appdata.path().string()},
+                                               {"XDG_CONFIG_HOME", config_home.string()},
+                                               {"NO_COLOR", "1"},
+                                               {"ORLISK_LOG", "info"}});
+    ASSERT_TRUE(p.started());
+    TrayMenu menu;
+    ASSERT_TRUE(wait_until([&] { return menu.items().count("Пауза") == 1; })) << log_text();
+    EXPECT_TRUE(logged("failed to load config, using defaults")) << log_text();
+    EXPECT_TRUE(logged("settings not read; the autostart entry is left as it is present=false"))
+        << log_text();
+    EXPECT_FALSE(std::filesystem::exists(entry));
+    // A save by the user keeps the session as it is.
+    ASSERT_TRUE(menu.click("Пауза"));
+    ASSERT_TRUE(wait_until([&] { return menu.items().count("✓ Пауза") == 1; }));
+    quit_through_tray(p);
+    EXPECT_FALSE(std::filesystem::exists(entry));
+    const std::string saved = read_file(dir / "config.json");
+    EXPECT_NE(saved.find("\"autostart\": false"), std::string::npos) << saved;
+  }
 }
 
 // A terminating signal runs the tray's quit: the hook is removed and no key

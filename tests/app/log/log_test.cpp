@@ -179,6 +179,18 @@ TEST(LogFormat, ForgedLinesAndEscapeSequencesStayInsideTheirLine) {
   EXPECT_EQ(escape_controls("путь/к файлу\\x"), "путь/к файлу\\x");
 }
 
+// The line and paragraph separators end a line in many viewers and in
+// tools that read the log; they are escaped like the other line breaks,
+// in the message, bare values and text values alike.
+TEST(LogFormat, LineAndParagraphSeparatorsAreEscaped) {
+  const std::string body = "one\u2028two\u2029three\u2027";  // U+2027 is ordinary
+  std::string line = format_line(at(2026, 12, 17, 8, 0, 0, 0), Level::Info, "orlisk_lib",
+                                 "said " + body, {display("d", body), text("t", body)}, false);
+  EXPECT_EQ(line,
+            "2026-12-17T08:00:00.000000Z  INFO orlisk_lib: said one\\u{2028}two\\u{2029}three\u2027 "
+            "d=one\\u{2028}two\\u{2029}three\u2027 t=\"one\\u{2028}two\\u{2029}three\u2027\"\n");
+}
+
 TEST(DailyFile, FilesOlderThanTwoWeeksAreRemovedAtStart) {
   test::TempDir dir;
   const system_clock::time_point now = sys_days{year{2026} / 12 / 17} + hours{8};

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/dictation/service_settings.h"
+
 namespace orlisk {
 namespace {
 
@@ -26,6 +28,11 @@ TEST(PostprocessorTest, ReplaceTokenMatchesByBeginningOrStem) {
       {{{"блин", ""}}, "блин,", ","},
       {{{"гит", "Git"}, {"гитхаб", "GitHub"}}, "гитхаб", "Gitхаб"},
       {{{"гитхаб", "GitHub"}, {"гит", "Git"}}, "гитхаб", "GitHub"},
+      // The earlier pair wins whichever way each matches; equal heard texts
+      // give the first.
+      {{{"jumping", "leaping"}, {"jum", "JUM"}}, "jumps", "leaping"},
+      {{{"jum", "JUM"}, {"jumping", "leaping"}}, "jumps", "JUMps"},
+      {{{"гит", "A"}, {"гит", "B"}}, "гитара", "Aара"},
       {{{"гитхаб", "GitHub"}}, "...", "..."},
       {{{"  ", "x"}}, "слово", "слово"},
       // A capital whose lower case is longer in bytes (İ -> i̇) never breaks
@@ -53,6 +60,23 @@ TEST(PostprocessorTest, LoadReplacementsSkipsBlankHeardTexts) {
   ASSERT_EQ(pp.entries().size(), 1u);
   EXPECT_EQ(pp.entries()[0].heard_lower, " гитхаб ");
   EXPECT_EQ(pp.entries()[0].replacement, "GitHub");
+}
+
+// Every dictation used to re-stem every pair (1.8 s more per dictation with
+// a million pairs). The dictionary is built once when the pairs change and
+// then shared: a settings save keeps it, a snapshot and the post-processor
+// use that same one.
+TEST(PostprocessorTest, TheDictionaryIsBuiltOnceAndShared) {
+  std::shared_ptr<const ReplacementDictionary> dict =
+      ReplacementDictionary::build({{"гитхаб", "GitHub"}});
+  SharedServiceSettings settings(build_service_settings(default_config(), dict));
+  settings.apply(default_config());
+  const ServiceSettings snapshot = settings.snapshot();
+  EXPECT_EQ(snapshot.replacements, dict);
+  Postprocessor pp;
+  pp.set_dictionary(snapshot.replacements);
+  EXPECT_EQ(&pp.entries(), &dict->entries());
+  EXPECT_EQ(pp.replace_token("гитхабе"), "GitHubе");
 }
 
 TEST(PostprocessorTest, MatchLeadingCase) {

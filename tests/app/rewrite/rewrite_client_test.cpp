@@ -4,11 +4,13 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <functional>
 #include <cstdlib>
 #include <random>
 #include <vector>
 
 #include "app/rewrite/rewrite_prompts.h"
+#include "support/gzip_bomb.h"
 #include "support/log_capture.h"
 #include "support/http_server.h"
 #include "support/script_http_server.h"
@@ -281,6 +283,65 @@ TEST(RewriteClient, ControlCharactersAreRemovedFromTheAnswer) {
       "Ну\x1b[31m, короче\x07, я хотел\x03 сказать" + std::string(1, '\0') + ", что это работает.";
   f.server.push({200, answer(content)});
   EXPECT_EQ(f.rewrite(kEightWords), "Ну[31m, короче, я хотел сказать, что это работает.");
+}
+
+}  // namespace
+}  // namespace orlisk
+
+namespace orlisk {
+namespace {
+
+// A gzip body of 4 MB that unpacks to 4 GiB, with its length announced or
+// not, and a plain body past the cap: the request fails with the cap's
+// text and the dictated text is used. A compressed answer within the cap
+// is read as before.
+TEST(RewriteClient, AnswersPastTheCapAreRefusedAfterDecoding) {
+  const test::GzipBomb bomb;
+  const std::string plain_past_cap(kRewriteAnswerCap + 1, 'x');
+  const std::string gzipped_answer = test::gzip(answer("Ну, короче, я хотел сказать, что это работает."));
+  struct Case {
+    const char* name;
+    std::function<void(test::HttpConnection&)> respond;
+    bool rewritten;
+  };
+  const Case cases[] = {
+      {"gzip bomb with length", [&](test::HttpConnection& c) { (void)bomb.answer(c, 200, true); },
+       false},
+      {"gzip bomb until close", [&](test::HttpConnection& c) { (void)bomb.answer(c, 200, false); },
+       false},
+      {"plain past the cap",
+       [&](test::HttpConnection& c) { c.respond(200, plain_past_cap, {"Content-Type: text/plain"}); },
+       false},
+      {"gzip within the cap",
+       [&](test::HttpConnection& c) {
+         c.respond(200, gzipped_answer, {"Content-Type: application/json", "Content-Encoding: gzip"});
+       },
+       true},
+  };
+  std::random_device rd;
+  RewriteOptions opts;
+  opts.token = {kTokenVar, "com.orlisk.test.rewrite." + std::to_string(rd()), "stt_proxy_token"};
+  setenv(kTokenVar, kToken, 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TestHttpServer server(
+        [&](const test::HttpRequest&, test::HttpConnection& conn) { c.respond(conn); });
+    RewriteClient client(server.url(""), opts);
+    test::LogCapture logs;
+    const std::string out =
+        client.maybe_rewrite(kEightWords, RewriteStyle::Casual, true, false, 3, "gpt-5-nano");
+    if (c.rewritten) {
+      EXPECT_EQ(out, "Ну, короче, я хотел сказать, что это работает.");
+      continue;
+    }
+    EXPECT_EQ(out, kEightWords);
+    auto failed = logs.matching("LLM rewrite failed ");
+    ASSERT_EQ(failed.size(), 1u);
+    EXPECT_NE(failed[0].find("LLM HTTP request failed: answer larger than 2097152 bytes"),
+              std::string::npos)
+        << failed[0];
+    EXPECT_EQ(server.requests().size(), 1u);
+  }
 }
 
 }  // namespace

@@ -143,9 +143,10 @@ class StuckKeysE2E : public ::testing::Test {
   fs::path speech_;
 };
 
-// The tray's Выход, and a terminating signal that runs the same quit, end
-// the paste's hold: it presses no V, lets go of Control and types nothing
-// instead.
+// The tray's Выход, and each terminating signal that runs the same quit
+// (SIGHUP: the terminal that started the program closed; SIGQUIT: Ctrl+\),
+// end the paste's hold: it presses no V, lets go of Control and types
+// nothing instead.
 TEST_F(StuckKeysE2E, QuitDuringAPasteLeavesNoKeyDownAndTypesNothing) {
   struct Case {
     const char* how;
@@ -153,6 +154,8 @@ TEST_F(StuckKeysE2E, QuitDuringAPasteLeavesNoKeyDownAndTypesNothing) {
   };
   const Case cases[] = {
       {"SIGTERM", [](test::Process& p) { return p.signal(SIGTERM); }},
+      {"SIGHUP", [](test::Process& p) { return p.signal(SIGHUP); }},
+      {"SIGQUIT", [](test::Process& p) { return p.signal(SIGQUIT); }},
       {"the tray's Выход",
        [](test::Process&) {
          test::TrayMenu menu;

@@ -10,6 +10,7 @@
 
 #include "app/stt/cloud/cloud_error.h"
 #include "app/stt/cloud/cloud_form.h"
+#include "support/gzip_bomb.h"
 #include "support/log_capture.h"
 #include "support/http_server.h"
 #include "support/script_http_server.h"
@@ -325,7 +326,7 @@ TEST(CloudStt, EchoedTokenForgedLinesAndHugeBodiesStayOutOfTheLog) {
     int status;
     std::size_t padding;
   };
-  const Case cases[] = {{403, 0}, {429, 0}, {500, 0}, {500, 30u << 20}};
+  const Case cases[] = {{403, 0}, {429, 0}, {500, 0}, {500, 6u << 20}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.status) + " +" + std::to_string(c.padding));
     status = c.status;
@@ -385,6 +386,77 @@ TEST(CloudStt, ControlCharactersAreRemovedFromTheText) {
   ASSERT_TRUE(t) << t.error().chain();
   // (The artefact filter then joins the words with single spaces.)
   EXPECT_EQ(t->text, "a[31mbcdef g h");
+}
+
+}  // namespace
+}  // namespace orlisk
+
+namespace orlisk {
+namespace {
+
+// A service answered 200 with a gzip body of 4 MB that unpacks to 4 GiB;
+// the client kept every byte until the kernel killed the program. Answers
+// are counted after decoding and refused past the cap, whether the length
+// was announced or not, and whatever the status.
+TEST(CloudStt, GzipBombAnswerIsRefusedPastTheCap) {
+  const test::GzipBomb bomb;
+  ASSERT_LT(bomb.wire_size(), kCloudAnswerCap);  // the wire size alone says nothing
+  struct Case {
+    const char* name;
+    int status;
+    bool with_length;
+  };
+  const Case cases[] = {
+      {"200 with length", 200, true}, {"200 until close", 200, false}, {"500 until close", 500, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TestHttpServer server([&](const test::HttpRequest&, test::HttpConnection& conn) {
+      (void)bomb.answer(conn, c.status, c.with_length);
+    });
+    test::LogCapture logs;
+    Fixture f(LanguageHint::Ru, server.url(""));
+    auto t = f.cloud->transcribe_cloud(kSamples);
+    ASSERT_FALSE(t);
+    EXPECT_EQ(t.error().kind, net::kHttpTooLarge);
+    EXPECT_EQ(t.error().chain(), "cloud STT HTTP request failed: answer larger than 8388608 bytes");
+    EXPECT_EQ(server.requests().size(), 1u);  // not retried
+    EXPECT_EQ(logs.matching("answer larger than 8388608 bytes").size(), 1u);
+  }
+}
+
+// The cap is on the decoded body, so a plain body past it fails the same
+// way, and a compressed answer within it is read as before.
+TEST(CloudStt, AnswerCapCountsDecodedBytes) {
+  struct Case {
+    const char* name;
+    std::string body;
+    std::vector<std::string> headers;
+    bool ok;
+  };
+  const std::string text = R"({"text":"Привет мир"})";
+  const std::string padded = R"({"text":"a","pad":")" + std::string(kCloudAnswerCap, 'x') + "\"}";
+  const Case cases[] = {
+      {"gzip within the cap", test::gzip(text), {"Content-Encoding: gzip"}, true},
+      {"plain past the cap", padded, {}, false},
+      {"gzip past the cap", test::gzip(padded), {"Content-Encoding: gzip"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TestHttpServer server([&](const test::HttpRequest&, test::HttpConnection& conn) {
+      std::vector<std::string> headers = c.headers;
+      headers.push_back("Content-Type: application/json");
+      conn.respond(200, c.body, headers);
+    });
+    Fixture f(LanguageHint::Ru, server.url(""));
+    auto t = f.cloud->transcribe_cloud(kSamples);
+    if (c.ok) {
+      ASSERT_TRUE(t) << t.error().chain();
+      EXPECT_EQ(t->text, "Привет мир");
+    } else {
+      ASSERT_FALSE(t);
+      EXPECT_EQ(t.error().chain(), "cloud STT HTTP request failed: answer larger than 8388608 bytes");
+    }
+  }
 }
 
 }  // namespace
