@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 namespace orlisk {
 
@@ -28,6 +29,11 @@ int write_all(int fd, std::string_view bytes) {
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
   return 0;
+}
+
+std::string system_error_text(int errno_value) {
+  const char* text = strerrordesc_np(errno_value);
+  return text ? text : "Unknown error " + std::to_string(errno_value);
 }
 
 void sync_directory(const std::filesystem::path& dir) {

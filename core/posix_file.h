@@ -5,6 +5,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 namespace orlisk {
@@ -16,6 +17,8 @@ class UniqueFd {
   ~UniqueFd();
   UniqueFd(const UniqueFd&) = delete;
   UniqueFd& operator=(const UniqueFd&) = delete;
+  UniqueFd(UniqueFd&& o) noexcept : fd_(o.fd_) { o.fd_ = -1; }
+  UniqueFd& operator=(UniqueFd&&) = delete;
   int get() const { return fd_; }
   // Closes now and returns close's own result (it may report a deferred
   // write error).
@@ -28,6 +31,10 @@ class UniqueFd {
 // Writes every byte, retrying after EINTR. Returns 0, or the errno of the
 // failure (EIO when the system wrote nothing without saying why).
 int write_all(int fd, std::string_view bytes);
+
+// The C library's untranslated description of an errno value ("No space
+// left on device"), the same whatever the user's locale.
+std::string system_error_text(int errno_value);
 
 // Syncs a directory so a rename inside it survives a crash. Best effort:
 // a directory that cannot be synced loses only that guarantee.

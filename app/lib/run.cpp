@@ -20,12 +20,14 @@
 #include "app/overlay/overlay_controller.h"
 #include "app/overlay/overlay_window_shell.h"
 #include "app/platform/threads.h"
+#include "app/shell/autostart.h"
 #include "app/shell/dialogs.h"
 #include "app/state/app_state.h"
 #include "app/state/pause_flag.h"
 #include "app/stt/cloud/cloud_stt.h"
 #include "app/stt/router/new_router.h"
 #include "app/stt/router/stt_router.h"
+#include "app/update/update_check.h"
 #include "core/data_dir.h"
 #include "core/settings_file.h"
 
@@ -63,6 +65,8 @@ int run(int argc, char** argv) {
   auto manifest = build_manifest();
   log::info(kLogTarget, "Orlisk starting",
             {log::text("version", manifest ? manifest->version : std::string("?"))});
+  const std::string program = shell::current_executable();
+  if (!program.empty()) remove_update_leftovers(program);
 
   // Without an X11 display there is nothing to run on; say so where the
   // user who started the program looks, not only in the log.
@@ -137,6 +141,7 @@ int run(int argc, char** argv) {
   app.set_command_handler(
       [sh](const shell::CommandCall& call) { return dispatch_command(sh, call); });
   app.on_exit_requested(&on_exit_requested);
+  app.on_restart_failed([program](int error) { return put_back_running_program(program, error); });
   // A hotkey capture that the settings page did not end ends with its window;
   // behind the commands already queued, which take AppState off this thread.
   app.on_window_closed([sh](shell::App&, const std::string& label) {

@@ -3,9 +3,12 @@
 #include <gio/gio.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <mutex>
 
+#include "app/platform/child_processes.h"
 #include "app/shell/app_core.h"
 #include "app/shell/assets.h"
 #include "app/shell/autostart.h"
@@ -14,6 +17,9 @@
 
 namespace orlisk::shell {
 namespace {
+
+// How long a restart waits for the web views' processes to end.
+constexpr std::chrono::milliseconds kChildrenEndLimit{2000};
 
 void serve_scheme_request(WebKitURISchemeRequest* request, gpointer) {
   const char* path = webkit_uri_scheme_request_get_path(request);
@@ -135,6 +141,10 @@ void App::on_window_closed(std::function<void(App&, const std::string&)> handler
   core_->window_closed = std::move(handler);
 }
 
+void App::on_restart_failed(std::function<bool(int error)> handler) {
+  core_->restart_failed = std::move(handler);
+}
+
 void App::set_command_handler(CommandHandler handler) {
   core_->command_handler = std::move(handler);
 }
@@ -193,12 +203,24 @@ int App::run(int argc, char** argv) {
   }
   if (!core.primary) return status;
   if (core.restarting) {
+    // The web views' processes are children of this process: the new image
+    // would inherit them unknown, and keep them as zombies until it exits.
+    // WebKit lets them go on this thread's main context, which keeps turning
+    // meanwhile (the program's own tasks were dropped with the loop); they
+    // end within some 100 ms.
+    (void)end_child_processes(kChildrenEndLimit, [] {
+      while (g_main_context_iteration(nullptr, FALSE)) {
+      }
+    });
     std::vector<char*> args;
     std::string self = core.program_path.empty() ? "/proc/self/exe" : core.program_path;
     if (core.argv.empty()) core.argv.push_back(self);
     for (auto& a : core.argv) args.push_back(a.data());
     args.push_back(nullptr);
     execv(self.c_str(), args.data());
+    // Still here: the file cannot be executed. The hook may put a runnable
+    // one back, which gets one more try.
+    if (core.restart_failed && core.restart_failed(errno)) execv(self.c_str(), args.data());
     return 1;
   }
   return core.exit_code;

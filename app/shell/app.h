@@ -120,6 +120,10 @@ class App {
   void on_second_instance(
       std::function<void(App&, const std::vector<std::string>& args, const std::string& cwd)>);
   void on_exit_requested(std::function<void(App&, ExitRequest&)> handler);
+  // Called on the main thread after the loop has ended, when the program
+  // file could not be executed for a restart, with the errno of execv.
+  // Answering true (a runnable file was put back) has run() try once more.
+  void on_restart_failed(std::function<bool(int error)> handler);
   // Called on the UI thread with the label of each window that has gone.
   void on_window_closed(std::function<void(App&, const std::string& label)> handler);
   void set_command_handler(CommandHandler handler);
@@ -127,8 +131,9 @@ class App {
 
   // Runs the event loop until an exit proceeds and returns its code. In a
   // second instance it hands over to the first and returns 0 at once,
-  // without running on_ready. After restart() it does not return: the
-  // program is executed anew (returns 1 when that fails).
+  // without running on_ready. After restart() it does not return: the web
+  // views' processes are ended and reaped (at most 2 s) and the program is
+  // executed anew (returns 1 when that fails).
   int run(int argc = 0, char** argv = nullptr);
 
   // --- any thread ---

@@ -50,6 +50,7 @@ struct AppCore : std::enable_shared_from_this<AppCore> {
   std::function<void(App&, const std::vector<std::string>&, const std::string&)> second_instance;
   std::function<void(App&, ExitRequest&)> exit_handler;
   std::function<void(App&, const std::string&)> window_closed;
+  std::function<bool(int)> restart_failed;
   CommandHandler command_handler;
   AccessList access;
   SaveChooser test_save_chooser;  // none: the user's save dialog

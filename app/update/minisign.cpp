@@ -83,6 +83,18 @@ Result<MinisignSignature> parse_signature(std::string_view text) {
   return sig;
 }
 
+Status verify_trusted_comment(const MinisignKey& key, const MinisignSignature& sig) {
+  if (!init_sodium()) return fail("signature check unavailable");
+  if (sig.key_id != key.key_id) return fail("signed with another key");
+  std::vector<std::uint8_t> global(sig.signature.begin(), sig.signature.end());
+  global.insert(global.end(), sig.trusted_comment.begin(), sig.trusted_comment.end());
+  if (crypto_sign_verify_detached(sig.global_signature.data(), global.data(), global.size(),
+                                  key.key.data()) != 0) {
+    return fail("trusted comment signature does not match");
+  }
+  return {};
+}
+
 Status verify_signature(const MinisignKey& key, const MinisignSignature& sig,
                         std::string_view data) {
   if (!init_sodium()) return fail("signature check unavailable");
@@ -100,14 +112,7 @@ Status verify_signature(const MinisignKey& key, const MinisignSignature& sig,
       0) {
     return fail("signature does not match the file");
   }
-
-  std::vector<std::uint8_t> global(sig.signature.begin(), sig.signature.end());
-  global.insert(global.end(), sig.trusted_comment.begin(), sig.trusted_comment.end());
-  if (crypto_sign_verify_detached(sig.global_signature.data(), global.data(), global.size(),
-                                  key.key.data()) != 0) {
-    return fail("trusted comment signature does not match");
-  }
-  return {};
+  return verify_trusted_comment(key, sig);
 }
 
 }  // namespace orlisk

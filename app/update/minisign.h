@@ -55,4 +55,9 @@ Result<MinisignSignature> parse_signature(std::string_view text);
 Status verify_signature(const MinisignKey& key, const MinisignSignature& sig,
                         std::string_view data);
 
+// Checks only that `sig` (its key id and its global signature) vouches for
+// its trusted comment under `key`, so the comment can be read before the
+// file is fetched. verify_signature makes this check too.
+Status verify_trusted_comment(const MinisignKey& key, const MinisignSignature& sig);
+
 }  // namespace orlisk

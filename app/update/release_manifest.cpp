@@ -3,6 +3,7 @@
 #include <charconv>
 #include <functional>
 #include <optional>
+#include <tuple>
 #include <vector>
 
 #include "core/json_read.h"
@@ -174,6 +175,35 @@ Result<int> compare_versions(std::string_view a, std::string_view b) {
   if (!va) return fail("not a semantic version: " + std::string(a));
   if (!vb) return fail("not a semantic version: " + std::string(b));
   return compare_parsed(*va, *vb);
+}
+
+Result<SignedRelease> read_signed_release(std::string_view comment) {
+  SignedRelease out;
+  bool has_platform = false, has_version = false;
+  auto problem = [](std::string text) { return fail("trusted comment: " + std::move(text)); };
+  while (!comment.empty()) {
+    std::size_t start = comment.find_first_not_of(" \t");
+    if (start == std::string_view::npos) break;
+    comment.remove_prefix(start);
+    std::string_view field = comment.substr(0, comment.find_first_of(" \t"));
+    comment.remove_prefix(field.size());
+    std::size_t colon = field.find(':');
+    if (colon == 0 || colon == std::string_view::npos) {
+      return problem("field without a name: " + std::string(field));
+    }
+    std::string_view name = field.substr(0, colon), value = field.substr(colon + 1);
+    for (auto [wanted, seen, into] : {std::tuple{"platform", &has_platform, &out.platform},
+                                      std::tuple{"version", &has_version, &out.version}}) {
+      if (name != wanted) continue;
+      if (*seen) return problem("two `" + std::string(name) + ":` fields");
+      *seen = true;
+      *into = std::string(value);
+    }
+  }
+  if (!has_platform || out.platform.empty()) return problem("no `platform:` field");
+  if (!has_version) return problem("no `version:` field");
+  if (!parse_version(out.version)) return problem("not a semantic version: " + out.version);
+  return out;
 }
 
 Result<ReleaseManifest> read_release_manifest(std::string_view text,

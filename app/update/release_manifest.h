@@ -13,6 +13,16 @@
 // signed with minisign). Versions are semantic versions and compare by their
 // precedence rules (build metadata ignored, a pre-release below its release).
 //
+// The manifest itself is not signed, so the package's signature says what
+// the package is: its trusted comment holds space- or tab-separated
+// `name:value` fields, among them exactly one `platform:` and one
+// `version:`, e.g.
+//
+//   timestamp:1767225600 file:orlisk platform:linux-x86_64 version:0.7.27
+//
+// (other fields, such as minisign's own `timestamp:` and `file:`, are
+// allowed and ignored).
+//
 // Thread rule: pure functions, safe from any thread.
 #pragma once
 
@@ -50,6 +60,17 @@ struct ReleaseManifestLimits {
 // package over the size limit or with a non-https address.
 Result<ReleaseManifest> read_release_manifest(std::string_view text,
                                               const ReleaseManifestLimits& limits);
+
+// What a package's signature says it is.
+struct SignedRelease {
+  std::string platform;  // "linux-x86_64"
+  std::string version;   // a semantic version
+};
+
+// Reads a trusted comment of the form above. Fails with "trusted comment:
+// " and the fault: "no `platform:` field", "two `version:` fields", "not a
+// semantic version: x", "field without a name: x".
+Result<SignedRelease> read_signed_release(std::string_view trusted_comment);
 
 // Compares two semantic versions by precedence: negative when a < b, 0 when
 // equal, positive when a > b. Fails when either is not a semantic version.

@@ -10,6 +10,8 @@
 #include "app/shell/autostart.h"
 #include "app/shell/dialogs.h"
 #include "app/state/app_state.h"
+#include "app/update/program_file.h"
+#include "core/posix_file.h"
 
 namespace orlisk {
 namespace {
@@ -44,6 +46,12 @@ UpdateOutcome run_update_check(const UpdateCheck& check) {
   }
   const AvailableUpdate& available = **update;
   log::info(kTarget, "update available", {log::text("version", available.version)});
+  if (Status replaceable = check_replaceable(config->target); !replaceable) {
+    log::warn(kTarget, "update not offered: this program's file cannot be replaced",
+              {log::text("version", available.version),
+               log::display("error", replaceable.error().chain())});
+    return UpdateOutcome::CannotInstall;
+  }
 
   if (!check.ask(available.version)) {
     log::info(kTarget, "user postponed update");
@@ -56,6 +64,24 @@ UpdateOutcome run_update_check(const UpdateCheck& check) {
   log::info(kTarget, "update installed; restarting");
   check.restart();
   return UpdateOutcome::Installed;
+}
+
+void remove_update_leftovers(const std::filesystem::path& program) {
+  for (const auto& path : remove_stale_update_files(program)) {
+    log::info(kTarget, "removed an interrupted update's file", {log::display("path", path.string())});
+  }
+}
+
+bool put_back_running_program(const std::filesystem::path& program, int error) {
+  log::error(kTarget, "the updated program could not be started; putting the previous one back",
+             {log::display("error", system_error_text(error)),
+              log::display("path", program.string())});
+  if (Status back = restore_running_program(program); !back) {
+    log::error(kTarget, "the previous program could not be put back",
+               {log::display("error", back.error().chain())});
+    return false;
+  }
+  return true;
 }
 
 void check_for_updates(std::shared_ptr<Shell> shell) {

@@ -1,7 +1,9 @@
 // The update check: once per start, on a worker of its own, ask the release
 // endpoint for a newer version, ask the user, and on consent install it and
 // restart. Every failure ends in one warning line "update check failed";
-// the user sees nothing and the program goes on.
+// the user sees nothing and the program goes on. When the program's file
+// cannot be replaced (a system-wide install), consent could do nothing: the
+// user is not asked, and one warning says why.
 //
 //   check_for_updates(shell);   // set-up, once; returns at once
 //
@@ -15,6 +17,7 @@
 // check_for_updates may be called from any thread.
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -38,7 +41,7 @@ struct UpdateCheck {
 };
 
 // How one pass ended.
-enum class UpdateOutcome { Skipped, NoUpdate, Postponed, Installed, Failed };
+enum class UpdateOutcome { Skipped, NoUpdate, CannotInstall, Postponed, Installed, Failed };
 
 // One pass, on the calling thread.
 UpdateOutcome run_update_check(const UpdateCheck& check);
@@ -50,5 +53,14 @@ std::string update_question(const std::string& version);
 // own settings and dialogs. A thread that cannot start is logged as a
 // failed check.
 void check_for_updates(std::shared_ptr<Shell> shell);
+
+// Start-up: removes the hidden files that updates interrupted by a quit or
+// a kill left beside `program` (a minute old or more), one info line each.
+void remove_update_leftovers(const std::filesystem::path& program);
+
+// The restart after an update could not execute `program` (errno `error`):
+// logs it and puts the version this process runs back in place. True when
+// it is back, so the restart can run it.
+bool put_back_running_program(const std::filesystem::path& program, int error);
 
 }  // namespace orlisk

@@ -1,18 +1,15 @@
 #include "app/update/updater.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
+#include <algorithm>
 #include <vector>
 
 #include <sodium.h>
 
 #include "app/lib/manifest.h"
 #include "app/update/minisign.h"
-#include "core/posix_file.h"
+#include "app/update/program_check.h"
+#include "app/update/program_file.h"
+#include "core/models/http_get.h"
 
 namespace orlisk {
 namespace {
@@ -24,25 +21,26 @@ bool allowed_address(std::string_view url, bool require_https) {
   return !require_https && url.starts_with("http://") && url.size() > 7;
 }
 
-// GETs `url` into memory, refusing bodies over `limit` bytes.
+// GETs `url` into memory, refusing bodies over `limit` bytes and requests
+// that take longer than `time_limit`.
 Result<std::string> fetch(const std::string& url, std::uint64_t limit,
-                          const HttpGetOptions& options) {
+                          std::chrono::seconds time_limit, const UpdaterConfig& config) {
   std::string body;
   long status = 0;
   HttpGetHandlers handlers;
-  handlers.on_head = [&](long code, std::uint64_t announced) -> Status {
+  handlers.on_head = [&](long code, std::uint64_t) -> Status {
     status = code;
     if (code != 200) return fail("HTTP " + std::to_string(code));
-    if (announced > limit) {
-      return fail("answer of " + std::to_string(announced) + " bytes is over the limit");
-    }
     return {};
   };
   handlers.on_body = [&](std::string_view bytes) -> Status {
-    if (body.size() + bytes.size() > limit) return fail("answer is over the limit");
     body.append(bytes);
     return {};
   };
+  HttpGetOptions options{.connect_timeout = config.connect_timeout,
+                         .stall_timeout = config.stall_timeout,
+                         .total_timeout = time_limit,
+                         .max_body = limit};
   if (Status st = http_get(url, options, handlers); !st) {
     return fail(with_context(std::move(st).error(), "GET " + url));
   }
@@ -64,45 +62,6 @@ Result<MinisignKey> configured_key(const std::string& base64) {
   return parse_public_key(base64);
 }
 
-// A temporary file beside `target`, removed again unless released.
-class TempBeside {
- public:
-  static Result<TempBeside> create(const fs::path& target) {
-    std::string name = ".";
-    name += target.filename().string();
-    name += ".update-XXXXXX";
-    std::string pattern = (target.parent_path() / name).string();
-    int fd = mkostemp(pattern.data(), O_CLOEXEC);
-    if (fd < 0) {
-      return fail("cannot write in " + target.parent_path().string() + ": " +
-                  std::strerror(errno));
-    }
-    return TempBeside(fd, pattern);
-  }
-  TempBeside(TempBeside&& o) noexcept : fd_(o.fd_), path_(std::move(o.path_)) { o.fd_ = -1; }
-  ~TempBeside() {
-    if (fd_ >= 0) ::close(fd_);
-    if (!path_.empty()) ::unlink(path_.c_str());
-  }
-  int fd() const { return fd_; }
-  const std::string& path() const { return path_; }
-  int close() {
-    int rc = ::close(fd_);
-    fd_ = -1;
-    return rc;
-  }
-  void release() { path_.clear(); }
-
- private:
-  TempBeside(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
-  int fd_;
-  std::string path_;
-};
-
-Status failed_io(std::string_view what, const std::string& path, int err) {
-  return fail(std::string(what) + " " + path + ": " + std::strerror(err));
-}
-
 }  // namespace
 
 UpdaterConfig updater_config_from_manifest(const Manifest& manifest, fs::path target) {
@@ -118,7 +77,7 @@ Result<std::optional<AvailableUpdate>> check_update(const UpdaterConfig& config)
   if (!allowed_address(config.endpoint, config.limits.require_https)) {
     return fail("update endpoint is not https: " + config.endpoint);
   }
-  auto text = fetch(config.endpoint, config.max_manifest_size, config.http);
+  auto text = fetch(config.endpoint, config.max_manifest_size, config.manifest_time_limit, config);
   if (!text) return fail(std::move(text).error());
   auto manifest = read_release_manifest(*text, config.limits);
   if (!manifest) return fail(std::move(manifest).error());
@@ -132,11 +91,37 @@ Result<std::optional<AvailableUpdate>> check_update(const UpdaterConfig& config)
   return std::optional<AvailableUpdate>(AvailableUpdate{manifest->version, package->second});
 }
 
+std::chrono::seconds package_time_limit(const UpdaterConfig& config, std::uint64_t size) {
+  std::uint64_t rate = std::max<std::uint64_t>(1, config.package_min_rate);
+  return config.package_time_floor + std::chrono::seconds(size / rate);
+}
+
 Status download_and_install(const UpdaterConfig& config, const AvailableUpdate& update) {
   auto key = configured_key(config.public_key);
   if (!key) return fail(with_context(std::move(key).error(), "updater key"));
   auto signature = parse_signature(update.package.minisig);
   if (!signature) return fail(std::move(signature).error());
+
+  // What the package is, as its signature says, before anything is fetched.
+  if (Status ok = verify_trusted_comment(*key, *signature); !ok) {
+    return fail(with_context(std::move(ok).error(), "package signature"));
+  }
+  auto signed_as = read_signed_release(signature->trusted_comment);
+  if (!signed_as) return fail(with_context(std::move(signed_as).error(), "package signature"));
+  if (signed_as->platform != config.platform) {
+    return fail("package is signed for " + signed_as->platform + ", not " + config.platform);
+  }
+  if (signed_as->version != update.version) {
+    return fail("package is signed as version " + signed_as->version + ", the manifest says " +
+                update.version);
+  }
+  auto order = compare_versions(signed_as->version, config.current_version);
+  if (!order) return fail(std::move(order).error());
+  if (*order <= 0) {
+    return fail("package version " + signed_as->version + " is not newer than the running " +
+                config.current_version);
+  }
+
   if (!allowed_address(update.package.url, config.limits.require_https)) {
     return fail("package address is not https: " + update.package.url);
   }
@@ -145,10 +130,12 @@ Status download_and_install(const UpdaterConfig& config, const AvailableUpdate& 
   }
 
   // The folder must take a new file before anything is downloaded.
-  auto temp = TempBeside::create(config.target);
-  if (!temp) return fail(std::move(temp).error());
+  if (Status ok = check_replaceable(config.target); !ok) return ok;
+  auto file = UpdateFile::create(config.target);
+  if (!file) return fail(std::move(file).error());
 
-  auto bytes = fetch(update.package.url, update.package.size, config.http);
+  auto bytes = fetch(update.package.url, update.package.size,
+                     package_time_limit(config, update.package.size), config);
   if (!bytes) return fail(std::move(bytes).error());
   if (bytes->size() != update.package.size) {
     return fail("package has " + std::to_string(bytes->size()) + " bytes, the manifest says " +
@@ -157,19 +144,13 @@ Status download_and_install(const UpdaterConfig& config, const AvailableUpdate& 
   if (Status ok = verify_signature(*key, *signature, *bytes); !ok) {
     return fail(with_context(std::move(ok).error(), "package signature"));
   }
+  if (Status ok = check_program_bytes(*bytes); !ok) return ok;
 
-  if (int err = write_all(temp->fd(), *bytes); err != 0) {
-    return failed_io("write", temp->path(), err);
+  if (Status ok = file->write_program(*bytes); !ok) return ok;
+  if (Status ok = probe_program(file->path(), signed_as->version, config.probe_time_limit); !ok) {
+    return ok;
   }
-  if (::fchmod(temp->fd(), 0755) != 0) return failed_io("chmod", temp->path(), errno);
-  if (::fsync(temp->fd()) != 0) return failed_io("sync", temp->path(), errno);
-  if (temp->close() != 0) return failed_io("close", temp->path(), errno);
-  if (::rename(temp->path().c_str(), config.target.c_str()) != 0) {
-    return failed_io("replace", config.target.string(), errno);
-  }
-  temp->release();
-  sync_directory(config.target.parent_path());
-  return {};
+  return file->install_over(config.target);
 }
 
 }  // namespace orlisk

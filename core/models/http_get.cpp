@@ -36,11 +36,14 @@ bool starts_with_nocase(std::string_view s, std::string_view prefix) {
 struct Transfer {
   CURL* curl = nullptr;
   HttpGetHandlers* handlers = nullptr;
+  std::uint64_t max_body = 0;
   std::uint64_t announced = 0;  // Content-Length of the latest answer head
+  std::uint64_t received = 0;   // body bytes handed to on_body
   bool head_done = false;
   std::optional<Error> handler_error;
 
-  // Hands the final head over once. False when the handler refused it.
+  // Hands the final head over once. False when the handler refused it or
+  // the announced length is over the cap.
   bool finish_head() {
     if (head_done) return true;
     head_done = true;
@@ -51,7 +54,13 @@ struct Transfer {
       handler_error = std::move(s).error();
       return false;
     }
+    if (announced > max_body) return too_large();
     return true;
+  }
+
+  bool too_large() {
+    handler_error = Error(kHttpAnswerTooLarge, http_answer_too_large_text(max_body));
+    return false;
   }
 };
 
@@ -77,6 +86,13 @@ std::size_t on_write(char* data, std::size_t size, std::size_t count, void* user
   std::size_t n = size * count;
   if (!t->finish_head()) return CURL_WRITEFUNC_ERROR;
   if (n == 0) return 0;
+  // Counted on what the caller gets: were libcurl ever to unpack an answer,
+  // the cap would hold for the unpacked bytes, not the ones that travelled.
+  if (n > t->max_body - t->received) {
+    t->too_large();
+    return CURL_WRITEFUNC_ERROR;
+  }
+  t->received += n;
   auto s = t->handlers->on_body(std::string_view(data, n));
   if (!s) {
     t->handler_error = std::move(s).error();
@@ -87,6 +103,10 @@ std::size_t on_write(char* data, std::size_t size, std::size_t count, void* user
 
 }  // namespace
 
+std::string http_answer_too_large_text(std::uint64_t max_body) {
+  return "answer is over the limit of " + std::to_string(max_body) + " bytes";
+}
+
 Status http_get(std::string_view url, const HttpGetOptions& options, HttpGetHandlers& handlers) {
   init_curl_once();
   std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
@@ -94,6 +114,7 @@ Status http_get(std::string_view url, const HttpGetOptions& options, HttpGetHand
   Transfer t;
   t.curl = curl.get();
   t.handlers = &handlers;
+  t.max_body = options.max_body;
   char error_text[CURL_ERROR_SIZE] = {};
   std::string url_text(url);
 
@@ -112,6 +133,10 @@ Status http_get(std::string_view url, const HttpGetOptions& options, HttpGetHand
   // a slow but moving transfer may take as long as it needs.
   curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
   curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, static_cast<long>(options.stall_timeout.count()));
+  curl_easy_setopt(c, CURLOPT_TIMEOUT, static_cast<long>(options.total_timeout.count()));
+  // A file is wanted byte for byte: no Accept-Encoding is sent and nothing
+  // is unpacked, so what is counted against the cap is what is stored.
+  curl_easy_setopt(c, CURLOPT_HTTP_CONTENT_DECODING, 0L);
   curl_easy_setopt(c, CURLOPT_BUFFERSIZE, static_cast<long>(options.buffer_size));
   curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, on_header);
   curl_easy_setopt(c, CURLOPT_HEADERDATA, &t);

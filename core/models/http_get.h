@@ -1,10 +1,13 @@
 // A streamed HTTP GET on libcurl, for large downloads.
 //
-// The body is handed over one read at a time and never held whole. Time
-// limits guard the two places a download can hang, not its length: making
-// the connection, and a transfer that moves no byte for `stall_timeout`
-// (before the answer's head as well as inside the body). Redirects are
-// followed only to https addresses, at most 10 of them.
+// The body is handed over one read at a time and never held whole. Every
+// answer has a size cap, `max_body`, counted on the bytes handed to on_body
+// (the body as the caller sees it, after any decoding): an announced length
+// over it ends the transfer before the body, a body that runs past it ends
+// it at that read. Time limits: making the connection, a transfer that moves
+// no byte for `stall_timeout` (before the answer's head as well as inside
+// the body), and the whole request, `total_timeout`. Redirects are followed
+// only to https addresses, at most 10 of them.
 //
 //   HttpGetHandlers h;
 //   h.on_head = [](long status, std::uint64_t length) -> Status { ... };
@@ -28,7 +31,9 @@ namespace orlisk {
 struct HttpGetOptions {
   std::chrono::seconds connect_timeout{600};
   std::chrono::seconds stall_timeout{600};
-  std::size_t buffer_size = 65536;  // the largest read handed to on_body
+  std::chrono::seconds total_timeout{600};  // the whole request, head to last byte
+  std::uint64_t max_body = 1u << 20;        // bytes of body; each caller sets its own
+  std::size_t buffer_size = 65536;          // the largest read handed to on_body
 };
 
 struct HttpGetHandlers {
@@ -44,9 +49,17 @@ struct HttpGetHandlers {
 // Kind of the errors http_get makes itself (connection, TLS, time limits,
 // refused redirects, broken bodies); the message is libcurl's description.
 inline constexpr int kHttpTransportError = 100;
+// Kind of the error for an answer over max_body; the message is
+// http_answer_too_large_text(max_body).
+inline constexpr int kHttpAnswerTooLarge = 101;
 
-// Runs the request to its end. Errors: a handler's error unchanged, or a
-// kHttpTransportError.
+// "answer is over the limit of <n> bytes".
+std::string http_answer_too_large_text(std::uint64_t max_body);
+
+// Runs the request to its end. Errors: a handler's error unchanged, a
+// kHttpAnswerTooLarge (on_head sees an announced length over the cap first
+// and may refuse it with its own error; on_body never sees a byte past the
+// cap), or a kHttpTransportError.
 Status http_get(std::string_view url, const HttpGetOptions& options, HttpGetHandlers& handlers);
 
 }  // namespace orlisk

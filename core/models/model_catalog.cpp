@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <limits>
 #include <memory>
 
 #include "core/data_dir.h"
+#include "core/posix_file.h"
 
 namespace orlisk {
 
@@ -17,9 +17,10 @@ namespace {
 
 constexpr std::string_view kModelHost = "https://huggingface.co/ggerganov/whisper.cpp/resolve/main/";
 
-ModelCatalogEntry entry(SttModelSize size, std::string_view file, std::string_view sha256) {
+ModelCatalogEntry entry(SttModelSize size, std::string_view file, std::string_view sha256,
+                        std::uint64_t bytes) {
   return {size, std::string(file), std::string(kModelHost) + std::string(file),
-          std::string(sha256)};
+          std::string(sha256), bytes};
 }
 
 constexpr std::size_t kHashBlock = 8192;
@@ -33,13 +34,13 @@ struct FileCloser {
 const ModelCatalog& model_catalog() {
   static const ModelCatalog catalog{
       entry(SttModelSize::Tiny, "ggml-tiny-q5_1.bin",
-            "818710568da3ca15689e31a743197b520007872ff9576237bda97bd1b469c3d7"),
+            "818710568da3ca15689e31a743197b520007872ff9576237bda97bd1b469c3d7", 32'152'673),
       entry(SttModelSize::Base, "ggml-base-q5_1.bin",
-            "422f1ae452ade6f30a004d7e5c6a43195e4433bc370bf23fac9cc591f01a8898"),
+            "422f1ae452ade6f30a004d7e5c6a43195e4433bc370bf23fac9cc591f01a8898", 59'707'625),
       entry(SttModelSize::Small, "ggml-small-q5_1.bin",
-            "ae85e4a935d7a567bd102fe55afc16bb595bdb618e11b2fc7591bc08120411bb"),
+            "ae85e4a935d7a567bd102fe55afc16bb595bdb618e11b2fc7591bc08120411bb", 190'085'487),
       entry(SttModelSize::Medium, "ggml-medium-q5_0.bin",
-            "19fea4b380c3a618ec4723c3eef2eb785ffba0d0538cf43f8f235e7b3b34220f"),
+            "19fea4b380c3a618ec4723c3eef2eb785ffba0d0538cf43f8f235e7b3b34220f", 539'212'467),
   };
   return catalog;
 }
@@ -51,7 +52,16 @@ Error model_io_error(std::string_view system_text) {
                "failed to read model file: " + std::string(system_text));
 }
 
-Error model_io_error(const std::error_code& ec) { return model_io_error(ec.message()); }
+Error model_io_error(int errno_value) { return model_io_error(system_error_text(errno_value)); }
+
+Error model_io_error(const std::error_code& ec) {
+  // Both categories carry errno values on this system; message() would be
+  // translated by the locale.
+  if (ec.category() == std::generic_category() || ec.category() == std::system_category()) {
+    return model_io_error(ec.value());
+  }
+  return model_io_error(ec.message());
+}
 
 Error model_download_error(std::string_view text) {
   return Error(static_cast<int>(ModelErrorKind::Download), "download failed: " + std::string(text));
@@ -62,9 +72,16 @@ Error model_checksum_error(std::string_view expected, std::string_view got) {
                "sha256 mismatch: expected " + std::string(expected) + ", got " + std::string(got));
 }
 
+Error model_size_error(std::uint64_t expected, std::optional<std::uint64_t> announced) {
+  std::string text = "size mismatch: expected " + std::to_string(expected) + " bytes, ";
+  text += announced ? "the server announced " + std::to_string(*announced)
+                    : std::string("the server sent more");
+  return Error(static_cast<int>(ModelErrorKind::SizeMismatch), std::move(text));
+}
+
 Result<std::string> file_sha256_hex(const std::filesystem::path& path) {
   std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rbe"));
-  if (!file) return fail(model_io_error(std::strerror(errno)));
+  if (!file) return fail(model_io_error(errno));
   crypto_hash_sha256_state state;
   crypto_hash_sha256_init(&state);
   unsigned char block[kHashBlock];
@@ -72,7 +89,7 @@ Result<std::string> file_sha256_hex(const std::filesystem::path& path) {
     std::size_t n = std::fread(block, 1, sizeof block, file.get());
     if (n > 0) crypto_hash_sha256_update(&state, block, n);
     if (n < sizeof block) {
-      if (std::ferror(file.get())) return fail(model_io_error(std::strerror(errno)));
+      if (std::ferror(file.get())) return fail(model_io_error(errno));
       break;
     }
   }

@@ -10,8 +10,15 @@
 //   Io                "failed to read model file: <system error text>"
 //   Download          "download failed: <text>"
 //   ChecksumMismatch  "sha256 mismatch: expected <expected>, got <got>"
-// Io covers every file-system failure, writes and renames included; the
-// onboarding download shows these texts to the user unchanged.
+//   SizeMismatch      "size mismatch: expected <n> bytes, the server announced <m>"
+//                     "size mismatch: expected <n> bytes, the server sent more"
+// Io covers every file-system failure, writes and renames included; its
+// system text is the C library's untranslated description, so a full disk
+// always reads "No space left on device" (or "Disk quota exceeded", "File
+// too large") whatever the user's locale. Download covers the network and
+// the host's answers; the two mismatches, a file that is not the one the
+// catalogue describes. The onboarding download shows these texts to the
+// user unchanged, and the pages tell the three groups apart by them.
 //
 // Thread rule: constants and pure functions, safe from any thread.
 #pragma once
@@ -19,6 +26,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -35,6 +43,7 @@ struct ModelCatalogEntry {
   std::string file_name;  // "ggml-tiny-q5_1.bin"
   std::string url;        // https address whose path ends in file_name
   std::string sha256;     // 64 lower-case hex digits of the served file
+  std::uint64_t bytes = 0;  // the served file's published size; no body may pass it
 };
 
 // One entry per SttModelSize, indexed by its value.
@@ -46,13 +55,17 @@ const ModelCatalog& model_catalog();
 // data_dir() joined with "models". Never fails; does not create it.
 std::filesystem::path models_dir();
 
-enum class ModelErrorKind : int { Io = 1, Download = 2, ChecksumMismatch = 3 };
+enum class ModelErrorKind : int { Io = 1, Download = 2, ChecksumMismatch = 3, SizeMismatch = 4 };
 
 // The texts of the table above; messages are kept exactly.
 Error model_io_error(std::string_view system_text);
+Error model_io_error(int errno_value);
 Error model_io_error(const std::error_code& ec);
 Error model_download_error(std::string_view text);
 Error model_checksum_error(std::string_view expected, std::string_view got);
+// `announced` is the length the server declared; nullopt when the body ran
+// past `expected`.
+Error model_size_error(std::uint64_t expected, std::optional<std::uint64_t> announced);
 
 // The file's SHA-256 as 64 lower-case hex digits; Io when it cannot be read.
 Result<std::string> file_sha256_hex(const std::filesystem::path& path);

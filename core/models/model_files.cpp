@@ -1,11 +1,13 @@
 #include "core/models/model_files.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "core/models/http_get.h"
 #include "core/posix_file.h"
@@ -17,8 +19,6 @@ namespace {
 namespace fs = std::filesystem;
 
 std::size_t index_of(SttModelSize size) { return static_cast<std::size_t>(size); }
-
-Error errno_error() { return model_io_error(std::strerror(errno)); }
 
 std::string http_status_text(long status) {
   std::string_view phrase;
@@ -72,7 +72,10 @@ std::string http_status_text(long status) {
     default: break;
   }
   std::string text = std::to_string(status);
-  if (!phrase.empty()) text += " " + std::string(phrase);
+  if (!phrase.empty()) {
+    text += ' ';
+    text += phrase;
+  }
   return text;
 }
 
@@ -84,6 +87,62 @@ fs::path part_path(const fs::path& model) {
 }
 
 }  // namespace
+
+// The part file, held under an exclusive flock for the whole download, so a
+// second process (two instances on one data folder) waits for the first
+// instead of writing into the same file. Whatever is not committed is
+// removed again: a failed download, a full disk above all, leaves nothing.
+class ModelFiles::PartFile {
+ public:
+  // Opens and locks `path`, waiting for another holder to let go. The lock
+  // counts only while the path still names the locked file: a holder that
+  // renamed or removed it has finished, so the path is opened afresh.
+  static Result<PartFile> lock(const fs::path& path) {
+    for (;;) {
+      UniqueFd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
+      if (fd.get() < 0) return fail(model_io_error(errno));
+      int rc;
+      do rc = ::flock(fd.get(), LOCK_EX);
+      while (rc != 0 && errno == EINTR);
+      if (rc != 0) return fail(model_io_error(errno));
+      struct stat held {}, named {};
+      if (::fstat(fd.get(), &held) != 0) return fail(model_io_error(errno));
+      if (::stat(path.c_str(), &named) == 0 && named.st_ino == held.st_ino &&
+          named.st_dev == held.st_dev) {
+        // Whatever an earlier, broken attempt left here starts over.
+        if (::ftruncate(fd.get(), 0) != 0) return fail(model_io_error(errno));
+        return PartFile(std::move(fd), path);
+      }
+    }
+  }
+
+  PartFile(PartFile&& o) noexcept
+      : fd_(std::move(o.fd_)), path_(std::move(o.path_)), committed_(std::exchange(o.committed_, true)) {}
+  PartFile& operator=(PartFile&&) = delete;
+  ~PartFile() {
+    if (!committed_) ::unlink(path_.c_str());  // still locked: nobody else writes it
+  }
+
+  int fd() const { return fd_.get(); }
+
+  // Syncs the file and renames it to `target` (the lock goes with it and is
+  // let go when this object goes).
+  Status commit(const fs::path& target) {
+    if (::fsync(fd_.get()) != 0) return fail(model_io_error(errno));
+    // rename() replaces an existing file in one step, so no reader ever
+    // sees the model path missing or half written.
+    if (::rename(path_.c_str(), target.c_str()) != 0) return fail(model_io_error(errno));
+    committed_ = true;
+    sync_directory(target.parent_path());
+    return {};
+  }
+
+ private:
+  PartFile(UniqueFd fd, fs::path path) : fd_(std::move(fd)), path_(std::move(path)) {}
+  UniqueFd fd_;
+  fs::path path_;
+  bool committed_ = false;
+};
 
 ModelFiles::ModelFiles(ModelCatalog catalog, std::function<fs::path()> dir,
                        ModelFetchOptions options)
@@ -172,29 +231,37 @@ Result<fs::path> ModelFiles::fetch(SttModelSize size, const DownloadReport* repo
   if (ec) return fail(model_io_error(ec));
   const fs::path path = dir / catalog_[i].file_name;
 
-  auto st = fs::status(path, ec);
-  if (!ec && fs::exists(st)) {
+  // An intact file is answered without writing anything, so a read-only
+  // data folder with its models in place still works.
+  std::optional<FileStamp> damaged;
+  if (fs::exists(fs::status(path, ec))) {
     say(verifying_progress());
+    damaged = stamp_of(path);
     if (verify(size, path)) return path;
+  }
+
+  auto part = PartFile::lock(part_path(path));
+  if (!part) return fail(std::move(part).error());
+  // While this process waited for the lock another one may have finished
+  // the same download; the damaged file seen above is not hashed twice.
+  if (auto now = stamp_of(path)) {
+    if (now != damaged && verify(size, path)) {
+      say(verifying_progress());
+      return path;
+    }
     if (!fs::remove(path, ec) && ec) return fail(model_io_error(ec));
   }
   forget(size);
 
-  if (auto s = download(catalog_[i], path, report); !s) return fail(std::move(s).error());
+  if (auto s = download(catalog_[i], path, *part, report); !s) return fail(std::move(s).error());
 
   say(verifying_progress());
   if (auto s = verify(size, path); !s) return fail(std::move(s).error());
   return path;
 }
 
-Status ModelFiles::download(const ModelCatalogEntry& entry, const fs::path& path,
+Status ModelFiles::download(const ModelCatalogEntry& entry, const fs::path& path, PartFile& part,
                             const DownloadReport* report) {
-  std::error_code ec;
-  fs::create_directories(path.parent_path(), ec);
-  if (ec) return fail(model_io_error(ec));
-  const fs::path part = part_path(path);
-
-  std::optional<UniqueFd> file;
   std::uint64_t total = 0;
   std::uint64_t downloaded = 0;
   HttpGetHandlers handlers;
@@ -202,15 +269,15 @@ Status ModelFiles::download(const ModelCatalogEntry& entry, const fs::path& path
     if (status < 200 || status > 299) {
       return fail(model_download_error("HTTP " + http_status_text(status) + " for " + entry.url));
     }
+    if (announced != 0 && announced != entry.bytes) {
+      return fail(model_size_error(entry.bytes, announced));
+    }
     total = announced;
     if (report) (*report)(downloading_progress(0, total));
-    int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return fail(errno_error());
-    file.emplace(fd);
     return {};
   };
   handlers.on_body = [&](std::string_view bytes) -> Status {
-    if (int err = write_all(file->get(), bytes)) return fail(model_io_error(std::strerror(err)));
+    if (int err = write_all(part.fd(), bytes)) return fail(model_io_error(err));
     downloaded += bytes.size();
     if (report) (*report)(downloading_progress(downloaded, total));
     return {};
@@ -218,21 +285,16 @@ Status ModelFiles::download(const ModelCatalogEntry& entry, const fs::path& path
   HttpGetOptions http;
   http.connect_timeout = options_.connect_timeout;
   http.stall_timeout = options_.stall_timeout;
+  http.total_timeout = options_.total_timeout;
+  http.max_body = entry.bytes;
   if (auto s = http_get(entry.url, http, handlers); !s) {
+    if (s.error().kind == kHttpAnswerTooLarge) return fail(model_size_error(entry.bytes, {}));
     if (s.error().kind == kHttpTransportError) {
       return fail(model_download_error(s.error().message));
     }
     return s;
   }
-
-  if (::fsync(file->get()) != 0) return fail(errno_error());
-  if (file->close() != 0) return fail(errno_error());
-  // rename() replaces an existing file in one step, so no reader ever sees
-  // the model path missing or half written.
-  fs::rename(part, path, ec);
-  if (ec) return fail(model_io_error(ec));
-  sync_directory(path.parent_path());
-  return {};
+  return part.commit(path);
 }
 
 namespace {

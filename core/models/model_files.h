@@ -7,12 +7,18 @@
 // verifies it. A body whose digest fails stays in place (so is_model_ready
 // answers false) and the next fetch deletes it and downloads again.
 //
+// Bounds: no body may pass the catalogue's published size (an announced
+// length that differs is refused before any byte is written), and the
+// whole download has an overall time limit (600 s). A download that fails
+// for any reason removes its part file, so a full disk is given back.
+//
 //   ModelFiles& files = default_model_files();
 //   auto path = files.download_model_with_progress(SttModelSize::Tiny,
 //       [](const DownloadProgress& p) { emit(to_json(p)); });
 //
-// Two fetches of one size never run at once: the second waits for the first
-// and then finds its file in place. A file that verified once is not hashed
+// Two fetches of one size never run at once, in one process or in two on
+// the same data folder (the part file is held under flock): the second
+// waits for the first and then finds its file in place. A file that verified once is not hashed
 // again while its path, size, modification time and inode stay the same
 // (the readiness memo); a download or a failed verification forgets it.
 //
@@ -44,6 +50,7 @@ using DownloadReport = std::function<void(const DownloadProgress&)>;
 struct ModelFetchOptions {
   std::chrono::seconds connect_timeout{600};
   std::chrono::seconds stall_timeout{600};  // no byte for this long fails it
+  std::chrono::seconds total_timeout{600};  // the whole download
 };
 
 class ModelFiles {
@@ -83,9 +90,10 @@ class ModelFiles {
   };
   static std::optional<FileStamp> stamp_of(const std::filesystem::path& path);
 
+  class PartFile;
   Result<std::filesystem::path> fetch(SttModelSize size, const DownloadReport* report);
   Status download(const ModelCatalogEntry& entry, const std::filesystem::path& path,
-                  const DownloadReport* report);
+                  PartFile& part, const DownloadReport* report);
   // verify_model_sha256 against the catalogue, answered from the memo when
   // the file is unchanged since its last success.
   Status verify(SttModelSize size, const std::filesystem::path& path);

@@ -2,6 +2,7 @@
 // from an address and with a digest of the test's choosing:
 //   ORLISK_TEST_MODEL_URL     the address of the tiny model file
 //   ORLISK_TEST_MODEL_SHA256  its SHA-256 as 64 hex digits
+//   ORLISK_TEST_MODEL_BYTES   its size in bytes
 // For whole-program tests only; never installed.
 #include <cstdlib>
 #include <utility>
@@ -12,11 +13,13 @@
 int main(int argc, char** argv) {
   const char* url = std::getenv("ORLISK_TEST_MODEL_URL");
   const char* sha256 = std::getenv("ORLISK_TEST_MODEL_SHA256");
-  if (url != nullptr && sha256 != nullptr) {
+  const char* bytes = std::getenv("ORLISK_TEST_MODEL_BYTES");
+  if (url != nullptr && sha256 != nullptr && bytes != nullptr) {
     orlisk::ModelCatalog catalog = orlisk::model_catalog();
     auto& tiny = catalog[static_cast<std::size_t>(orlisk::SttModelSize::Tiny)];
     tiny.url = url;
     tiny.sha256 = sha256;
+    tiny.bytes = std::strtoull(bytes, nullptr, 10);
     orlisk::test_set_default_model_catalog(std::move(catalog));
   }
   return orlisk::run(argc, argv);

@@ -40,7 +40,7 @@ struct OnboardingRig {
     for (auto size : kAllSttModelSizes) {
       const std::string name = std::string(wire_name(size)) + ".bin";
       cat[static_cast<std::size_t>(size)] = {size, name, server.url("/" + name),
-                                             test::sha256_hex(body)};
+                                             test::sha256_hex(body), body.size()};
     }
     files = std::make_shared<ModelFiles>(cat, [d = rig.dir.path() / "models"] { return d; });
     AppConfig config = rig.live_config();

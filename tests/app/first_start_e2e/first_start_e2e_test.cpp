@@ -188,7 +188,9 @@ class FirstStart : public ::testing::Test {
                                            {"NO_COLOR", "1"},
                                            {"ORLISK_LOG", "info"},
                                            {"ORLISK_TEST_MODEL_URL", host.url()},
-                                           {"ORLISK_TEST_MODEL_SHA256", digest ? *digest : ""}});
+                                           {"ORLISK_TEST_MODEL_SHA256", digest ? *digest : ""},
+                                           {"ORLISK_TEST_MODEL_BYTES",
+                                            std::to_string(fs::file_size(kTestModel))}});
   }
   std::string log_text() const {
     std::string all;

@@ -68,7 +68,8 @@ struct Rig {
     ModelCatalog cat;
     for (auto size : kAllSttModelSizes) {
       const std::string name = std::string(wire_name(size)) + ".bin";
-      cat[static_cast<std::size_t>(size)] = {size, name, server.url("/" + name), test::sha256_hex(body)};
+      cat[static_cast<std::size_t>(size)] = {size, name, server.url("/" + name), test::sha256_hex(body),
+                                             body.size()};
     }
     files = std::make_shared<ModelFiles>(cat, [d = dir] { return d; });
     AppConfig config = default_config();

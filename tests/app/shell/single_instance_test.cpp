@@ -5,17 +5,22 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <mutex>
+#include <thread>
 #include <utility>
 #include <vector>
 
+#include "app/platform/child_processes.h"
 #include "app/platform/ui_thread.h"
 #include "app/shell/app.h"
 #include "app/shell/autostart.h"
+#include "app/update/update_check.h"
 #include "support/app_runner.h"
 #include "support/temp_dir.h"
 
@@ -190,6 +195,118 @@ TEST(Restart, RunsTheReplacedProgram) {
   ino_t ran = 0;
   std::ifstream(file + ".inode") >> ran;
   EXPECT_EQ(ran, new_stat.st_ino);
+}
+
+constexpr const char* kWebViewVar = "ORLISK_TEST_RESTART_WEBVIEW";
+
+// Run by the test below in a child process: on its first start it opens a
+// web view, notes how many child processes it has, and restarts; on the
+// second it notes the children it inherited and exits with 4.
+TEST(Restart, WebViewHelper) {
+  const char* file = std::getenv(kRestartFileVar);
+  if (!file || !std::getenv(kWebViewVar)) GTEST_SKIP() << "runs only as the child of EndsTheWebViews";
+  int starts = 0;
+  std::ifstream(file) >> starts;
+  std::ofstream(file, std::ios::trunc) << ++starts;
+  const std::string notes = file;
+  App app = App::create({.app_id = std::getenv(kIdVar)});
+  app.on_ready([starts, notes](App& a) -> Status {
+    if (starts == 1) {
+      std::thread([a, notes]() mutable {
+        auto w = a.create_window({.label = "settings"});
+        if (w) test::wait_for_page(*w);
+        std::ofstream(notes + ".before") << child_processes().size();
+        a.restart();
+      }).detach();
+    } else {
+      std::ofstream(notes + ".after") << child_processes().size();
+      a.exit(4);
+    }
+    return {};
+  });
+  std::string prog = "app_shell_tests", filter = "--gtest_filter=Restart.WebViewHelper";
+  char* argv[] = {prog.data(), filter.data(), nullptr};
+  EXPECT_EQ(app.run(2, argv), 4);
+}
+
+// Regression: after an update restart the old web views' processes stayed
+// as zombies of the new program until it exited.
+TEST(Restart, EndsTheWebViewsProcessesBeforeStartingAgain) {
+  test::TempDir dir;
+  std::string file = (dir.path() / "starts").string();
+  std::string out;
+  EXPECT_TRUE(run_child("/proc/self/exe", "Restart.WebViewHelper",
+                        {{kRestartFileVar, file},
+                         {kWebViewVar, "1"},
+                         {kIdVar, test::unique_app_id("webview-restart")}},
+                        out))
+      << out;
+  int starts = 0, before = 0, after = -1;
+  std::ifstream(file) >> starts;
+  std::ifstream(file + ".before") >> before;
+  std::ifstream(file + ".after") >> after;
+  EXPECT_EQ(starts, 2);
+  EXPECT_GT(before, 0) << "the web view started no process of its own";
+  EXPECT_EQ(after, 0);
+}
+
+constexpr const char* kBrokenVar = "ORLISK_TEST_BROKEN_REPLACEMENT";
+
+// Run by the test below from a copy of this program: on its first start it
+// puts a file that cannot be executed in place of its own (a broken update)
+// and restarts, with the program's own hook that puts the previous version
+// back; on the second start it exits with 4.
+TEST(Restart, BrokenReplacementHelper) {
+  const char* file = std::getenv(kRestartFileVar);
+  const char* broken = std::getenv(kBrokenVar);
+  if (!file || !broken) GTEST_SKIP() << "runs only as the child of PutsThePreviousProgramBack";
+  int starts = 0;
+  std::ifstream(file) >> starts;
+  std::ofstream(file, std::ios::trunc) << ++starts;
+  const std::string program = current_executable();
+  App app = App::create({.app_id = std::getenv(kIdVar)});
+  app.on_restart_failed([program](int error) { return put_back_running_program(program, error); });
+  app.on_ready([starts, broken, program](App& a) -> Status {
+    if (starts == 1) {
+      EXPECT_EQ(std::rename(broken, program.c_str()), 0);
+      a.restart();
+    } else {
+      a.exit(4);
+    }
+    return {};
+  });
+  std::string prog = "orlisk", filter = "--gtest_filter=Restart.BrokenReplacementHelper";
+  char* argv[] = {prog.data(), filter.data(), nullptr};
+  EXPECT_EQ(app.run(2, argv), 4);
+}
+
+// Regression: a new program that could not be executed ended the process
+// without a word and stayed installed.
+TEST(Restart, PutsThePreviousProgramBackWhenTheNewOneCannotStart) {
+  namespace fs = std::filesystem;
+  test::TempDir dir;
+  fs::path program = dir.path() / "orlisk", broken = dir.path() / "orlisk-new";
+  fs::copy_file("/proc/self/exe", program);
+  std::ofstream(broken) << "release notes\n";
+  fs::permissions(broken, fs::perms(0755));
+  std::string file = (dir.path() / "starts").string();
+  std::string out;
+  EXPECT_TRUE(run_child(program.string(), "Restart.BrokenReplacementHelper",
+                        {{kRestartFileVar, file},
+                         {kBrokenVar, broken.string()},
+                         {kIdVar, test::unique_app_id("broken")}},
+                        out))
+      << out;
+  int starts = 0;
+  std::ifstream(file) >> starts;
+  EXPECT_EQ(starts, 2);
+  std::ifstream now(program, std::ios::binary), was("/proc/self/exe", std::ios::binary);
+  EXPECT_TRUE(std::equal(std::istreambuf_iterator<char>(now), {},
+                         std::istreambuf_iterator<char>(was), {}))
+      << "the previous program is not back byte for byte";
+  for (auto& e : fs::directory_iterator(dir.path())) {
+    EXPECT_TRUE(e.path() == program || e.path().filename() == "starts") << e.path();
+  }
 }
 
 }  // namespace

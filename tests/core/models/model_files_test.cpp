@@ -5,7 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <sys/mount.h>
+#include <sys/resource.h>
+
 #include <atomic>
+#include <csignal>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -55,6 +59,10 @@ enum class Mode {
   StallHead,          // accepts, never answers
   StallBody,          // sends the head and part of the body, then nothing
   RedirectToHttp,     // 302 to a plain-http address
+  Endless,            // no length, bytes until the client goes away
+  FourTimesLonger,    // announces four times the body's length
+  Trickle,            // the right length, one byte every 100 ms
+  Gated,              // the body once `gate` opens
 };
 
 std::string chunk(std::string_view bytes) {
@@ -67,6 +75,8 @@ std::string chunk(std::string_view bytes) {
 struct ModelHost {
   std::string body = model_bytes();
   std::atomic<Mode> mode{Mode::Normal};
+  std::atomic<bool> gate{false};
+  std::atomic<int> waiting_at_gate{0};
   TestHttpServer server{[this](const HttpRequest& req, HttpConnection& c) { serve(req, c); }};
   TempDir tmp;
   fs::path dir = tmp.path() / "data" / "models";
@@ -76,14 +86,17 @@ struct ModelHost {
     ModelCatalog cat;
     for (auto size : kAllSttModelSizes) {
       std::string name = "ggml-" + std::string(wire_name(size)) + "-test.bin";
-      cat[static_cast<std::size_t>(size)] = {size, name, server.url("/m/" + name), digest};
+      cat[static_cast<std::size_t>(size)] = {size, name, server.url("/m/" + name), digest,
+                                             body.size()};
     }
     return cat;
   }
   std::unique_ptr<ModelFiles> files(std::string digest = {},
-                                    std::chrono::seconds stall = std::chrono::seconds(600)) const {
+                                    std::chrono::seconds stall = std::chrono::seconds(600),
+                                    std::chrono::seconds total = std::chrono::seconds(600)) const {
     ModelFetchOptions options;
     options.stall_timeout = stall;
+    options.total_timeout = total;
     return std::make_unique<ModelFiles>(catalog(std::move(digest)), [d = dir] { return d; },
                                         options);
   }
@@ -128,6 +141,36 @@ struct ModelHost {
         break;
       case Mode::RedirectToHttp:
         c.respond(302, "", {"Location: " + server.url("/plain")});
+        break;
+      case Mode::Endless: {
+        if (!c.write("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n")) return;
+        const std::string block(65536, 'x');
+        while (c.write(block)) {
+        }
+        break;
+      }
+      case Mode::FourTimesLonger:
+        c.write("HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Length: " +
+                std::to_string(body.size() * 4) + "\r\n\r\n" + body);
+        c.wait_for_stop(std::chrono::seconds(5));
+        break;
+      case Mode::Trickle:
+        if (!c.write("HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Length: " +
+                     std::to_string(body.size()) + "\r\n\r\n")) {
+          return;
+        }
+        for (char b : body) {
+          if (!c.write(std::string_view(&b, 1)) || c.wait_for_stop(std::chrono::milliseconds(100))) {
+            return;
+          }
+        }
+        break;
+      case Mode::Gated:
+        ++waiting_at_gate;
+        while (!gate.load()) {
+          if (c.wait_for_stop(std::chrono::milliseconds(10))) return;
+        }
+        c.respond(200, body);
         break;
     }
   }
@@ -216,9 +259,6 @@ TEST(ModelFiles, BodyLengthCases) {
   ModelHost host;
   const Case cases[] = {
       {Mode::NoLength, 0},
-      // The percentage must not pass 99 before verification even when the
-      // server sends more than it announced.
-      {Mode::MoreThanAnnounced, host.body.size() / 2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.mode));
@@ -231,6 +271,142 @@ TEST(ModelFiles, BodyLengthCases) {
     expect_download_reports(reports, false, host.body.size(), c.announced);
     EXPECT_EQ(read_file(*result), host.body);
   }
+}
+
+// Regression: an endless body filled the data folder and its part file
+// stayed; a host announcing four times the real length had its bytes moved
+// into place. The catalogue's published size bounds every body.
+TEST(ModelFiles, BodyOtherThanThePublishedSizeIsRefusedAndLeavesNothing) {
+  struct Case {
+    const char* name;
+    Mode mode;
+    std::string error;
+  };
+  ModelHost host;
+  const std::string n = std::to_string(host.body.size());
+  const Case cases[] = {
+      {"endless body", Mode::Endless, "size mismatch: expected " + n + " bytes, the server sent more"},
+      {"four times the length announced", Mode::FourTimesLonger,
+       "size mismatch: expected " + n + " bytes, the server announced " +
+           std::to_string(host.body.size() * 4)},
+      {"half the length announced", Mode::MoreThanAnnounced,
+       "size mismatch: expected " + n + " bytes, the server announced " +
+           std::to_string(host.body.size() / 2)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    host.mode = c.mode;
+    fs::remove_all(host.dir);
+    auto files = host.files();
+    Result<fs::path> result;
+    auto reports = collect(*files, SttModelSize::Tiny, &result);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().message, c.error);
+    EXPECT_EQ(result.error().kind, static_cast<int>(ModelErrorKind::SizeMismatch));
+    EXPECT_TRUE(fs::is_empty(host.dir)) << "a part or model file was left";
+    for (const auto& p : reports) EXPECT_LE(p.downloaded_bytes, host.body.size());
+  }
+}
+
+// A small file system of its own (tmpfs) where the test may mount one; else
+// a file-size limit on this process, which fails writes the same way.
+class FullDisk {
+ public:
+  explicit FullDisk(const fs::path& dir, std::size_t room) : dir_(dir) {
+    fs::create_directories(dir);
+    std::string options = "size=" + std::to_string(room);
+    if (::mount("tmpfs", dir.c_str(), "tmpfs", 0, options.c_str()) == 0) {
+      mounted_ = true;
+      return;
+    }
+    ::getrlimit(RLIMIT_FSIZE, &saved_);
+    old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = saved_;
+    limited.rlim_cur = room;
+    ::setrlimit(RLIMIT_FSIZE, &limited);
+  }
+  ~FullDisk() {
+    if (mounted_) {
+      ::umount2(dir_.c_str(), MNT_DETACH);
+    } else {
+      ::setrlimit(RLIMIT_FSIZE, &saved_);
+      std::signal(SIGXFSZ, old_handler_);
+    }
+  }
+  bool mounted() const { return mounted_; }
+
+ private:
+  fs::path dir_;
+  bool mounted_ = false;
+  rlimit saved_{};
+  void (*old_handler_)(int) = SIG_DFL;
+};
+
+// Regression: a full data folder kept the part file, and with it the disk.
+TEST(ModelFiles, FullDiskIsAnIoErrorAndGivesTheSpaceBack) {
+  ModelHost host;
+  fs::create_directories(host.dir);
+  auto files = host.files();
+  Result<fs::path> result;
+  bool mounted = false;
+  {
+    FullDisk disk(host.dir, 128 * 1024);
+    mounted = disk.mounted();
+    result = files->ensure_model_file(SttModelSize::Tiny);
+    EXPECT_TRUE(fs::is_empty(host.dir)) << "the part file was left";
+  }
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().kind, static_cast<int>(ModelErrorKind::Io));
+  EXPECT_EQ(result.error().message, mounted ? "failed to read model file: No space left on device"
+                                            : "failed to read model file: File too large");
+}
+
+// Regression: a slow but moving body had no overall limit.
+TEST(ModelFiles, SlowBodyEndsAtTheOverallLimit) {
+  ModelHost host;
+  host.mode = Mode::Trickle;
+  auto files = host.files({}, std::chrono::seconds(600), std::chrono::seconds(1));
+  auto started = std::chrono::steady_clock::now();
+  auto result = files->ensure_model_file(SttModelSize::Tiny);
+  auto took = std::chrono::steady_clock::now() - started;
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().kind, static_cast<int>(ModelErrorKind::Download));
+  EXPECT_TRUE(result.error().message.starts_with("download failed: ")) << result.error().message;
+  EXPECT_NE(result.error().message.find("timed out"), std::string::npos) << result.error().message;
+  EXPECT_LT(took, std::chrono::seconds(30));
+  EXPECT_TRUE(fs::is_empty(host.dir));
+}
+
+// Regression: a second process on the same data folder joined a running
+// download and reported "failed to read model file: No such file or
+// directory". Two ModelFiles stand for the two processes: they share only
+// the folder, and flock sets their open files against each other as it
+// does between processes.
+TEST(ModelFiles, SecondProcessWaitsForARunningDownloadAndSucceeds) {
+  ModelHost host;
+  host.mode = Mode::Gated;
+  auto first = host.files();
+  auto second = host.files();
+  Result<fs::path> first_result, second_result;
+  std::vector<DownloadProgress> second_reports;
+  std::thread a([&] { first_result = first->ensure_model_file(SttModelSize::Tiny); });
+  for (int i = 0; i < 500 && host.waiting_at_gate == 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_EQ(host.waiting_at_gate, 1);
+  std::thread b([&] { second_reports = collect(*second, SttModelSize::Tiny, &second_result); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(host.model_requests(), 1u) << "the second one did not wait";
+  host.gate = true;
+  a.join();
+  b.join();
+  ASSERT_TRUE(first_result) << first_result.error().message;
+  ASSERT_TRUE(second_result) << second_result.error().message;
+  EXPECT_EQ(*second_result, *first_result);
+  EXPECT_EQ(read_file(*second_result), host.body);
+  EXPECT_EQ(second_reports, std::vector<DownloadProgress>{verifying_progress()});
+  EXPECT_EQ(host.model_requests(), 1u);
+  EXPECT_FALSE(fs::exists(host.dir / "ggml-tiny-test.part"));
 }
 
 TEST(ModelFiles, NotFoundLeavesNoFiles) {

@@ -1,0 +1,102 @@
+// The GET client's cap on every answer, against a loopback server.
+#include "core/models/http_get.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+#include "support/command.h"
+#include "support/http_server.h"
+
+namespace orlisk {
+namespace {
+
+std::string chunk(std::string_view bytes) {
+  std::ostringstream out;
+  out << std::hex << bytes.size() << "\r\n" << bytes << "\r\n";
+  return out.str();
+}
+
+struct Seen {
+  int heads = 0;
+  std::uint64_t announced = 0;
+  std::string body;
+};
+
+Status get(const std::string& url, std::uint64_t cap, Seen& seen) {
+  HttpGetHandlers h;
+  h.on_head = [&](long, std::uint64_t announced) -> Status {
+    ++seen.heads;
+    seen.announced = announced;
+    return {};
+  };
+  h.on_body = [&](std::string_view bytes) -> Status {
+    seen.body.append(bytes);
+    return {};
+  };
+  HttpGetOptions options;
+  options.max_body = cap;
+  return http_get(url, options, h);
+}
+
+TEST(HttpGet, EveryAnswerStopsAtItsCap) {
+  const std::string body(100'000, 'b');
+  test::TestHttpServer server([&](const test::HttpRequest& req, test::HttpConnection& c) {
+    if (req.target == "/whole") {
+      c.respond(200, body);
+    } else if (req.target == "/endless") {
+      if (!c.write("HTTP/1.1 200 OK\r\nConnection: close\r\nTransfer-Encoding: chunked\r\n\r\n")) return;
+      const std::string block(16'384, 'e');
+      while (c.write(chunk(block))) {
+      }
+    }
+  });
+  struct Case {
+    const char* name;
+    std::string path;
+    std::uint64_t cap;
+    bool ok;
+    int heads;
+  } cases[] = {
+      {"exactly the cap", "/whole", body.size(), true, 1},
+      {"announced over the cap", "/whole", body.size() - 1, false, 1},
+      {"endless body", "/endless", 50'000, false, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Seen seen;
+    Status st = get(server.url(c.path), c.cap, seen);
+    EXPECT_EQ(seen.heads, c.heads);
+    EXPECT_LE(seen.body.size(), c.cap) << "bytes past the cap were handed over";
+    if (c.ok) {
+      ASSERT_TRUE(st) << st.error().message;
+      EXPECT_EQ(seen.body, body);
+    } else {
+      ASSERT_FALSE(st);
+      EXPECT_EQ(st.error().kind, kHttpAnswerTooLarge);
+      EXPECT_EQ(st.error().message,
+                "answer is over the limit of " + std::to_string(c.cap) + " bytes");
+    }
+  }
+}
+
+// A compressed answer is never unpacked: 10 MB of zeros sent as some 10 KB
+// of gzip arrive as those 10 KB, well under a 64 KiB cap, and asking for no
+// encoding is what the request says.
+TEST(HttpGet, CompressedAnswerIsHandedOverAsSent) {
+  auto packed = test::run_command("head -c 10000000 /dev/zero | gzip -c");
+  if (!packed) GTEST_SKIP() << "gzip is not installed";
+  test::TestHttpServer server([&](const test::HttpRequest&, test::HttpConnection& c) {
+    c.respond(200, *packed, {"Content-Encoding: gzip"});
+  });
+  Seen seen;
+  Status st = get(server.url("/bomb"), 64 << 10, seen);
+  ASSERT_TRUE(st) << st.error().message;
+  EXPECT_EQ(seen.body, *packed);
+  ASSERT_EQ(server.requests().size(), 1u);
+  EXPECT_EQ(server.requests()[0].header("Accept-Encoding"), "");
+}
+
+}  // namespace
+}  // namespace orlisk
