@@ -6,7 +6,7 @@
 #include <sstream>
 #include <string>
 
-#include "support/command.h"
+#include "support/gzip_bomb.h"
 #include "support/http_server.h"
 
 namespace orlisk {
@@ -81,21 +81,46 @@ TEST(HttpGet, EveryAnswerStopsAtItsCap) {
   }
 }
 
-// A compressed answer is never unpacked: 10 MB of zeros sent as some 10 KB
-// of gzip arrive as those 10 KB, well under a 64 KiB cap, and asking for no
-// encoding is what the request says.
-TEST(HttpGet, CompressedAnswerIsHandedOverAsSent) {
-  auto packed = test::run_command("head -c 10000000 /dev/zero | gzip -c");
-  if (!packed) GTEST_SKIP() << "gzip is not installed";
+// A gzip bomb (4 GiB of zeros in some 4 MB) is never unpacked: it arrives
+// as the bytes that travelled, and the cap holds for those. The request
+// asks for no encoding at all.
+TEST(HttpGet, GzipBombIsHandedOverAsSentNeverUnpacked) {
+  test::GzipBomb bomb;
   test::TestHttpServer server([&](const test::HttpRequest&, test::HttpConnection& c) {
-    c.respond(200, *packed, {"Content-Encoding: gzip"});
+    bomb.answer(c, 200, /*with_length=*/true);
   });
-  Seen seen;
-  Status st = get(server.url("/bomb"), 64 << 10, seen);
-  ASSERT_TRUE(st) << st.error().message;
-  EXPECT_EQ(seen.body, *packed);
-  ASSERT_EQ(server.requests().size(), 1u);
-  EXPECT_EQ(server.requests()[0].header("Accept-Encoding"), "");
+  struct Case {
+    const char* name;
+    std::uint64_t cap;
+    bool ok;
+  } cases[] = {
+      {"cap above the bytes sent", bomb.wire_size(), true},
+      {"cap below them", 64 << 10, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    HttpGetHandlers h;
+    std::uint64_t got = 0;
+    bool all_zero = true;
+    h.on_head = [](long, std::uint64_t) -> Status { return {}; };
+    h.on_body = [&](std::string_view bytes) -> Status {
+      got += bytes.size();
+      all_zero = all_zero && bytes.find_first_not_of('\0') == std::string_view::npos;
+      return {};
+    };
+    HttpGetOptions options;
+    options.max_body = c.cap;
+    Status st = http_get(server.url("/bomb"), options, h);
+    EXPECT_EQ(st.has_value(), c.ok) << (st ? "" : st.error().message);
+    if (c.ok) {
+      EXPECT_EQ(got, bomb.wire_size());
+      EXPECT_FALSE(all_zero) << "the body was unpacked";
+    } else {
+      EXPECT_EQ(st.error().kind, kHttpAnswerTooLarge);
+      EXPECT_EQ(got, 0u) << "the announced length alone refuses it";
+    }
+  }
+  for (const auto& r : server.requests()) EXPECT_EQ(r.header("Accept-Encoding"), "");
 }
 
 }  // namespace
