@@ -7,8 +7,9 @@
 // thread), import_ms (the command body on the command worker: the rows
 // stored, the dictionary read back and stemmed once for the engine),
 // build_ms (that stemming alone), rss_before_mb, rss_peak_mb (the process's
-// high-water mark so far), rss_after_mb (once the call and its arguments are
-// gone and memory was given back). 100 000 rows is the native cap.
+// high-water mark so far), rss_untrimmed_mb (once the call and its
+// arguments are freed) and rss_after_mb (once memory was given back, as the
+// command worker does after an import). 100 000 rows is the native cap.
 //
 // BM_DictationWithDictionary/<rows>: the text stages, history and insertion
 // of one 30-word dictation with <rows> dictionary pairs. The dictionary is
@@ -91,7 +92,7 @@ std::unique_ptr<DictationService> start_engine(const std::shared_ptr<Db>& db,
 
 void BM_ImportDictionary(benchmark::State& state) {
   const auto rows = static_cast<std::size_t>(state.range(0));
-  double parse_ms = 0, import_ms = 0, build_ms = 0, before = 0, peak = 0, after = 0;
+  double parse_ms = 0, import_ms = 0, build_ms = 0, before = 0, peak = 0, untrimmed = 0, after = 0;
   for (auto _ : state) {
     state.PauseTiming();
     test::TempDir dir;
@@ -121,6 +122,7 @@ void BM_ImportDictionary(benchmark::State& state) {
       import_ms = ms_since(t0);
       if (!result || !*result) state.SkipWithError("the import failed");
     }  // the message and the call are freed here, as after a call from a page
+    untrimmed = status_mib("VmRSS");
     give_memory_back();
     after = status_mib("VmRSS");
     peak = status_mib("VmHWM");
@@ -140,6 +142,7 @@ void BM_ImportDictionary(benchmark::State& state) {
   state.counters["build_ms"] = build_ms;
   state.counters["rss_before_mb"] = before;
   state.counters["rss_peak_mb"] = peak;
+  state.counters["rss_untrimmed_mb"] = untrimmed;
   state.counters["rss_after_mb"] = after;
 }
 BENCHMARK(BM_ImportDictionary)->Arg(1000)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();

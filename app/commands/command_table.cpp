@@ -157,12 +157,16 @@ std::optional<CommandResult> run_command_here(Shell& shell, const shell::Command
   return run_entry(*entry, shell, call);
 }
 
-bool dispatch_command(const std::shared_ptr<Shell>& shell, const shell::CommandCall& call) {
+bool dispatch_command(const std::shared_ptr<Shell>& shell, shell::CommandCall&& call) {
   const CommandEntry* entry = find_entry(call.name);
   if (!entry) return false;
-  // The task owns a copy of the call (arguments and reply) and a share of
-  // the shell, so nothing it uses can go away under it.
-  auto task = [shell, entry, call]() mutable {
+  const shell::CommandReply reply = call.reply;
+  const std::string name = call.name;
+  // The task owns the call (arguments and reply) and a share of the shell,
+  // so nothing it uses can go away under it. The call is moved, never
+  // copied: an import's arguments are megabytes, and this runs on the UI
+  // thread.
+  auto task = [shell, entry, call = std::move(call)]() mutable {
     {
       shell::CommandCall own = std::move(call);  // freed at the end of this block
       own.reply.send(run_entry(*entry, *shell, own));
@@ -170,13 +174,19 @@ bool dispatch_command(const std::shared_ptr<Shell>& shell, const shell::CommandC
     if (entry->large_arguments) give_memory_back();
   };
   Status started = entry->where == kOrdered
-                       ? shell->command_lane->post(task)
-                       : spawn_detached("command-call", task);
+                       ? shell->command_lane->post(std::move(task))
+                       : spawn_detached("command-call", std::move(task));
   if (!started) {
-    call.reply.send(std::unexpected("command " + call.name + " could not start: " +
-                                    started.error().message));
+    reply.send(std::unexpected("command " + name + " could not start: " +
+                               started.error().message));
   }
   return true;
+}
+
+bool dispatch_command(const std::shared_ptr<Shell>& shell, const shell::CommandCall& call) {
+  if (!find_entry(call.name)) return false;
+  shell::CommandCall copy = call;
+  return dispatch_command(shell, std::move(copy));
 }
 
 }  // namespace orlisk

@@ -74,7 +74,10 @@ std::span<const CommandEntry> command_table();
 CommandResult arg_error(const ArgReader& args);
 
 // Takes one call from a page; true when it is one of the table's commands
-// (answered through call.reply, now or later).
+// (answered through call.reply, now or later). Only then is the call moved
+// from (its arguments go to the worker without a copy); otherwise it is
+// left as it was. The second form copies the call first.
+bool dispatch_command(const std::shared_ptr<Shell>& shell, shell::CommandCall&& call);
 bool dispatch_command(const std::shared_ptr<Shell>& shell, const shell::CommandCall& call);
 
 // Runs a call's row on the calling thread and returns the reply (tests, the

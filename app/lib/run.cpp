@@ -139,7 +139,7 @@ int run(int argc, char** argv) {
   app.on_second_instance([](shell::App& a, const std::vector<std::string>& args,
                             const std::string& cwd) { on_second_instance(a, args, cwd); });
   app.set_command_handler(
-      [sh](const shell::CommandCall& call) { return dispatch_command(sh, call); });
+      [sh](shell::CommandCall& call) { return dispatch_command(sh, std::move(call)); });
   app.on_exit_requested(&on_exit_requested);
   app.on_restart_failed([program](int error) { return put_back_running_program(program, error); });
   // A hotkey capture that the settings page did not end ends with its window;

@@ -94,9 +94,11 @@ class CommandReply {
 
 // Takes a call: returns true when the name is one of its commands and the
 // call is (or will be) answered through call.reply, false (and sends
-// nothing) otherwise. Runs on the UI thread, one call at a time; it must
-// not block, so work that may wait goes to a worker that answers when done.
-using CommandHandler = std::function<bool(const CommandCall&)>;
+// nothing) otherwise. A handler that returns true may move the call away
+// (its arguments can be megabytes); one that returns false leaves it as it
+// was. Runs on the UI thread, one call at a time; it must not block, so
+// work that may wait goes to a worker that answers when done.
+using CommandHandler = std::function<bool(CommandCall&)>;
 // Where a file that a page offers for saving goes: it gets the page's
 // window label and the suggested file name and answers through done with a
 // path, or with nothing to drop the file. Runs on the UI thread; may answer

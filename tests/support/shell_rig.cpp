@@ -25,7 +25,7 @@ ShellRig::ShellRig(std::string_view what)
   app.set_access_list(build_access_list());
   auto sh = shell;
   app.set_command_handler(
-      [sh](const shell::CommandCall& call) { return dispatch_command(sh, call); });
+      [sh](shell::CommandCall& call) { return dispatch_command(sh, std::move(call)); });
 }
 
 }  // namespace orlisk::test

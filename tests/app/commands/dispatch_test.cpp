@@ -22,7 +22,7 @@ using test::wait_for_page;
 shell::App make_app(const std::shared_ptr<Shell>& sh) {
   shell::App app = shell::App::create({.app_id = test::unique_app_id("commands")});
   app.set_access_list(build_access_list());
-  app.set_command_handler([sh](const shell::CommandCall& c) { return dispatch_command(sh, c); });
+  app.set_command_handler([sh](shell::CommandCall& c) { return dispatch_command(sh, std::move(c)); });
   return app;
 }
 

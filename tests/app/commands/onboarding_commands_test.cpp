@@ -96,7 +96,7 @@ TEST(OnboardingCommands, APageHearsTheDownloadEnd) {
   shell::App app = shell::App::create({.app_id = test::unique_app_id("onboarding")});
   app.set_access_list(build_access_list());
   auto sh = o.rig.shell;
-  app.set_command_handler([sh](const shell::CommandCall& c) { return dispatch_command(sh, c); });
+  app.set_command_handler([sh](shell::CommandCall& c) { return dispatch_command(sh, std::move(c)); });
   sh->app = app;
   o.use_sink(app_event_sink(app));
   int code = test::run_app_test(app, [&](shell::App& a) {
