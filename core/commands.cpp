@@ -1,5 +1,6 @@
 #include "core/commands.h"
 
+#include "core/command_words.h"
 #include "core/lowered_text.h"
 #include "core/sentences.h"
 #include "core/text_words.h"
@@ -126,13 +127,16 @@ bool word_follows(std::string_view text, std::size_t pos) {
 }
 
 // The edits that put `replacement` in place of every occurrence that stands
-// as whole words, left to right, fitted as `fit` says.
+// as whole words, left to right, fitted as `fit` says. With `phrase`, an
+// occurrence that reads as words of its sentence stays.
 std::vector<TextEdit> plan_replacements(std::string_view text, std::span<const PhraseMatch> matches,
-                                        std::string_view replacement, Fit fit) {
+                                        std::string_view replacement, Fit fit,
+                                        std::string_view phrase = {}) {
   std::vector<TextEdit> edits;
   std::size_t done = 0;
   for (const PhraseMatch& m : matches) {
     if (m.start < done || !stands_as_words(text, m.start, m.end)) continue;
+    if (!phrase.empty() && reads_as_words(text, m.start, m.end, phrase)) continue;
     TextEdit e{m.start, m.end, std::string(replacement)};
     switch (fit) {
       case Fit::AsIs:
@@ -162,9 +166,12 @@ std::vector<TextEdit> plan_replacements(std::string_view text, std::span<const P
   return edits;
 }
 
-// The matches that stand as whole words.
-std::vector<PhraseMatch> whole_words(std::string_view text, std::vector<PhraseMatch> matches) {
-  std::erase_if(matches, [&](const PhraseMatch& m) { return !stands_as_words(text, m.start, m.end); });
+// The matches that stand as whole words and may be the command.
+std::vector<PhraseMatch> command_matches(std::string_view text, std::vector<PhraseMatch> matches,
+                                         std::string_view phrase) {
+  std::erase_if(matches, [&](const PhraseMatch& m) {
+    return !stands_as_words(text, m.start, m.end) || reads_as_words(text, m.start, m.end, phrase);
+  });
   return matches;
 }
 
@@ -193,11 +200,23 @@ void apply_insert_snippet(std::string& text, std::span<const PhraseMatch> matche
   text = std::string(unicode::trim(std::string_view(text).substr(0, m.start)));
 }
 
-// Deletes, for each whole-word occurrence of the phrase from left to right,
-// the sentence that the words before it belong to: the phrase's own
-// sentence when words of it stand before the phrase, else the sentence
-// before. The phrase goes with the recogniser's marks right after it; what
-// was said after it stays.
+// Where the last word said before `pos` ends (0 when none was).
+std::size_t end_of_word_before(std::string_view text, std::size_t pos) {
+  while (pos > 0) {
+    unicode::Decoded prev = *decode_before(text, pos);
+    if (is_word_character(prev.cp)) break;
+    pos -= prev.len;
+  }
+  return pos;
+}
+
+// Deletes, for each occurrence of the phrase from left to right that ends
+// its clause, the sentence that the words before it belong to: the phrase's
+// own sentence when words of it stand before the phrase, else the sentence
+// before (interjections such as "Ой," or "Actually," before the phrase
+// count as none). The phrase goes with the recogniser's marks right after
+// it; what was said after it stays. Followed by a word in its clause
+// ("scratch that itch") the phrase is the user's words.
 void apply_delete_last_sentence(std::string& text, LoweredCache& cache, std::string_view phrase) {
   const std::string needle = lower_text(phrase);
   if (needle.empty()) return;
@@ -205,23 +224,26 @@ void apply_delete_last_sentence(std::string& text, LoweredCache& cache, std::str
   for (;;) {
     std::optional<PhraseMatch> hit;
     for (auto [start, end] : cache.of(text).find_all(needle)) {
-      if (start >= from && stands_as_words(text, start, end)) {
+      if (start >= from && stands_as_words(text, start, end) && ends_its_clause(text, end) &&
+          !reads_as_words(text, start, end, needle)) {
         hit = PhraseMatch{start, end};
         break;
       }
     }
     if (!hit) return;
-    // Just after the last word said before the phrase (0 when none was).
-    std::size_t said = hit->start;
-    while (said > 0) {
-      unicode::Decoded prev = *decode_before(text, said);
-      if (is_word_character(prev.cp)) break;
-      said -= prev.len;
+    std::size_t said = end_of_word_before(text, hit->start);
+    const std::size_t own_start = sentence_start(text, hit->start);
+    if (said > own_start && only_interjections(text, own_start, hit->start)) {
+      said = end_of_word_before(text, own_start);
     }
     std::size_t cut = sentence_start(text, said);
     // The blank after the kept sentence's mark stays as the separator.
     while (cut < said && space_len_at(text, cut) != 0) cut += space_len_at(text, cut);
     std::size_t resume = absorb_after(text, hit->end, /*closers=*/true);
+    // A dash that set the phrase off from what follows goes with it too.
+    if (auto dash = char_at(text, resume); dash && (*dash == U'\u2014' || *dash == U'\u2013')) {
+      resume = absorb_after(text, resume + 3);
+    }
     std::vector<TextEdit> edits{TextEdit{cut, resume, ""}};
     text = apply_edits(text, edits);
     cache.edited(text, edits);
@@ -285,7 +307,7 @@ VoiceCommandResult apply_voice_commands(std::string_view text,
   auto matches = [&](std::string_view phrase) { return matches_in(cache.of(t), phrase); };
   auto replace = [&](std::string_view phrase, std::string_view with, Fit fit) {
     if (phrase.empty()) return;
-    std::vector<TextEdit> edits = plan_replacements(t, matches(phrase), with, fit);
+    std::vector<TextEdit> edits = plan_replacements(t, matches(phrase), with, fit, phrase);
     if (edits.empty()) return;
     t = apply_edits(t, edits);
     cache.edited(t, edits);
@@ -293,9 +315,11 @@ VoiceCommandResult apply_voice_commands(std::string_view text,
 
   for (const VoiceCommand& c : commands) {
     for (const std::string& phrase : c.phrases) {
-      if (c.action == VoiceAction::AllCaps) apply_all_caps(t, whole_words(t, matches(phrase)));
+      if (c.action == VoiceAction::AllCaps) {
+        apply_all_caps(t, command_matches(t, matches(phrase), phrase));
+      }
       if (c.action == VoiceAction::InsertSnippet) {
-        apply_insert_snippet(t, whole_words(t, matches(phrase)), result.snippet);
+        apply_insert_snippet(t, command_matches(t, matches(phrase), phrase), result.snippet);
       }
     }
   }

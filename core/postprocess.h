@@ -7,15 +7,16 @@
 // restore_yo re-join the words with single spaces, so line breaks become
 // spaces there; auto_capitalize changes nothing but the letters it raises.
 //
-//   remove_fillers("Ну, это, типа, нормально.", fillers) == "это, нормально."
+//   remove_fillers("Ну, это, типа, нормально.", fillers) == "это нормально."
 //   restore_yo("ЕЩЕ ушел")                                  == "Ещё ушёл"
-//   auto_capitalize("привет. как дела?")                    == "Привет. Как дела?"
+//   auto_capitalize("привет. как дела? iPhone")             == "Привет. Как дела? iPhone"
 //
 // Thread rule: pure functions, safe from any thread.
 #pragma once
 
+#include "core/fillers.h"
+
 #include <array>
-#include <span>
 #include <string>
 #include <string_view>
 
@@ -27,31 +28,27 @@ namespace orlisk {
 inline constexpr std::array<std::string_view, 8> kYoWords = {
     "нашёл", "ушёл", "пришёл", "пошёл", "своё", "твоё", "её", "ещё"};
 
-// Fillers that are ordinary words too ("I would like to go", "It looks like
-// rain", "what sort of car"): they count only where commas set them off
-// ("it was, like, great") or at a sentence's start before a comma ("Like, I
-// think").
-inline constexpr std::array<std::string_view, 2> kSetOffFillers = {"like", "sort of"};
-
-// The text without the fillers (compared ignoring case), words joined by
-// single spaces.
-// - Each filler with a space goes once, where it stands as whole words (not
-//   in "в общем-то"), with the commas that set it off: its own comma after
-//   it, and the comma before it when another mark or the end follows. One
-//   of kSetOffFillers goes only where set off.
-// - Then every word whose core is a one-word filler goes with the marks
-//   attached to it ("ну," whole); a sentence end among them stays with the
-//   word before ("Ты придёшь, ну?" gives "Ты придёшь?"). The words of
-//   kSetOffFillers go only where set off, and take the comma before them.
-std::string remove_fillers(std::string_view text, std::span<const std::string_view> fillers);
-
 // The words of the ё table written with ё again, words joined by single
 // spaces; a blank text comes back unchanged.
 std::string restore_yo(std::string_view text);
 
 // The first letter of the text and of every sentence upper-cased; nothing
 // else changes. Sentences end as sentence_ends() says, without closing
-// marks: "конец.» начало" and "и т. д. и" go on.
+// marks: "конец.» начало", "и т. д. и" and "3 p.m. tomorrow" go on. A word
+// with a capital inside keeps its case ("iPhone", "macOS", "eBay").
 std::string auto_capitalize(std::string_view text);
+
+// `text` with a full stop appended, unless it is empty or already ends with
+// a final mark: ".", "!", "?", "…", a clause mark (",", ";", ":"), or a
+// closing quote or bracket after a sentence mark ('"I'll be there."',
+// "«Ты придёшь?»"). Blanks at the end are looked past.
+std::string with_trailing_period(std::string_view text);
+
+// A one-line text as a prompt would take it, without the sentence styling
+// a recogniser adds: the capital of its first letter (when the rest of the
+// first word is lower case) and one final full stop go ("Git status." ->
+// "git status", "Docker ps -a." -> "docker ps -a"; "NASA." -> "NASA",
+// "Wait..." -> "wait..."). A text of several lines comes back unchanged.
+std::string without_sentence_styling(std::string_view text);
 
 }  // namespace orlisk

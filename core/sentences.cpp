@@ -19,22 +19,30 @@ struct Abbreviation {
   std::string_view word;
   bool may_close;
 };
-constexpr std::array<Abbreviation, 26> kAbbreviations = {{
+constexpr std::array<Abbreviation, 52> kAbbreviations = {{
+    // Russian.
     {"т.д.", true},   {"т.п.", true},   {"т.е.", false},  {"т.к.", false},
-    {"др.", true},    {"пр.", true},    {"см.", true},    {"ср.", false},
-    {"г.", true},     {"гг.", true},    {"тыс.", true},   {"млн.", true},
-    {"млрд.", true},  {"руб.", true},   {"стр.", true},   {"etc.", true},
-    {"e.g.", false},  {"i.e.", false},  {"vs.", false},   {"mr.", false},
-    {"mrs.", false},  {"ms.", false},   {"dr.", false},   {"prof.", false},
-    {"им.", false},   {"ул.", false},
-}};
-// "т. д." written as two words: the second word after "т.".
+    {"т.н.", false},  {"т.ч.", false},  {"др.", true},    {"пр.", true},
+    {"см.", true},    {"ср.", false},   {"напр.", false}, {"г.", true},
+    {"гг.", true},    {"в.", true},     {"вв.", true},    {"тыс.", true},
+    {"млн.", true},   {"млрд.", true},  {"руб.", true},   {"коп.", true},
+    {"стр.", true},   {"рис.", true},   {"мин.", true},   {"сек.", true},
+    {"д.", true},     {"п.", true},     {"с.", true},     {"ч.", true},
+    {"кв.", true},    {"обл.", true},   {"им.", false},
+    {"ул.", false},   {"проф.", false}, {"акад.", false},
+    // English.
+    {"etc.", true},   {"e.g.", false},  {"i.e.", false},  {"vs.", false},
+    {"a.m.", true},   {"p.m.", true},   {"u.s.", true},   {"u.k.", true},
+    {"inc.", true},   {"ltd.", true},   {"jr.", true},    {"approx.", false},
+    {"mr.", false},   {"mrs.", false},  {"ms.", false},   {"dr.", false},
+    {"prof.", false}, {"st.", false},
+}};// "т. д." written as two words: the second word after "т.".
 struct SpacedTail {
   std::string_view word;
   bool may_close;
 };
-constexpr std::array<SpacedTail, 4> kAfterT = {{
-    {"д.", true}, {"п.", true}, {"е.", false}, {"к.", false}}};
+constexpr std::array<SpacedTail, 6> kAfterT = {{
+    {"д.", true}, {"п.", true}, {"е.", false}, {"к.", false}, {"н.", false}, {"ч.", false}}};
 
 constexpr std::size_t kLongestWord = 16;  // bytes; longer words are no abbreviation
 
@@ -102,9 +110,6 @@ std::optional<bool> abbreviation(std::string_view text, std::size_t word_start,
   char buf[3 * kLongestWord];
   auto lowered = lowered_short(word, buf);
   if (!lowered) return std::nullopt;
-  for (const Abbreviation& a : kAbbreviations) {
-    if (*lowered == a.word) return a.may_close;
-  }
   auto tail = std::find_if(kAfterT.begin(), kAfterT.end(),
                            [&](const SpacedTail& t) { return *lowered == t.word; });
   if (*lowered == "т.") {
@@ -123,6 +128,9 @@ std::optional<bool> abbreviation(std::string_view text, std::size_t word_start,
     char prev_buf[3 * kLongestWord];
     auto prev = lowered_short(word_ending_at(text, before), prev_buf);
     if (before < word_start && prev && *prev == "т.") return tail->may_close;
+  }
+  for (const Abbreviation& a : kAbbreviations) {
+    if (*lowered == a.word) return a.may_close;
   }
   return std::nullopt;
 }

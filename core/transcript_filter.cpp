@@ -105,8 +105,37 @@ bool is_closing_phrase(std::string_view lowered) {
          kClosingPhrases.end();
 }
 
-// The sentences of `text` without those that hold a credit or are nothing
-// but a closing phrase; the user's own sentences around them stay.
+// Whether every sentence of the text is a closing phrase ("Thanks for
+// watching! Subtitles by the Amara.org community").
+bool is_only_closing_phrases(std::string_view text) {
+  std::vector<std::size_t> ends = sentence_ends(text);
+  if (ends.empty() || ends.back() < text.size()) ends.push_back(text.size());
+  std::size_t start = 0;
+  bool any = false;
+  for (std::size_t end : ends) {
+    std::string_view sentence = unicode::trim(text.substr(start, end - start));
+    start = end;
+    if (sentence.empty()) continue;
+    if (!is_closing_phrase(lower_text(sentence))) return false;
+    any = true;
+  }
+  return any;
+}
+
+// Whether the text holds music notes and no word.
+bool is_only_music(std::string_view text) {
+  bool note = false;
+  for (std::size_t i = 0; i < text.size();) {
+    auto d = decode_at(text, i);
+    if (is_word_character(d.cp)) return false;
+    note = note || kMusicNotes.find(d.cp) != std::u32string_view::npos;
+    i += d.len;
+  }
+  return note;
+}
+
+// The sentences of `text` without those that hold a credit; the user's own
+// sentences around them stay.
 std::string drop_credit_sentences(std::string_view text) {
   std::vector<std::size_t> ends = sentence_ends(text);
   if (ends.empty() || ends.back() < text.size()) ends.push_back(text.size());
@@ -118,7 +147,7 @@ std::string drop_credit_sentences(std::string_view text) {
     start = end;
     if (sentence.empty()) continue;
     std::string lowered = lower_text(sentence);
-    if (contains_any(lowered, kCreditPhrases) || is_closing_phrase(lowered)) continue;
+    if (contains_any(lowered, kCreditPhrases)) continue;
     if (!out.empty()) out.push_back(' ');
     out.append(sentence);
   }
@@ -130,8 +159,10 @@ std::string drop_credit_sentences(std::string_view text) {
 std::string filter_transcript(std::string_view text) {
   const std::string plain = strip_control_characters(text);
   std::string cleaned = drop_tag_words(drop_tag_spans(plain));
-  if (is_repetition_run(cleaned)) return {};
-  return drop_credit_sentences(unicode::trim(cleaned));
+  if (is_repetition_run(cleaned) || is_only_music(cleaned)) return {};
+  std::string kept = drop_credit_sentences(unicode::trim(cleaned));
+  // Only a text that is nothing but closing phrases was never said.
+  return is_only_closing_phrases(kept) ? std::string() : kept;
 }
 
 }  // namespace orlisk

@@ -8,13 +8,16 @@
 // Bracketed tags are cut out, and so are tag words in brackets or
 // parentheses ("(music)") or when they are all that was said ("Music."); a
 // tag word in a sentence of the user's stays ("Turn down the music please").
-// A repetition run empties the whole text (nothing usable was said); a
-// sentence that holds a credit or is nothing but a closing phrase goes, and
-// the user's other sentences stay.
+// A repetition run, a text of nothing but music notes ("♪ ♪") and a text
+// that is nothing but a closing phrase empty the whole text (nothing usable
+// was said); a closing phrase after the user's own words is theirs and
+// stays. A sentence that holds a credit goes, the user's other sentences
+// stay.
 //
-//   filter_transcript("[Music] Привет")                   == "Привет"
-//   filter_transcript("Спасибо за просмотр!")              == ""
-//   filter_transcript("Всем пока. Спасибо за просмотр!")   == "Всем пока."
+//   filter_transcript("[Music] Привет")                          == "Привет"
+//   filter_transcript("Thanks for watching!")                    == ""
+//   filter_transcript("Всем пока. Спасибо за просмотр!")          == "Всем пока. Спасибо за просмотр!"
+//   filter_transcript("Ну вот. Субтитры сделал DimaTorzok")      == "Ну вот."
 //
 // Thread rule: pure function, safe from any thread.
 #pragma once
@@ -37,9 +40,13 @@ inline constexpr std::array<std::string_view, 8> kCreditPhrases = {
     "dimatorzok",          "субтитры сделал",     "субтитры делал",
     "субтитры создавал",   "субтитры добавил",    "субтитры подготовил",
     "субтитры предоставлены", "редактор субтитров"};
-inline constexpr std::array<std::string_view, 5> kClosingPhrases = {
-    "спасибо за просмотр", "продолжение следует", "подписывайтесь на канал",
-    "не забудьте подписаться", "ставьте лайки и подписывайтесь"};
+inline constexpr std::array<std::string_view, 8> kClosingPhrases = {
+    "спасибо за просмотр",    "продолжение следует",
+    "подписывайтесь на канал", "не забудьте подписаться",
+    "ставьте лайки и подписывайтесь", "thanks for watching",
+    "thank you for watching", "subtitles by the amara.org community"};
+// Music notes, which such recognisers write for music and singing.
+inline constexpr std::u32string_view kMusicNotes = U"\u2669\u266A\u266B\u266C\U0001F3B5\U0001F3B6\U0001F3BC";
 
 // The text without control characters (but line feed and tab) and
 // recognition artefacts, trimmed; empty when nothing

@@ -101,6 +101,10 @@ bool is_numeric(char32_t c) {
 
 bool is_word_char(char32_t c) { return is_alphabetic(c) || is_numeric(c); }
 
+bool is_combining_mark(char32_t c) {
+  return u_charType(static_cast<UChar32>(c)) == U_NON_SPACING_MARK;
+}
+
 namespace {
 
 // ICU works in UTF-16; convert, map, convert back. Invalid input bytes

@@ -49,6 +49,9 @@ bool is_lowercase(char32_t c);
 bool is_numeric(char32_t c);
 // Alphabetic or numeric: what the text rules call a word character.
 bool is_word_char(char32_t c);
+// General category Mn, a mark that combines with the character before it
+// (U+0307 of "i̇").
+bool is_combining_mark(char32_t c);
 
 // Full default case mapping of a whole text.
 std::string to_lower(std::string_view s);

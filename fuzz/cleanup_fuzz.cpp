@@ -1,7 +1,9 @@
 // The clean-up rules and the artefact filter over arbitrary text. Checks
 // that valid UTF-8 stays valid, that the filter and filler removal never
-// grow a text, that re-joined outputs hold no doubled or edge spaces, and
-// that sentence ends are ascending character boundaries.
+// grow a text, that re-joined outputs hold no doubled or edge spaces, that
+// sentence ends are ascending character boundaries, and that no rule loses
+// a word that is not a listed filler (fuzz/kept_words.h).
+#include "fuzz/kept_words.h"
 #include "core/postprocess.h"
 #include "core/sentences.h"
 #include "core/transcript_filter.h"
@@ -59,6 +61,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (valid) {
     for (const std::string* s : {&no_fillers, &yo, &caps, &filtered}) {
       if (!unicode::is_valid_utf8(*s)) std::abort();
+    }
+    if (!orlisk::fuzzing::lost_words(text, no_fillers, kFillers).empty()) std::abort();
+    if (!orlisk::fuzzing::lost_words(text, caps, {}).empty()) std::abort();
+    if (!orlisk::fuzzing::lost_words(text, yo, {}).empty()) std::abort();
+    if (!orlisk::fuzzing::lost_words(text, with_trailing_period(text), {}).empty()) std::abort();
+    if (!orlisk::fuzzing::lost_words(text, without_sentence_styling(text), {}).empty()) {
+      std::abort();
     }
   }
   return 0;

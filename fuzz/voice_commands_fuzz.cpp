@@ -1,5 +1,8 @@
 // Spoken commands over arbitrary text, manual punctuation on and off. Checks
-// that valid UTF-8 stays valid and that a snippet name is never blank.
+// that valid UTF-8 stays valid, that a snippet name is never blank, and
+// that no word is lost but the command phrases' own (a deleted sentence
+// aside; fuzz/kept_words.h).
+#include "fuzz/kept_words.h"
 #include "core/commands.h"
 #include "core/unicode.h"
 
@@ -11,12 +14,26 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const auto table = orlisk::voice_command_table();
+  static const std::vector<std::string_view> phrases = [] {
+    std::vector<std::string_view> out;
+    for (const orlisk::VoiceCommand& c : table) {
+      for (const std::string& p : c.phrases) out.push_back(p);
+    }
+    return out;
+  }();
   std::string_view text(reinterpret_cast<const char*>(data), size);
   const bool valid = orlisk::unicode::is_valid_utf8(text);
+  const std::string lowered = valid ? orlisk::unicode::to_lower(text) : std::string();
+  const bool deletes = lowered.find("scratch") != std::string::npos ||
+                       lowered.find("зачеркни") != std::string::npos;
   for (bool manual : {false, true}) {
     orlisk::VoiceCommandResult r = orlisk::apply_voice_commands(text, table, manual);
     if (valid && !orlisk::unicode::is_valid_utf8(r.text)) std::abort();
     if (r.snippet && orlisk::unicode::is_blank(*r.snippet)) std::abort();
+    if (valid && !deletes &&
+        !orlisk::fuzzing::lost_words(text, r.text + " " + r.snippet.value_or(""), phrases).empty()) {
+      std::abort();
+    }
   }
   // Matches agree with the plain reading of the rule: from every character,
   // extend a candidate until its lower-cased form is as long as the

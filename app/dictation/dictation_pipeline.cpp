@@ -8,6 +8,7 @@
 #include "app/postprocess/snippet_expansion.h"
 #include "core/control_chars.h"
 #include "core/normalize.h"
+#include "core/postprocess.h"
 #include "core/profiles.h"
 #include "core/unicode.h"
 
@@ -104,9 +105,15 @@ void DictationPipeline::finish_dictation(std::string_view recognised, Transcript
   bool manual_punctuation = settings.manual_punctuation || profile.manual_punctuation;
   VoiceCommandResult commanded = apply_voice_commands(recognised, voice_commands_, manual_punctuation);
   std::string text = std::move(commanded.text);
-  if (commanded.snippet) {
-    // The expanded body replaces the whole text.
-    if (auto body = expand_snippet_by_name(*parts_.db, *commanded.snippet)) text = std::move(*body);
+  std::optional<std::string> body;
+  // The expanded body replaces the whole text.
+  if (commanded.snippet) body = expand_snippet_by_name(*parts_.db, *commanded.snippet);
+  if (body) {
+    text = std::move(*body);
+  } else if (!profile.auto_punctuation) {
+    // Where the program adds no punctuation (a terminal, an editor), the
+    // recogniser's own capital and full stop would never have been typed.
+    text = without_sentence_styling(text);
   }
 
   {
@@ -131,12 +138,9 @@ void DictationPipeline::finish_dictation(std::string_view recognised, Transcript
   // typed as a keystroke or cut the paste off (NUL); line feeds and tabs stay.
   text = strip_control_characters(text);
 
-  // Only the last byte is looked at: a text ending in a space, a bracket or
-  // any non-ASCII character gets the period.
-  if (profile.auto_punctuation && profile.trailing_period && !text.empty() &&
-      text.back() != '.' && text.back() != '!' && text.back() != '?') {
-    text.push_back('.');
-  }
+  // One final mark: none is added after "…", after a clause mark, or after
+  // a quote or bracket that closes a finished sentence.
+  if (profile.auto_punctuation && profile.trailing_period) text = with_trailing_period(text);
   std::size_t char_count = unicode::count_scalars(text);
 
   log::info(kTarget, "transcription complete",

@@ -11,9 +11,13 @@
 // words of each line with single spaces and keep the line breaks, so a spoken
 // line break or paragraph survives the clean-up.
 //
-// Dictionary matching is by word beginning (the lower-cased word starts with
-// the heard text) or by Snowball stem (Russian when the word holds a Cyrillic
-// letter, English otherwise); the earlier pair wins. The dictionary is built
+// Dictionary matching is by word beginning (the lower-cased word is the heard
+// text followed by nothing or an inflection ending of its language, such as
+// "гитхабе", "гитхабом", "githubs") or by Snowball stem (Russian when the word
+// holds a Cyrillic letter, English otherwise); the earlier pair wins. A word
+// that merely begins with the heard text is another word: with the pair
+// (вью, Vue) "вьюга" stays, with (телеграм, Telegram) "телеграмма" stays. The
+// dictionary is built
 // (its heard texts stemmed) once per change of the pairs and shared
 // (replacement_dictionary.h); a dictation stems only its own words.
 //

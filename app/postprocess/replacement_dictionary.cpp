@@ -1,11 +1,21 @@
 #include "app/postprocess/replacement_dictionary.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "app/postprocess/word_stemmer.h"
 #include "core/unicode.h"
 
 namespace orlisk {
+
+bool is_inflected_rest(std::string_view rest) {
+  std::string_view ending = rest.substr(0, rest.find('-'));
+  if (ending.empty()) return true;
+  auto in = [&](const auto& list) {
+    return std::find(std::begin(list), std::end(list), ending) != std::end(list);
+  };
+  return has_russian_letter(ending) ? in(kRussianEndings) : in(kEnglishEndings);
+}
 
 std::shared_ptr<const ReplacementDictionary> ReplacementDictionary::build(
     const std::vector<ReplacementPair>& pairs) {
@@ -34,7 +44,10 @@ std::optional<std::size_t> ReplacementDictionary::first_beginning(std::string_vi
   // Every prefix, byte by byte, as a byte-wise "begins with" would try.
   for (std::size_t len = 1; len <= longest; ++len) {
     auto it = by_heard_.find(lower.substr(0, len));
-    if (it != by_heard_.end() && (!first || it->second < *first)) first = it->second;
+    if (it != by_heard_.end() && (!first || it->second < *first) &&
+        is_inflected_rest(lower.substr(len))) {
+      first = it->second;
+    }
   }
   return first;
 }

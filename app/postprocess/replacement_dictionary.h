@@ -25,6 +25,22 @@ namespace orlisk {
 // An ordered (heard, replacement) pair of the replacement dictionary.
 using ReplacementPair = std::pair<std::string, std::string>;
 
+// The inflection endings after which a word is still the heard word, lower
+// case: Russian noun and adjective endings, English plural, possessive and
+// verb endings. Anything after a hyphen is another part of a compound
+// ("гитхаб-аккаунт").
+inline constexpr std::string_view kRussianEndings[] = {
+    "а",  "я",  "у",  "ю",  "е",  "и",  "ы",   "о",   "ом",  "ем",  "ём",  "ой",
+    "ей", "ою", "ею", "ам", "ям", "ами", "ями", "ах",  "ях",  "ов",  "ев",  "ью",
+    "ый", "ий", "ая", "яя", "ое", "ее", "ые",  "ие",  "ого", "его", "ому", "ему",
+    "ым", "им", "ых", "их", "ую", "юю"};
+inline constexpr std::string_view kEnglishEndings[] = {"s", "es", "'s", "\u2019s", "ed", "ing"};
+
+// Whether `rest`, what follows a heard text in a lower-cased word, keeps
+// the word the heard one: nothing, an inflection ending, or either before a
+// hyphen.
+bool is_inflected_rest(std::string_view rest);
+
 // One dictionary entry derived from a pair.
 struct ReplacementEntry {
   std::string heard_lower;  // heard text lower-cased, surrounding spaces kept
@@ -44,7 +60,8 @@ class ReplacementDictionary {
   bool empty() const { return entries_.empty(); }
 
   // The first entry (in pair order) whose heard_lower is a byte prefix of
-  // `lower` (equal counts), and the first whose stem is `stem`.
+  // `lower` followed there by an inflected rest (equal counts; "вью" is no
+  // beginning of "вьюга"), and the first whose stem is `stem`.
   std::optional<std::size_t> first_beginning(std::string_view lower) const;
   std::optional<std::size_t> first_with_stem(std::string_view stem) const;
 

@@ -21,6 +21,8 @@ std::string stem_with(sb_stemmer* stemmer, const std::string& word) {
                      static_cast<std::size_t>(sb_stemmer_length(stemmer)));
 }
 
+}  // namespace
+
 bool has_russian_letter(std::string_view lower) {
   for (std::size_t i = 0; i < lower.size();) {
     unicode::Decoded d = unicode::decode_at(lower, i);
@@ -29,8 +31,6 @@ bool has_russian_letter(std::string_view lower) {
   }
   return false;
 }
-
-}  // namespace
 
 struct WordStemmer::Stemmers {
   StemmerPtr russian{sb_stemmer_new("russian", "UTF_8")};

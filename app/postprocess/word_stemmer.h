@@ -15,6 +15,9 @@
 
 namespace orlisk {
 
+// Whether a lower-cased word holds a letter а..я or ё: it is Russian then.
+bool has_russian_letter(std::string_view lower);
+
 class WordStemmer {
  public:
   // Never fails: a stemmer that cannot be created (out of memory) makes

@@ -48,7 +48,8 @@ TEST(VoiceCommands, LineBreaks) {
   check({
       {"первая строка с новой строки вторая", false, "первая строка\nвторая"},
       {"раз абзац два", false, "раз\n\nдва"},
-      {"a new line b New Line c", false, "a\nb\nc"},
+      // (x, y, z rather than a, b, c: "a new line" is the user's words.)
+      {"x new line y New Line z", false, "x\ny\nz"},
       {"new paragraph текст", false, "текст"},  // a blank first line is trimmed away
       {"  раз   два  ", false, "раз два"},
   });
@@ -64,7 +65,7 @@ TEST(VoiceCommands, AllCapsAndSnippets) {
       {"вставь сниппет подпись", false, "", "подпись"},
       {"Добрый день. Вставь сниппет адрес.", false, "Добрый день.", "адрес."},
       {"вставь сниппет", false, "вставь сниппет"},
-      {"insert snippet a insert snippet b", false, "insert snippet a", "b"},
+      {"insert snippet x insert snippet y", false, "insert snippet x", "y"},
   });
 }
 
@@ -130,6 +131,108 @@ TEST(VoiceCommands, RecogniserPunctuationAroundCommandsGoes) {
       {"Конец. Абзац.", false, "Конец."},
       // Without manual punctuation the mark phrases are words like others.
       {"Привет, запятая, как дела?", false, "Привет, запятая, как дела?"},
+  });
+}
+
+// A phrase that is plainly part of the sentence stays: after a word that
+// makes one noun group with it, opening a fixed expression, or (deleting
+// phrases) with a word after it in its clause. Checked with spoken
+// punctuation on and off.
+TEST(VoiceCommands, PhrasesThatArePartOfTheSentenceStay) {
+  const char* sentences[] = {
+      "I really need to scratch that itch.",
+      "Scratch that itch, please.",
+      "Зачеркни последнее предложение и перепиши его.",
+      "Let me add a new line of products.",
+      "Our new line of shoes is out.",
+      "Every new line starts with a tab.",
+      "The new paragraph looks better.",
+      "There is a question mark over his future.",
+      "That question mark is confusing.",
+      "Put the question mark at the end.",
+      "He was treated for colon cancer.",
+      "This colon is wrong.",
+      "Add a dash of salt.",
+      "I have to dash.",
+      "My dash is too long.",
+      "His colon was removed.",
+      "Can you scratch that?",
+      "I'll scratch that.",
+      "We must dash.",
+      "We need to insert snippet text here.",
+      "Это моя точка зрения.",
+      "Эта точка на карте — наш дом.",
+      "Та точка была ближе.",
+      "Точка отсчёта — понедельник.",
+      "Точка отсчета — понедельник.",
+      "Это точка невозврата.",
+      "Точка доступа не отвечает.",
+      "Точка сбора у входа.",
+      "Здесь нужна точка с запятой.",
+      "Перепиши первый абзац, он длинный.",
+      "Каждый абзац начинается с отступа.",
+      "Следующий абзац про деньги.",
+      "Этот абзац лишний.",
+      "Эта запятая лишняя.",
+      "Каждая запятая на месте.",
+      "Этот вопросительный знак лишний.",
+      "Моё двоеточие стоит не там.",
+      "Каждое тире длинное.",
+  };
+  for (const char* s : sentences) {
+    check({{s, false, s}, {s, true, s}});
+  }
+}
+
+// Wherever the phrase may be a command it still acts, the examples of the
+// rules included.
+TEST(VoiceCommands, PhrasesThatMayBeCommandsStillAct) {
+  check({
+      {"первая строка с новой строки вторая", false, "первая строка\nвторая"},
+      {"Первая строка, с новой строки, вторая.", false, "Первая строка,\nвторая."},
+      {"раз абзац два", false, "раз\n\nдва"},
+      {"Первое точка второе точка", true, "Первое. второе."},
+      {"Первая точка вторая точка", true, "Первая точка вторая точка"},
+      {"Привет запятая как дела вопросительный знак", true, "Привет, как дела?"},
+      {"Что это вопросительный знак", true, "Что это?"},
+      {"Первое двоеточие купить хлеб", true, "Первое: купить хлеб"},
+      {"Это двоеточие список", true, "Это: список"},
+      {"Он пришёл тире и ушёл", true, "Он пришёл — и ушёл"},
+      {"Это конец точка", true, "Это конец."},
+      {"Hello new line world", false, "Hello\nworld"},
+      {"Dear team, new paragraph, thanks.", false, "Dear team,\n\nthanks."},
+      {"What time is it question mark", true, "What time is it?"},
+      {"Note colon buy milk", true, "Note: buy milk"},
+      {"Wait dash what", true, "Wait — what"},
+      {"How are you question mark", true, "How are you?"},
+      {"Did you ask her question mark", true, "Did you ask her?"},
+      {"Thank you new line Best regards", false, "Thank you\nBest regards"},
+      {"Scratch that.", false, ""},
+      {"Hello. Scratch that, let's start over.", false, "let's start over."},
+      {"Hello. Scratch that — start over.", false, "start over."},
+      {"Раз. Два, зачеркни последнее предложение", false, "Раз."},
+      {"Заголовок всё заглавными: важное сообщение", false, "Заголовок : ВАЖНОЕ СООБЩЕНИЕ"},
+      {"Добрый день. Вставь сниппет адрес.", false, "Добрый день.", "адрес."},
+  });
+}
+
+// Interjections or fillers before the deleting phrase make no sentence of
+// their own words: the sentence before goes.
+TEST(VoiceCommands, DeleteLastSentenceAfterAnInterjection) {
+  check({
+      {"Встретимся в пять. Ой, зачеркни последнее предложение. Встретимся в шесть.", false,
+       "Встретимся в шесть."},
+      {"Let's meet at five. Actually, scratch that. Let's meet at six.", false,
+       "Let's meet at six."},
+      {"Раз. Два. Ой, блин, зачеркни последнее предложение. Три.", false, "Раз. Три."},
+      {"Купи хлеб. Нет, нет, зачеркни последнее предложение.", false, ""},
+      {"Раз. Два. Ну, в общем, зачеркни последнее предложение.", false, "Раз."},
+      {"First point. Second point. Oops, scratch that!", false, "First point."},
+      {"One. Two. Oh wait, scratch that. Three.", false, "One. Three."},
+      {"One. Two. Um, you know, scratch that.", false, "One."},
+      // Words of the user's own before the phrase: their sentence goes.
+      {"Раз. Два, ой, зачеркни последнее предложение.", false, "Раз."},
+      {"One. Two, sorry, scratch that. Three.", false, "One. Three."},
   });
 }
 

@@ -18,23 +18,24 @@ struct Case {
 
 TEST(RemoveFillers, DropsFillerWordsAndPhrases) {
   const Case cases[] = {
-      {"Ну, это, типа, нормально.", "это, нормально."},
+      // Both commas that set "типа" off go with it.
+      {"Ну, это, типа, нормально.", "это нормально."},
       // The commas that set a removed filler off go with it.
       {"Ну, в общем, да", "да"},
       {"Это был, в общем, хороший день", "Это был хороший день"},
       {"В общем, всё хорошо.", "всё хорошо."},
       {"Да, в общем.", "Да."},
-      {"Всё хорошо в общем.", "Всё хорошо."},
+      {"Всё хорошо, в общем.", "Всё хорошо."},
       {"Ты придёшь, ну?", "Ты придёшь?"},
       {"Это хорошо, типа.", "Это хорошо."},
-      {"So, you know, it works, sort of.", "So it works."},
+      {"So, you know, it works, sort of.", "So, it works."},
       // Joined by a hyphen it is one word, no filler.
       {"В общем-то всё хорошо", "В общем-то всё хорошо"},
       {"Кое-как бы сделал", "Кое-как бы сделал"},
-      {"как бы да, как бы нет", "да, как бы нет"},
+      {"Как бы, да, это так", "да, это так"},
       {"как быстро", "как быстро"},
       {"никак бы", "никак бы"},
-      {"никак бы, как бы так", "никак бы, так"},  // search goes on past a rejected hit
+      {"никак бы, как бы, так", "никак бы так"},  // search goes on past a rejected hit
       // "like" is a filler only where commas set it off.
       {"Like, I think it works…", "I think it works…"},
       {"It was, like, great.", "It was great."},
@@ -57,11 +58,101 @@ TEST(RemoveFillers, DropsFillerWordsAndPhrases) {
       {"ммм... да", "да"},
       {"раз\nдва", "раз два"},
       {"You Know, ok", "ok"},
-      {"— ну —", "— —"},
+      {"— ну —", ""},
+      {"— —", "— —"},  // a lone mark is never a filler
       {"", ""},
       // İ lower-cases to two characters; a hit inside it is no occurrence.
-      {"İ в общем ẞ", "İ ẞ"},
-      {"xİ you know", "xİ"},
+      {"İ, в общем, ẞ", "İ ẞ"},
+      {"xİ, you know", "xİ"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.in);
+    EXPECT_EQ(remove_fillers(c.in, kFillers), c.out);
+  }
+}
+
+// Most fillers are ordinary words too; inside a clause, without the
+// recogniser's commas around them, they are the user's words.
+TEST(RemoveFillers, FillersThatAreWordsStayInsideAClause) {
+  const char* sentences[] = {
+      "Напиши в общем чате.",
+      "Какого типа этот файл?",
+      "Объяви переменную типа string.",
+      "Сделай текст короче.",
+      "Сделай короче, пожалуйста.",
+      "Текст стал короче, но ненамного.",
+      "Как бы ты поступил?",
+      "Я не знаю, как бы это сказать.",
+      "Ну и погода!",
+      "Ну что, пошли?",
+      "Ну?",
+      "Ну ладно.",
+      "Это типа шутка.",
+      "Он как бы пришёл.",
+      "Короче говоря, всё хорошо.",
+      "Мы говорили в общем и целом.",
+      "В общем-то, ясно.",
+      "Толщина листа 5 мм.",
+      "Отступ 20 мм, поля 15 мм.",
+      "Винт 3 мм. Гайка 4 мм.",
+      "Do you know where the keys are?",
+      "You know what? Let's go.",
+      "If you know, tell me.",
+      "I would like to go.",
+      "It looks like rain.",
+      "Like I said, it works.",
+      "Do you like it?",
+      "What sort of car is it?",
+      "I sort of agree.",
+      "It's kinda cold.",
+      "They were like, wow.",
+      "The wire is 5 um thick.",
+  };
+  for (const char* s : sentences) {
+    SCOPED_TRACE(s);
+    EXPECT_EQ(remove_fillers(s, kFillers), s);
+  }
+}
+
+// Set off by commas or other clause marks, or opening a sentence before a
+// comma, a filler goes with the commas that were there only for it; a
+// hesitation sound goes wherever it stands but after a number.
+TEST(RemoveFillers, SetOffFillersGoWithTheirCommas) {
+  const Case cases[] = {
+      {"Он, типа, не придёт.", "Он не придёт."},
+      {"Ну, это так.", "это так."},
+      {"Короче, я опоздаю.", "я опоздаю."},
+      {"Это было, как бы, странно.", "Это было странно."},
+      {"Всё готово, в общем.", "Всё готово."},
+      {"В общем, всё готово.", "всё готово."},
+      {"Текст стал короче, типа, вдвое.", "Текст стал короче вдвое."},
+      {"Ты придёшь, ну?", "Ты придёшь?"},
+      {"Я думаю, ну, что он прав.", "Я думаю, что он прав."},
+      {"Он — ну — не придёт.", "Он не придёт."},
+      {"Раз — ну, два.", "Раз — два."},
+      {"Итак: ну, начнём.", "Итак: начнём."},
+      {"Ладно. Ну, пошли.", "Ладно. пошли."},
+      {"Ладно. Ну. Пошли.", "Ладно. Пошли."},
+      {"Ну, типа, ммм, короче, вот.", "вот."},
+      {"Ээ, давай завтра.", "давай завтра."},
+      {"Давай, ммм, завтра.", "Давай завтра."},
+      {"Давай ммм завтра.", "Давай завтра."},
+      {"Привет, ммм... как дела?", "Привет, как дела?"},
+      {"Это, ээ, 5 мм, ну, примерно.", "Это 5 мм примерно."},
+      {"Um, I think, uh, we should go.", "I think we should go."},
+      {"Do you like, uh, jazz?", "Do you like jazz?"},
+      {"It's like, you know, really hard.", "It's really hard."},
+      {"It's like, um, you know, really hard.", "It's really hard."},
+      {"You know, I never liked it.", "I never liked it."},
+      {"It was, like, amazing.", "It was amazing."},
+      {"It works, sort of.", "It works."},
+      {"So, um, what now?", "So, what now?"},
+      {"Well, you know, it's complicated.", "Well, it's complicated."},
+      {"Да, типа, я приду.", "Да, я приду."},
+      {"Он так, ну, странно смотрит.", "Он так странно смотрит."},
+      {"I, uh, forgot.", "I forgot."},
+      {"Uh, hello?", "hello?"},
+      {"Kinda, yes.", "yes."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.in);
@@ -72,8 +163,8 @@ TEST(RemoveFillers, DropsFillerWordsAndPhrases) {
 TEST(RemoveFillers, MatchesAcrossLengthChangingCase) {
   // A filler that itself holds İ is found ignoring case: both sides lower to i̇.
   constexpr std::array<std::string_view, 1> fillers = {"aİ b"};
-  EXPECT_EQ(remove_fillers("x AI\xCC\x87 B y", fillers), "x y");
-  EXPECT_EQ(remove_fillers("x aİ b", fillers), "x");
+  EXPECT_EQ(remove_fillers("x, AI\xCC\x87 B, y", fillers), "x y");
+  EXPECT_EQ(remove_fillers("x, aİ b", fillers), "x");
   EXPECT_EQ(remove_fillers("x", fillers), "x");
 }
 
@@ -125,6 +216,115 @@ TEST(AutoCapitalize, RaisesSentenceStarts) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.in);
     EXPECT_EQ(auto_capitalize(c.in), c.out);
+  }
+}
+
+// A full stop after a common abbreviation goes on with the sentence (a
+// small list per language); one that may close a sentence ends it only
+// before a capital.
+TEST(AutoCapitalize, NoCapitalAfterAnAbbreviation) {
+  const char* sentences[] = {
+      "Let's meet at 3 p.m. tomorrow.",
+      "Call me at 10 a.m. sharp.",
+      "The U.S. government said no.",
+      "Buy fruit, e.g. apples.",
+      "Use a tool, i.e. a hammer.",
+      "Cats vs. dogs, etc. and so on.",
+      "Ask Dr. smith and Mr. jones.",
+      "Купи фрукты, напр. яблоко.",
+      "Приду позже, т. е. завтра.",
+      "Купил ручки и др. книги.",
+      "Хлеб, молоко и т. д. и т. п. всё купил.",
+      "Это т. н. план, в т. ч. бюджет.",
+      "В 2020 г. было так.",
+      "Адрес: ул. Ленина, д. 5, кв. 12.",
+      "См. рис. 3 на стр. 5.",
+      "Стоит 5 тыс. руб. за штуку.",
+  };
+  for (const char* s : sentences) {
+    SCOPED_TRACE(s);
+    EXPECT_EQ(auto_capitalize(s), s);
+  }
+  const Case cases[] = {
+      {"see you at 5 p.m. then we eat.", "See you at 5 p.m. then we eat."},
+      {"see you at 5 p.m. Then we eat. ok", "See you at 5 p.m. Then we eat. Ok"},
+      {"встреча в 3 ч. утра. потом сон", "Встреча в 3 ч. утра. Потом сон"},
+      {"it's in the U.S. now", "It's in the U.S. now"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.in);
+    EXPECT_EQ(auto_capitalize(c.in), c.out);
+  }
+}
+
+TEST(AutoCapitalize, WordsWithAnInnerCapitalKeepTheirCase) {
+  const Case cases[] = {
+      {"iPhone is great. eBay too. macOS is fine.", "iPhone is great. eBay too. macOS is fine."},
+      {"привет. iPhone сломался", "Привет. iPhone сломался"},
+      {"iOS 17 вышла. ура", "iOS 17 вышла. Ура"},
+      {"«eBay» закрыт. да", "«eBay» закрыт. Да"},
+      {"ipad. iphone", "Ipad. Iphone"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.in);
+    EXPECT_EQ(auto_capitalize(c.in), c.out);
+  }
+}
+
+// The default profile's full stop is added once: never after a mark that
+// already ends the text.
+TEST(TrailingPeriod, OneFinalMark) {
+  const Case cases[] = {
+      {"", ""},
+      {"Привет", "Привет."},
+      {"Hello world", "Hello world."},
+      {"Готово.", "Готово."},
+      {"Как дела?", "Как дела?"},
+      {"Ура!", "Ура!"},
+      {"Даже не знаю…", "Даже не знаю…"},
+      {"Wait...", "Wait..."},
+      {"She said, \"I'll be there at five.\"", "She said, \"I'll be there at five.\""},
+      {"Он спросил: «Ты придёшь?»", "Он спросил: «Ты придёшь?»"},
+      {"(See above.)", "(See above.)"},
+      {"Он сказал: «Да!»)", "Он сказал: «Да!»)"},
+      {"Он сказал «привет»", "Он сказал «привет»."},
+      {"(см. выше)", "(см. выше)."},
+      {"Цена 50%", "Цена 50%."},
+      {"Уважаемый Иван,", "Уважаемый Иван,"},
+      {"Список покупок:", "Список покупок:"},
+      {"Первая строка\nвторая", "Первая строка\nвторая."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.in);
+    EXPECT_EQ(with_trailing_period(c.in), c.out);
+  }
+}
+
+// Dictated into a terminal, a command line has no sentence capital and no
+// full stop; only the recogniser's styling goes.
+TEST(SentenceStyling, PromptTextLosesTheRecognisersCapitalAndFullStop) {
+  const Case cases[] = {
+      {"Git status.", "git status"},
+      {"Docker ps -a.", "docker ps -a"},
+      {"Ls -la.", "ls -la"},
+      {"Cd /tmp.", "cd /tmp"},
+      {"Sudo apt update.", "sudo apt update"},
+      {"Привет.", "привет"},
+      {"Git status", "git status"},
+      {"git status.", "git status"},
+      {"NASA.", "NASA"},
+      {"GitHub push.", "GitHub push"},
+      {"iPhone.", "iPhone"},
+      {"Wait...", "wait..."},
+      {"Как дела?", "как дела?"},
+      {"Раз.\nДва.", "Раз.\nДва."},
+      {"make", "make"},
+      {".", ""},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.in);
+    EXPECT_EQ(without_sentence_styling(c.in), c.out);
   }
 }
 

@@ -49,7 +49,7 @@ TEST(FilterTranscript, RemovesArtefacts) {
       {"a a a a b b b b c c c c c", ""},                        // 3 of 13
       {repeat("да", 10, "-"), ""},
       {repeat("Да", 10, " — "), ""},
-      // A credit or a closing phrase takes only its own sentence.
+      // A credit takes only its own sentence.
       {"Субтитры сделал кто-то", ""},
       {"Привет, субтитры сделал кто-то", ""},
       {"Ну вот. Субтитры сделал кто-то. Ещё текст", "Ну вот. Ещё текст"},
@@ -58,13 +58,49 @@ TEST(FilterTranscript, RemovesArtefacts) {
       {"Редактор субтитров А. Синецкая", ""},
       {"Субтитры DimaTorzok", ""},
       {"Спасибо за просмотр!", ""},
-      {"Всем пока. Спасибо за просмотр!", "Всем пока."},
+      // A closing phrase goes only when it is all there is: after the
+      // user's own words it is theirs.
+      {"Всем пока. Спасибо за просмотр!", "Всем пока. Спасибо за просмотр!"},
       {"Итак, задача решена. Продолжение следует... Подписывайтесь на канал!",
-       "Итак, задача решена."},
+       "Итак, задача решена. Продолжение следует... Подписывайтесь на канал!"},
+      {"Продолжение следует... Подписывайтесь на канал!", ""},
+      {"Спасибо за просмотр! Субтитры сделал DimaTorzok", ""},
       {"Спасибо за просмотр, друзья", "Спасибо за просмотр, друзья"},
       {"Спасибо   за просмотр", ""},
       {"«Продолжение следует...»", ""},
       {" \t Привет   мир \n", "Привет мир"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.in);
+    EXPECT_EQ(filter_transcript(c.in), c.out);
+  }
+}
+
+// The English closing lines and credits such recognisers write on silence,
+// and music notes, go like the Russian ones: only when they are the whole
+// text.
+TEST(FilterTranscript, EnglishArtefactsAndMusicNotes) {
+  struct Case {
+    std::string in;
+    std::string out;
+  };
+  const Case cases[] = {
+      {"Thanks for watching!", ""},
+      {"Thank you for watching.", ""},
+      {"THANK YOU FOR WATCHING", ""},
+      {"Subtitles by the Amara.org community", ""},
+      {"Thanks for watching! Subtitles by the Amara.org community", ""},
+      {"♪ ♪", ""},
+      {"♪", ""},
+      {"♪♪♪", ""},
+      {"🎵 🎶", ""},
+      {"[Music] ♪ ♪", ""},
+      {"Thanks for watching the kids yesterday.", "Thanks for watching the kids yesterday."},
+      {"Thank you for watching, everyone.", "Thank you for watching, everyone."},
+      {"See you soon. Thanks for watching!", "See you soon. Thanks for watching!"},
+      {"♪ Happy birthday to you ♪", "♪ Happy birthday to you ♪"},
+      {"I found subtitles by the Amara.org community online.",
+       "I found subtitles by the Amara.org community online."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.in);

@@ -97,6 +97,38 @@ TEST(DictationPipelineTest, ProfileDecidesPeriodCapitalsAndPunctuation) {
   }
 }
 
+// The recogniser already punctuates: the default profile adds a full stop
+// only where no final mark stands, and a profile without automatic
+// punctuation (a terminal, an editor) gets a one-line text without the
+// recogniser's sentence capital and full stop.
+TEST(DictationPipelineTest, OneFinalMarkAndPlainTextForPrompts) {
+  struct Case {
+    std::optional<std::string> app;
+    std::string heard;
+    std::string want;
+  };
+  const std::vector<Case> cases = {
+      {std::nullopt, "Даже не знаю…", "Даже не знаю…"},
+      {std::nullopt, "She said, \"I'll be there at five.\"", "She said, \"I'll be there at five.\""},
+      {std::nullopt, "Он спросил: «Ты придёшь?»", "Он спросил: «Ты придёшь?»"},
+      {std::nullopt, "Он сказал «привет»", "Он сказал «привет»."},
+      {"gnome-terminal-server", "Git status.", "git status"},
+      {"gnome-terminal-server", "Docker ps -a.", "docker ps -a"},
+      {"gnome-terminal-server", "Гитхаб.", "GitHub"},
+      {"gnome-terminal-server", "NASA.", "NASA"},
+      {"code", "Git status.", "git status"},
+      {"Telegram", "Git status.", "Git status."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.heard + " in " + c.app.value_or("no app"));
+    PipelineRig rig;
+    rig.inserter->app = c.app;
+    rig.recognizer->answer = [&](auto, auto) { return cloud_says(c.heard); };
+    rig.pipeline->process_recording(tone(), 1000);
+    EXPECT_EQ(rig.inserter->inserted(), std::vector<std::string>{c.want});
+  }
+}
+
 TEST(DictationPipelineTest, SpokenSnippetNameInsertsItsBodyAlone) {
   PipelineRig rig;
   ASSERT_TRUE(rig.db->upsert_snippet("подпись", "с уважением,\nиван"));

@@ -286,6 +286,23 @@ TEST_F(DictationE2E, ScratchingTheLastSentenceKeepsWhatFollows) {
   EXPECT_EQ(history[0].text, "Первое. Третье.");
 }
 
+// Fillers and command phrases that are words of the sentence reach the
+// window as said; the set-off filler and its commas do not.
+TEST_F(DictationE2E, WordsThatLookLikeFillersOrCommandsArePasted) {
+  start();
+  cloud_.push({200, R"({"text":"Напиши в общем чате, типа, сейчас. I really need to scratch that itch."})"});
+  with_window([&] {
+    dictate();
+    ASSERT_TRUE(overlay_.wait_for_state("active"));
+  });
+  const std::string want = "Напиши в общем чате сейчас. I really need to scratch that itch.";
+  window_->spin_until([&] { return !window_->text().empty(); }, 5s);
+  EXPECT_EQ(window_->text(), want);
+  std::vector<HistoryEntry> history = *db_->list_history(-1);
+  ASSERT_EQ(history.size(), 1u);
+  EXPECT_EQ(history[0].text, want);
+}
+
 TEST_F(DictationE2E, EveryEngineFailingShowsTheErrorAndPastesNothing) {
   start();
   cloud_.push({500, R"({"error":"upstream down"})"});

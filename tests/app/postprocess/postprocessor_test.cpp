@@ -26,18 +26,21 @@ TEST(PostprocessorTest, ReplaceTokenMatchesByBeginningOrStem) {
       {{{" гитхаб", "GitHub"}}, "гитхаб", "гитхаб"},
       {{{"гитхаб ", "GitHub"}}, "гитхаб", "гитхаб"},
       {{{"блин", ""}}, "блин,", ","},
-      {{{"гит", "Git"}, {"гитхаб", "GitHub"}}, "гитхаб", "Gitхаб"},
-      {{{"гитхаб", "GitHub"}, {"гит", "Git"}}, "гитхаб", "GitHub"},
-      // The earlier pair wins whichever way each matches; equal heard texts
-      // give the first.
-      {{{"jumping", "leaping"}, {"jum", "JUM"}}, "jumps", "leaping"},
-      {{{"jum", "JUM"}, {"jumping", "leaping"}}, "jumps", "JUMps"},
-      {{{"гит", "A"}, {"гит", "B"}}, "гитара", "Aара"},
+      // Both heard texts fit: the earlier pair wins, whichever way each
+      // matches; equal heard texts give the first.
+      {{{"гитхаба", "X"}, {"гитхаб", "GitHub"}}, "гитхаба", "X"},
+      {{{"гитхаб", "GitHub"}, {"гитхаба", "X"}}, "гитхаба", "GitHubа"},
+      {{{"jumping", "leaping"}, {"jump", "JUMP"}}, "jumps", "leaping"},
+      {{{"jump", "JUMP"}, {"jumping", "leaping"}}, "jumps", "JUMPs"},
+      {{{"гит", "A"}, {"гит", "B"}}, "гиту", "Aу"},
+      // "гит" does not fit "гитхаб" or "гитара": "хаб" and "ара" are no endings.
+      {{{"гит", "Git"}, {"гитхаб", "GitHub"}}, "гитхаб", "GitHub"},
+      {{{"гит", "A"}}, "гитара", "гитара"},
       {{{"гитхаб", "GitHub"}}, "...", "..."},
       {{{"  ", "x"}}, "слово", "слово"},
       // A capital whose lower case is longer in bytes (İ -> i̇) never breaks
       // the split of the rest of the word.
-      {{{"i̇", "I"}}, "İstanbul", "Istanbul"},
+      {{{"i̇stanbul", "Istanbul"}}, "İstanbul's", "Istanbul's"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.word);
@@ -45,6 +48,55 @@ TEST(PostprocessorTest, ReplaceTokenMatchesByBeginningOrStem) {
     pp.load_replacements(c.pairs);
     EXPECT_EQ(pp.replace_token(c.word), c.want);
   }
+}
+
+// A dictionary word matches a word that is the heard text with an
+// inflection ending of its language, never the beginning of another word.
+TEST(PostprocessorTest, DictionaryNeverReplacesPartOfAnotherWord) {
+  const std::vector<ReplacementPair> demo = {
+      {"орлиск", "Орлиск"}, {"телеграм", "Telegram"}, {"гитхаб", "GitHub"},
+      {"ютуб", "YouTube"},  {"вью", "Vue"},           {"github", "GitHub"},
+      {"cat", "Cat"}};
+  struct Case {
+    std::string word;
+    std::string want;
+  };
+  const Case cases[] = {
+      // Other words that begin like a heard text.
+      {"вьюга", "вьюга"},
+      {"Вьюга.", "Вьюга."},
+      {"вьюгой", "вьюгой"},
+      {"вьюн", "вьюн"},
+      {"телеграмма", "телеграмма"},
+      {"Телеграммой", "Телеграммой"},
+      {"телеграмме,", "телеграмме,"},
+      {"телеграммами", "телеграммами"},
+      {"ютубер", "ютубер"},
+      {"githubber", "githubber"},
+      {"category", "category"},
+      {"Cathedral", "Cathedral"},
+      // The heard word with its endings.
+      {"вью", "Vue"},
+      {"Вью-компонент", "Vue-компонент"},
+      {"телеграмом", "Telegramом"},
+      {"телеграме", "Telegramе"},
+      {"гитхаба", "GitHubа"},
+      {"гитхабе-то", "GitHubе-то"},
+      {"орлиском", "Орлиском"},
+      {"ютубе", "YouTubeе"},
+      {"githubs", "GitHubs"},
+      {"GitHub's", "GitHub's"},
+      {"cats", "Cats"},
+  };
+  Postprocessor pp;
+  pp.load_replacements(demo);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.word);
+    EXPECT_EQ(pp.replace_token(c.word), c.want);
+  }
+  pp.set_switches({true, true, true});
+  EXPECT_EQ(pp.postprocess_text("Ночью была вьюга."), "Ночью была вьюга.");
+  EXPECT_EQ(pp.postprocess_text("Пришла телеграмма"), "Пришла телеграмма");
 }
 
 TEST(PostprocessorTest, StemKeyPicksTheStemmerByAlphabet) {
@@ -110,7 +162,7 @@ TEST(PostprocessorTest, PostprocessTextRunsTheRulesInOrder) {
   const PostprocessSwitches none{};
   const std::vector<Case> cases = {
       {"nothing on", none, {}, "  раз\nдва  ", "раз\nдва"},
-      {"fillers", {.remove_fillers = true}, {}, "Ну, это, типа, нормально.", "это, нормально."},
+      {"fillers", {.remove_fillers = true}, {}, "Ну, это, типа, нормально.", "это нормально."},
       {"all", all, {}, "Ну, в общем, да", "Да"},
       {"yo and capitals", all, {}, "все пришел. еще раз", "Все пришёл. Ещё раз"},
       {"dictionary then capitals", all, {{"гитхаб", "GitHub"}}, "гитхаба нет. гитхаб есть",

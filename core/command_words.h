@@ -1,0 +1,122 @@
+// When a spoken command phrase is a word of the sentence instead.
+//
+// The phrases of the spoken commands are ordinary words as well: "a new
+// line of products", "a dash of salt", "I have to dash", "Это моя точка
+// зрения.", "Перепиши первый абзац", "I really need to scratch that
+// itch." The commands act wherever the phrase may be a command, and the
+// phrase stays as words only on clear evidence from its neighbours:
+// - a word right before it that makes one noun group with it: in English
+//   an article, a determiner or a possessive, or the infinitive "to" (and
+//   for the phrases that are verbs, a subject or an auxiliary); in
+//   Russian a possessive, demonstrative, ordinal or "каждый" that agrees
+//   with the phrase's noun ("моя точка", "первый абзац", but not "Первое
+//   точка", which is a list item before a full stop);
+// - a fixed expression that the phrase opens ("точка зрения", "точка с
+//   запятой", "colon cancer");
+// - for the phrases that delete a sentence, any word after them in the same
+//   clause ("scratch that itch").
+// The lists are small and hold lower-case words.
+//
+// Positions are byte offsets on character boundaries of the text the phrase
+// was found in. Thread rule: pure functions, safe from any thread.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string_view>
+
+namespace orlisk {
+
+// Words before an English phrase that make it a noun or a verb. ("her" is
+// left out: "Did you ask her question mark" asks a question.)
+inline constexpr std::array<std::string_view, 20> kEnglishDeterminers = {
+    "a",     "an",    "the",  "my",    "your", "his",  "its",     "our", "their", "this",
+    "that",  "these", "those", "each", "every", "any", "some", "another", "no",  "to"};
+
+// The English phrases that are verbs too ("Can you scratch that?", "We must
+// dash."), and the subjects and auxiliaries that make them the sentence's
+// verb. The nouns are left out on purpose: "How are you question mark" and
+// "Thank you new line" are commands.
+inline constexpr std::array<std::string_view, 2> kVerbPhrases = {"scratch that", "dash"};
+inline constexpr std::array<std::string_view, 36> kVerbSubjects = {
+    "i",      "you",     "we",      "they",     "he",      "she",      "i'll",   "you'll",
+    "we'll",  "they'll", "i'd",     "you'd",    "we'd",    "can",      "could",  "will",
+    "would",  "should",  "must",    "might",    "may",     "shall",    "do",     "does",
+    "did",    "don't",   "doesn't", "didn't",   "can't",   "cannot",   "won't",  "wouldn't",
+    "couldn't", "shouldn't", "never", "please"};
+
+// The grammatical gender of a Russian phrase's noun, which decides the
+// forms that agree with it.
+enum class PhraseGender : unsigned char { None, Masculine, Feminine, Neuter };
+
+struct PhraseNoun {
+  std::string_view phrase;
+  PhraseGender gender;
+};
+inline constexpr std::array<PhraseNoun, 6> kPhraseNouns = {{
+    {"точка", PhraseGender::Feminine},
+    {"запятая", PhraseGender::Feminine},
+    {"абзац", PhraseGender::Masculine},
+    {"вопросительный знак", PhraseGender::Masculine},
+    {"двоеточие", PhraseGender::Neuter},
+    {"тире", PhraseGender::Neuter},
+}};
+
+// Nominative forms that agree with a noun of each gender. The neuter list
+// leaves out "это" and "то" (pronouns as often: "Запомни это: ...") and the
+// ordinals ("Первое: ...", a list item).
+inline constexpr std::array<std::string_view, 25> kMasculineModifiers = {
+    "мой",   "твой",    "свой",     "наш",    "ваш",     "этот",     "тот",
+    "каждый", "любой",  "весь",     "первый", "второй",  "третий",   "четвёртый",
+    "четвертый", "пятый", "шестой", "седьмой", "восьмой", "девятый", "десятый",
+    "последний", "следующий", "предыдущий", "такой"};
+inline constexpr std::array<std::string_view, 25> kFeminineModifiers = {
+    "моя",    "твоя",    "своя",     "наша",   "ваша",    "эта",      "та",
+    "каждая", "любая",   "вся",      "первая", "вторая",  "третья",   "четвёртая",
+    "четвертая", "пятая", "шестая", "седьмая", "восьмая", "девятая", "десятая",
+    "последняя", "следующая", "предыдущая", "такая"};
+inline constexpr std::array<std::string_view, 14> kNeuterModifiers = {
+    "моё",    "мое",    "твоё",      "твое",      "своё",       "свое",  "наше",
+    "ваше",   "каждое", "любое",     "последнее", "следующее", "предыдущее", "такое"};
+
+// Fixed expressions: the words after a phrase that make it a word.
+struct FixedExpression {
+  std::string_view phrase;
+  std::string_view next;  // one or two words
+};
+inline constexpr std::array<FixedExpression, 15> kFixedExpressions = {{
+    {"точка", "зрения"},     {"точка", "отсчёта"},   {"точка", "отсчета"},
+    {"точка", "невозврата"}, {"точка", "доступа"},   {"точка", "сбора"},
+    {"точка", "кипения"},    {"точка", "опоры"},     {"точка", "входа"},
+    {"точка", "останова"},   {"точка", "плавления"}, {"точка", "замерзания"},
+    {"точка", "роста"},      {"точка", "с запятой"}, {"colon", "cancer"},
+}};
+
+// Interjections and fillers that may open the sentence of a spoken
+// command without being part of what it acts on ("Ой, зачеркни последнее
+// предложение.", "Actually, scratch that.").
+inline constexpr std::array<std::string_view, 50> kInterjections = {
+    "ой",      "ох",    "ах",       "ай",      "эх",     "упс",      "блин",    "стоп",
+    "нет",     "так",   "ну",       "вот",     "хм",     "ээ",       "мм",      "ммм",
+    "типа",    "короче", "в общем", "как бы",  "извини", "извините", "ладно",   "погоди",
+    "подожди", "чёрт",  "черт",     "oh",      "oops",   "ah",       "actually", "wait",
+    "no",      "nope",  "sorry",    "hmm",     "hm",     "well",     "okay",    "ok",
+    "damn",    "um",    "uh",       "uhh",     "uh-oh",  "like",     "you know", "sort of",
+    "kinda",   "so"};
+
+// Whether the phrase `phrase` (lower case) found at [start, end) of `text`
+// is a word of the sentence there: after a word that forms one noun group
+// with it, or opening a fixed expression.
+bool reads_as_words(std::string_view text, std::size_t start, std::size_t end,
+                    std::string_view phrase);
+
+// Whether nothing more of the clause follows `end`: the end of the text or
+// of the line, a comma, a dash, a clause or sentence mark, or a closing
+// quote or bracket.
+bool ends_its_clause(std::string_view text, std::size_t end);
+
+// Whether [from, to) holds nothing but interjections and fillers from
+// kInterjections, with their marks.
+bool only_interjections(std::string_view text, std::size_t from, std::size_t to);
+
+}  // namespace orlisk
