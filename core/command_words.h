@@ -27,23 +27,25 @@
 
 namespace orlisk {
 
-// Words before an English phrase that make it a noun or a verb. ("her" is
-// left out: "Did you ask her question mark" asks a question.)
-inline constexpr std::array<std::string_view, 20> kEnglishDeterminers = {
-    "a",     "an",    "the",  "my",    "your", "his",  "its",     "our", "their", "this",
-    "that",  "these", "those", "each", "every", "any", "some", "another", "no",  "to"};
+// Words before an English phrase that make it a noun or a verb: articles,
+// determiners, possessives, the infinitive "to", and "em" and "en" of the
+// dashes' names. ("her" is left out: "Did you ask her question mark" asks a
+// question.)
+inline constexpr std::array<std::string_view, 22> kEnglishDeterminers = {
+    "a",    "an",    "the",   "my",    "your", "his",  "its",  "our",     "their", "this", "that",
+    "these", "those", "each", "every", "any", "some", "no",   "another", "to",    "em",   "en"};
 
 // The English phrases that are verbs too ("Can you scratch that?", "We must
 // dash."), and the subjects and auxiliaries that make them the sentence's
 // verb. The nouns are left out on purpose: "How are you question mark" and
 // "Thank you new line" are commands.
 inline constexpr std::array<std::string_view, 2> kVerbPhrases = {"scratch that", "dash"};
-inline constexpr std::array<std::string_view, 36> kVerbSubjects = {
+inline constexpr std::array<std::string_view, 35> kVerbSubjects = {
     "i",      "you",     "we",      "they",     "he",      "she",      "i'll",   "you'll",
-    "we'll",  "they'll", "i'd",     "you'd",    "we'd",    "can",      "could",  "will",
-    "would",  "should",  "must",    "might",    "may",     "shall",    "do",     "does",
-    "did",    "don't",   "doesn't", "didn't",   "can't",   "cannot",   "won't",  "wouldn't",
-    "couldn't", "shouldn't", "never", "please"};
+    "we'll",  "they'll", "i'd",     "you'd",    "we'd",    "they'd",   "can",    "could",
+    "will",   "would",   "should",  "must",     "might",   "may",      "shall",  "do",
+    "does",   "did",     "don't",   "doesn't",  "didn't",  "can't",    "cannot", "won't",
+    "wouldn't", "couldn't", "shouldn't"};
 
 // The grammatical gender of a Russian phrase's noun, which decides the
 // forms that agree with it.
@@ -95,14 +97,14 @@ inline constexpr std::array<FixedExpression, 15> kFixedExpressions = {{
 // Interjections and fillers that may open the sentence of a spoken
 // command without being part of what it acts on ("Ой, зачеркни последнее
 // предложение.", "Actually, scratch that.").
-inline constexpr std::array<std::string_view, 50> kInterjections = {
+inline constexpr std::array<std::string_view, 52> kInterjections = {
     "ой",      "ох",    "ах",       "ай",      "эх",     "упс",      "блин",    "стоп",
     "нет",     "так",   "ну",       "вот",     "хм",     "ээ",       "мм",      "ммм",
     "типа",    "короче", "в общем", "как бы",  "извини", "извините", "ладно",   "погоди",
     "подожди", "чёрт",  "черт",     "oh",      "oops",   "ah",       "actually", "wait",
     "no",      "nope",  "sorry",    "hmm",     "hm",     "well",     "okay",    "ok",
     "damn",    "um",    "uh",       "uhh",     "uh-oh",  "like",     "you know", "sort of",
-    "kinda",   "so"};
+    "kinda",   "so",    "please",   "пожалуйста"};
 
 // Whether the phrase `phrase` (lower case) found at [start, end) of `text`
 // is a word of the sentence there: after a word that forms one noun group

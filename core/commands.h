@@ -12,11 +12,15 @@
 //
 // Commands act where their phrase stands as whole words, in any case
 // ("all caps" is no command inside "small caps", "точка" none inside
-// "точка-в-точку"). Recognisers punctuate what they hear, so the marks they
-// wrote around a spoken mark or line break go with the phrase ("Привет,
-// запятая, как" gives "Привет, как"), and deleting the last sentence takes
-// the sentence the words before the phrase belong to (the sentence before
-// when the phrase starts its own) and keeps what was said after it.
+// "точка-в-точку"), unless the phrase is plainly a word of the sentence
+// there (command_words.h: "a new line of products", "моя точка зрения",
+// "I need to scratch that itch"). Recognisers punctuate what they hear, so
+// the marks they wrote around a spoken mark or line break go with the
+// phrase ("Привет, запятая, как" gives "Привет, как"), and deleting the
+// last sentence takes the sentence the words before the phrase belong to
+// (the sentence before when the phrase starts its own, or follows only
+// interjections such as "Ой," or "Actually,") and keeps what was said after
+// it.
 //
 // Phrases are matched against the lower-cased text, but every position
 // reported or cut is a byte offset into the original text on a character

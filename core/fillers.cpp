@@ -1,5 +1,6 @@
 #include "core/fillers.h"
 
+#include "core/command_words.h"
 #include "core/lowered_text.h"
 #include "core/sentences.h"
 #include "core/text_words.h"
@@ -88,6 +89,31 @@ bool erase_last_if(std::string& s, char32_t c) {
     return true;
   }
   return false;
+}
+
+template <std::size_t N>
+bool listed(const std::array<std::string_view, N>& list, std::string_view word) {
+  return std::find(list.begin(), list.end(), word) != list.end();
+}
+
+// The length of the ellipsis ("…", "..", "...") that `s` opens with; 0
+// when it opens with none.
+std::size_t leading_ellipsis(std::string_view s) {
+  std::size_t n = 0;
+  std::size_t dots = 0;
+  bool ellipsis = false;
+  for (;;) {
+    if (n < s.size() && s[n] == '.') {
+      ++n;
+      ++dots;
+    } else if (s.substr(n).starts_with("\u2026")) {
+      n += 3;
+      ellipsis = true;
+    } else {
+      break;
+    }
+  }
+  return ellipsis || dots > 1 ? n : 0;
 }
 
 struct Filler {
@@ -240,6 +266,13 @@ class FillerText {
     }
   }
 
+  // Whether the word before the filler makes it a verb of the sentence
+  // ("I'd like, you know, a coffee").
+  bool is_verb_use(std::size_t core) const {
+    if (core == 0 || !unicode::is_blank(gap(core))) return false;
+    return listed(kVerbSubjects, lower_text(core_text(core - 1)));
+  }
+
   // A sound right after a number is its unit: "5 мм".
   bool after_number(std::size_t core) const {
     if (core == 0 || !unicode::is_blank(gap(core))) return false;
@@ -272,7 +305,7 @@ class FillerText {
         // A sentence of nothing but the filler; a question or an
         // exclamation ("Ну?", "Like?") is the user's.
         r.removed = true;
-      } else if (right.edge == Edge::Comma && r.stacks) {
+      } else if (right.edge == Edge::Comma && r.stacks && !is_verb_use(r.first)) {
         std::size_t next = r.last + 1;
         while (next < cores_.size() && is_gone_hesitation(next)) ++next;
         int nr = next < cores_.size() ? run_at_[next] : -1;
@@ -315,11 +348,6 @@ FillerText::Pending FillerText::pending_after_kept(std::size_t next_core) const 
   return p;
 }
 
-template <std::size_t N>
-bool listed(const std::array<std::string_view, N>& list, std::string_view word) {
-  return std::find(list.begin(), list.end(), word) != list.end();
-}
-
 // The marks left between the kept words when the word at `gone` goes: at a
 // sentence start nothing of the filler's marks stays; inside a sentence
 // the commas that only set the filler off go, the other marks stay.
@@ -342,27 +370,10 @@ FillerText::Pending FillerText::merge(Pending p, std::size_t gone,
   // A drawn-out sound written with an ellipsis before a lower-case word:
   // the dots are the sound's, not a sentence end ("Привет, ммм... как").
   bool dots_dropped = false;
-  if (next_word) {
-    const unicode::Decoded first = decode_fast(text_, cores_[next_kept].begin);
-    if (unicode::is_lowercase(first.cp)) {
-      std::size_t n = 0;
-      std::size_t dots = 0;
-      bool ellipsis = false;
-      while (n < body_right.size()) {
-        if (body_right[n] == '.') {
-          ++n;
-          ++dots;
-        } else if (body_right.compare(n, 3, "\u2026") == 0) {
-          n += 3;
-          ellipsis = true;
-        } else {
-          break;
-        }
-      }
-      if (ellipsis || dots > 1) {
-        body_right.erase(0, n);
-        dots_dropped = true;
-      }
+  if (next_word && unicode::is_lowercase(decode_fast(text_, cores_[next_kept].begin).cp)) {
+    if (std::size_t n = leading_ellipsis(body_right)) {
+      body_right.erase(0, n);
+      dots_dropped = true;
     }
   }
   const auto l = last_mark(body_left);

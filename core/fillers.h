@@ -11,8 +11,10 @@
 // right after a number, where they are a unit ("5 мм").
 //
 // Every decision is made on the text as given, so removing one filler
-// never turns another into a word or back ("It's like, you know, really
-// hard." loses both). A filler takes the commas that only set it off:
+// never turns another into a word or back: an English filler before its
+// comma and a set-off filler goes with it ("It's like, you know, really
+// hard." loses both), unless the word before makes it a verb ("I'd like,
+// you know, a coffee"). A filler takes the commas that only set it off:
 // "Он, типа, не придёт." -> "Он не придёт.", "Ты придёшь, ну?" -> "Ты
 // придёшь?". Its words are found whole, ignoring case: "в общем-то",
 // "нууу" and "никак бы" hold no filler.
@@ -47,10 +49,11 @@ inline constexpr std::array<std::string_view, 26> kCommaConjunctions = {
     "которые",  "которого", "которой",  "которому", "которую",  "которым",  "которых",
     "котором",  "которыми", "but",      "which",    "whereas"};
 
-inline constexpr std::array<std::string_view, 24> kIntroductoryWords = {
-    "well", "so",   "oh",     "ok",     "okay",   "yes",   "yeah",    "no",
-    "anyway", "actually", "sorry", "hey", "да",     "нет",   "ладно",   "итак",
-    "кстати", "слушай", "значит", "вот", "так",    "ой",    "конечно", "например"};
+inline constexpr std::array<std::string_view, 32> kIntroductoryWords = {
+    "well",   "so",     "oh",     "ah",     "hmm",    "hm",      "ok",     "okay",
+    "yes",    "yeah",   "no",     "anyway", "actually", "sorry", "hey",    "да",
+    "нет",    "ладно",  "итак",   "кстати", "слушай", "значит",  "вот",    "так",
+    "ой",     "ох",     "ах",     "хм",     "эх",     "конечно", "например", "смотри"};
 
 // The text without the fillers that are set off (compared ignoring case)
 // and without the commas that only set them off, words joined by single

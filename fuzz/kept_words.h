@@ -1,10 +1,11 @@
 // The property every text rule keeps: no word the user said is lost. Used
 // by the text-rule fuzz targets and by the rules' property test.
 //
-// Words here are runs of word characters (and the marks that combine with
-// them), compared as keys that ignore what the rules may change: case (the
-// key is the upper-cased word lower-cased again, so "ß" and "SS" meet) and
-// ё against е. A rule may drop only the words of its listed phrases.
+// Words here are runs of word characters (with the marks that combine with
+// their last letter), compared as keys that ignore what the rules may
+// change: case (the key is the text lower-, upper- and lower-cased again,
+// so "ẞ", "ß" and "SS" meet; combining marks, which case mapping may split
+// off a letter, are left out) and ё against е. A rule may drop only the words of its listed phrases.
 //
 //   lost_words("Он, типа, придёт.", "Он придёт.", {"типа"}).empty()
 //
@@ -22,24 +23,34 @@
 namespace orlisk::fuzzing {
 
 inline std::vector<std::string> word_keys(std::string_view text) {
+  // Case is folded over the whole text first: a case mapping may split a
+  // letter into a letter and combining marks ("ΰ" -> "Ϋ́"), and the words
+  // must be cut the same way on both sides.
+  const std::u32string folded =
+      unicode::to_u32(unicode::to_lower(unicode::to_upper(unicode::to_lower(text))));
   std::vector<std::string> keys;
-  std::string run;
+  std::u32string key;
+  bool in_word = false;
+  bool after_mark = false;
   auto flush = [&] {
-    if (run.empty()) return;
-    std::string key = unicode::to_lower(unicode::to_upper(run));
-    for (std::size_t at; (at = key.find("ё")) != std::string::npos;) key.replace(at, 2, "е");
-    keys.push_back(std::move(key));
-    run.clear();
+    if (in_word) keys.push_back(unicode::from_u32(key));
+    key.clear();
+    in_word = false;
   };
-  for (std::size_t i = 0; i < text.size();) {
-    unicode::Decoded d = unicode::decode_at(text, i);
-    const bool in_word = unicode::is_word_char(d.cp) || (!run.empty() && unicode::is_combining_mark(d.cp));
-    if (in_word) {
-      run.append(text.substr(i, d.len));
+  for (char32_t c : folded) {
+    if (unicode::is_word_char(c)) {
+      // Not being a word character, a combining mark ends the word as the
+      // rules see it: "i̇colon" is "i̇" and "colon".
+      if (after_mark) flush();
+      key.push_back(c == U'ё' ? U'е' : c == U'ς' ? U'σ' : c);
+      in_word = true;
+      after_mark = false;
+    } else if (in_word && unicode::is_combining_mark(c)) {
+      after_mark = true;  // kept out of the key: case mapping adds and drops them
     } else {
       flush();
+      after_mark = false;
     }
-    i += d.len;
   }
   flush();
   return keys;

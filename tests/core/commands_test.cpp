@@ -159,6 +159,7 @@ TEST(VoiceCommands, PhrasesThatArePartOfTheSentenceStay) {
       "Can you scratch that?",
       "I'll scratch that.",
       "We must dash.",
+      "Use an em dash here.",
       "We need to insert snippet text here.",
       "Это моя точка зрения.",
       "Эта точка на карте — наш дом.",
@@ -230,6 +231,7 @@ TEST(VoiceCommands, DeleteLastSentenceAfterAnInterjection) {
       {"First point. Second point. Oops, scratch that!", false, "First point."},
       {"One. Two. Oh wait, scratch that. Three.", false, "One. Three."},
       {"One. Two. Um, you know, scratch that.", false, "One."},
+      {"Hello there. Please scratch that.", false, ""},
       // Words of the user's own before the phrase: their sentence goes.
       {"Раз. Два, ой, зачеркни последнее предложение.", false, "Раз."},
       {"One. Two, sorry, scratch that. Three.", false, "One. Three."},

@@ -143,6 +143,8 @@ TEST(RemoveFillers, SetOffFillersGoWithTheirCommas) {
       {"Do you like, uh, jazz?", "Do you like jazz?"},
       {"It's like, you know, really hard.", "It's really hard."},
       {"It's like, um, you know, really hard.", "It's really hard."},
+      {"I'd like, you know, a coffee.", "I'd like a coffee."},
+      {"Hmm, uh, let me think.", "Hmm, let me think."},
       {"You know, I never liked it.", "I never liked it."},
       {"It was, like, amazing.", "It was amazing."},
       {"It works, sort of.", "It works."},
