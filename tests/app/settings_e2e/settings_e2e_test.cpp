@@ -2,8 +2,9 @@
 // window, with the pointer as a user would (the points are those of the
 // window's fixed layout), reaches config.json and the next
 // dictation. The cloud is a stand-in on 127.0.0.1 that answers every
-// recording with "ну это тест"; the filler "ну" is removed while the
-// clean-up switch is on and kept once it has been switched off.
+// recording with "Ну, это тест", as a recogniser writes it; the filler "Ну,"
+// is removed while the clean-up switch is on and kept once it has been
+// switched off.
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -59,7 +60,7 @@ class CloudStandIn {
             c.respond(404, R"({"error":"not here"})", {"Content-Type: application/json"});
             return;
           }
-          c.respond(200, R"({"text":"ну это тест"})", {"Content-Type: application/json"});
+          c.respond(200, R"({"text":"Ну, это тест"})", {"Content-Type: application/json"});
         }) {}
   std::string base_url() const { return server_.url(""); }
   int requests() {
@@ -163,7 +164,7 @@ TEST_F(SettingsE2E, FillerSwitchTurnedOffInTheWindowReachesTheFileAndTheNextDict
     return config_text().find("\"remove_fillers\": false") != std::string::npos;
   })) << config_text();
 
-  EXPECT_EQ(dictate(), "Ну это тест.") << log_text();
+  EXPECT_EQ(dictate(), "Ну, это тест.") << log_text();
 }
 
 }  // namespace
