@@ -4,6 +4,7 @@
 #include "app/state/app_state.h"
 #include "app/stt/cloud/personal_token.h"
 #include "app/stt/router/stt_router.h"
+#include "core/cloud_address.h"
 #include "core/config_patch.h"
 #include "core/unicode.h"
 
@@ -25,14 +26,9 @@ shell::CommandResult status_reply(Shell& shell) {
 }  // namespace
 
 std::optional<std::string> stored_base_address(std::string_view url) {
-  std::string_view base = unicode::trim(url);
-  // Blanks between the trailing slashes go too: "/ /" is no address either.
-  while (!base.empty() && base.back() == '/') {
-    base.remove_suffix(1);
-    base = unicode::trim_end(base);
-  }
+  std::string base = api_base_of(url);
   if (base.empty()) return std::nullopt;
-  return std::string(base);
+  return base;
 }
 
 shell::CommandResult get_cloud_status(Shell& shell) { return status_reply(shell); }
@@ -40,6 +36,8 @@ shell::CommandResult get_cloud_status(Shell& shell) { return status_reply(shell)
 shell::CommandResult set_cloud_credentials(Shell& shell, const std::string& url,
                                            const std::string& model,
                                            const std::optional<std::string>& token) {
+  // Refused before anything is stored: the token stays as it was too.
+  if (Status ok = check_api_base(url); !ok) return std::unexpected(ok.error().outermost());
   if (token && !unicode::trim(*token).empty()) {
     Status stored = store_personal_token(unicode::trim(*token), shell.tokens);
     if (!stored) return std::unexpected(stored.error().outermost());

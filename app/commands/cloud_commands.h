@@ -5,14 +5,17 @@
 // itself never leaves the native side.
 //
 //   get_cloud_status -> CloudStatus; never fails.
-//   set_cloud_credentials (url, model, token?) -> CloudStatus, or the
-//     keyring's error ("failed to store STT token in keyring") or the save
-//     error. A given, non-blank token is stored (trimmed) first; a missing,
-//     null or blank one leaves the stored token alone. The address is
-//     trimmed and loses every trailing "/"; what is left empty (a blank
-//     text, or only slashes) is stored as no address. A blank model becomes
-//     "whisper-1". The new address and model reach the settings, the file
-//     and the cloud client only together, once config.json was written.
+//   set_cloud_credentials (url, model, token?) -> CloudStatus, or
+//     kBadCloudAddress (a blank or control character inside the address;
+//     nothing is stored), the keyring's error ("failed to store STT token
+//     in keyring") or the save error. A given, non-blank token is stored
+//     (trimmed) first; a missing, null or blank one leaves the stored token
+//     alone. The address is stored as api_base_of() gives it: trimmed,
+//     without trailing "/" and without a trailing "/v1" (the clients add
+//     it); what is left empty (a blank text, or only slashes) is stored as
+//     no address. A blank model becomes "whisper-1". The new address and
+//     model reach the settings, the file and the cloud client only
+//     together, once config.json was written.
 //   clear_cloud_token -> CloudStatus; removes the stored token (a missing
 //     one is fine); fails only when the credential entry cannot be named.
 //
@@ -36,8 +39,7 @@ shell::CommandResult set_cloud_credentials(Shell& shell, const std::string& url,
                                            const std::optional<std::string>& token);
 shell::CommandResult clear_cloud_token(Shell& shell);
 
-// The address as stored: trimmed, every trailing "/" (and blanks between
-// them) removed; nothing when no text is left.
+// The address as stored: api_base_of(url); nothing when no text is left.
 std::optional<std::string> stored_base_address(std::string_view url);
 
 }  // namespace orlisk

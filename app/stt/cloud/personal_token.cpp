@@ -5,6 +5,7 @@
 
 #include "app/log/log.h"
 #include "app/platform/secret.h"
+#include "core/cloud_address.h"
 #include "core/unicode.h"
 
 namespace orlisk {
@@ -83,9 +84,7 @@ Status delete_personal_token(const TokenSource& source) {
 
 std::string normalized_base(const std::optional<std::string>& base) {
   if (!base) return {};
-  std::string_view b = unicode::trim(*base);
-  while (!b.empty() && b.back() == '/') b.remove_suffix(1);
-  return std::string(b);
+  return api_base_of(*base);
 }
 
 bool has_personal_credentials(const std::optional<std::string>& base, const TokenSource& source) {

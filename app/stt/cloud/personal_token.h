@@ -26,7 +26,8 @@ struct TokenSource {
   std::string user = "stt_proxy_token";
 };
 
-// What one request needs: the base address without trailing "/" and the token.
+// What one request needs: the base address (api_base_of: no trailing "/"
+// or "/v1") and the token.
 struct Credentials {
   std::string base;
   std::string token;
@@ -44,7 +45,8 @@ Status store_personal_token(std::string_view token, const TokenSource& source = 
 // error. Fails only when the entry cannot be named.
 Status delete_personal_token(const TokenSource& source = {});
 
-// The base address trimmed of white space and of every trailing "/".
+// The base address as the clients use it: api_base_of(), so an address
+// stored with a trailing "/v1" is read without it.
 std::string normalized_base(const std::optional<std::string>& base);
 // Whether a request could be made: the normalized base is not empty and a
 // token is found.

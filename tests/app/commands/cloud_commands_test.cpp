@@ -26,8 +26,13 @@ TEST(CloudCommands, AddressAndModelAsStored) {
     std::string stored_model;
   };
   const std::vector<Case> cases = {
-      {" https://x/v1// ", " whisper-large ", "https://x/v1", "whisper-large"},
-      {"http://127.0.0.1:9/v1/", "m", "http://127.0.0.1:9/v1", "m"},
+      // The version goes: the clients add "/v1/..." themselves, so the
+      // address as services document it and the bare base are one address.
+      {" https://x/v1// ", " whisper-large ", "https://x", "whisper-large"},
+      {"http://127.0.0.1:9/v1/", "m", "http://127.0.0.1:9", "m"},
+      {"https://x/proxy/V1", "m", "https://x/proxy", "m"},
+      {"https://x/v2", "m", "https://x/v2", "m"},
+      {"https://x/v10", "m", "https://x/v10", "m"},
       {"", "", std::nullopt, "whisper-1"},
       {"   ", " \t ", std::nullopt, "whisper-1"},
       {"///", "m", std::nullopt, "m"},
@@ -50,6 +55,34 @@ TEST(CloudCommands, AddressAndModelAsStored) {
     EXPECT_EQ(rig.router->cloud().base_url(), c.stored_url);
     EXPECT_EQ(rig.call_text("get_cloud_status"), r->text());
   }
+}
+
+// A line feed pasted into the address was stored, and every dictation then
+// failed with "URL using bad/illegal format": such an address is refused
+// with a clear text and nothing changes, the token included.
+TEST(CloudCommands, AnAddressWithBlanksOrControlsInsideIsRefused) {
+  CommandRig rig;
+  test::EnvVar env("STT_PROXY_TOKEN", "   ");  // blank: the keyring decides
+  rig.start_engine();
+  ASSERT_TRUE(rig.call("set_cloud_credentials", {{"url", "https://ok.example"}, {"model", "m"}}));
+  const std::vector<std::string> refused = {
+      "https://stt.example/v1\nX", "https://stt.example\n/v1", "https://stt .example",
+      "https://stt.example/\tv1", "https://stt.example/\x7f", "https://stt.example/\u00a0x",
+      "https://stt.example/\u2028x", "https://stt.\u0085example"};
+  for (const std::string& url : refused) {
+    SCOPED_TRACE(testing::PrintToString(url));
+    EXPECT_EQ(rig.call_text("set_cloud_credentials",
+                            {{"url", url}, {"model", "other"}, {"token", "sk-never-stored"}}),
+              "ERR:cloud address contains a space or a control character");
+    EXPECT_EQ(rig.live_config().api_base_url, "https://ok.example");
+    EXPECT_EQ(rig.live_config().cloud_model, "m");
+    EXPECT_EQ(rig.router->cloud().base_url(), "https://ok.example");
+    EXPECT_EQ(json::parse(rig.call_text("get_cloud_status"))["token_set"], false);
+  }
+  // Blanks and line breaks around the address are trimmed, not refused.
+  auto r = rig.call("set_cloud_credentials", {{"url", " \n https://stt.example/v1/ \t"}, {"model", "m"}});
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(json::parse(r->text())["url"], "https://stt.example");
 }
 
 TEST(CloudCommands, TheEnvironmentTokenComesFirstAndIsNeverCleared) {

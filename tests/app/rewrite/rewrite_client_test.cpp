@@ -32,7 +32,7 @@ std::string answer(std::string_view content) {
 }
 
 struct Fixture {
-  explicit Fixture(bool with_base = true, bool with_token = true) {
+  explicit Fixture(bool with_base = true, bool with_token = true, std::string suffix = "/") {
     std::random_device rd;
     RewriteOptions opts;
     opts.token = {kTokenVar, "com.orlisk.test.rewrite." + std::to_string(rd()), "stt_proxy_token"};
@@ -43,7 +43,7 @@ struct Fixture {
       unsetenv(kTokenVar);
     }
     client = std::make_unique<RewriteClient>(
-        with_base ? std::optional<std::string>(server.base_url() + "/") : std::nullopt, opts);
+        with_base ? std::optional<std::string>(server.base_url() + suffix) : std::nullopt, opts);
   }
   std::string rewrite(std::string_view text, RewriteStyle style = RewriteStyle::Casual,
                       std::string_view model = "gpt-5-nano") {
@@ -104,6 +104,19 @@ TEST(RewriteClient, NoBaseOrNoTokenAsksNothingAndLogsNothing) {
     EXPECT_EQ(f.rewrite(kEightWords), kEightWords);
     EXPECT_TRUE(f.server.requests().empty());
     EXPECT_TRUE(logs.lines().empty());
+  }
+}
+
+// An address kept with its version, as services document it, reaches the
+// same path: the client adds "/v1/..." itself.
+TEST(RewriteClient, AnAddressEndingInItsVersionIsReadWithoutIt) {
+  for (std::string suffix : {"/v1", "/v1/", "/V1"}) {
+    SCOPED_TRACE(suffix);
+    Fixture f(true, true, suffix);
+    f.server.push({200, answer("Готово.")});
+    EXPECT_EQ(f.rewrite(kEightWords), "Готово.");
+    ASSERT_EQ(f.server.requests().size(), 1u);
+    EXPECT_EQ(f.server.requests()[0].target, "/v1/chat/completions");
   }
 }
 

@@ -113,7 +113,9 @@ TEST(CloudStt, ModelAndEndpointChangesReachLaterRequests) {
 }
 
 TEST(CloudStt, TrailingSlashesAndBlanksGiveTheSameUrl) {
-  for (std::string suffix : {"", "/", "///", "/  "}) {
+  // "/v1" too: an address typed as services document it (".../v1") once
+  // gave POST /v1/v1/audio/transcriptions, a 404 on every dictation.
+  for (std::string suffix : {"", "/", "///", "/  ", "/v1", "/v1/"}) {
     SCOPED_TRACE(suffix);
     ScriptHttpServer server;
     Fixture f(LanguageHint::Ru, "  " + server.base_url() + suffix);

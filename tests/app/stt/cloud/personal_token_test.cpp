@@ -110,6 +110,10 @@ TEST(PersonalToken, BaseAddressRules) {
       {" /// ", false, ""},
       {"https://stt.example/", true, "https://stt.example"},
       {" https://stt.example/proxy// ", true, "https://stt.example/proxy"},
+      // Stored before the address lost its version on saving: read without it.
+      {"https://stt.example/v1", true, "https://stt.example"},
+      {"https://stt.example/proxy/V1/ ", true, "https://stt.example/proxy"},
+      {"/v1", false, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.base.value_or("<none>"));
