@@ -114,6 +114,9 @@ struct TestRun {
   std::shared_ptr<PauseFlag> pause;
   std::shared_ptr<SttRouter> router;
   std::string hotkey_label;
+  // The configured model is on disk and intact. Without it (a first run
+  // that went on with the cloud alone) the microphone is tested by itself.
+  bool model_ready = false;
 };
 
 // Ends a test exactly once: the pause flag back to the setting, the test
@@ -249,6 +252,10 @@ Outcome run_onboarding_test(const TestRun& run) {
             {log::display("rms", log::format_float(rms)), log::num("samples", trimmed.size())});
   if (rms < kQuietestRms) return std::unexpected(std::string(kTooQuietMessage));
   const std::uint64_t duration_ms = trimmed.size() / 16;
+  if (!run.model_ready) {
+    log::info(kTarget, "onboarding mic test without a local model; accepting mic check");
+    return OnboardingTestResult{mic_only_text(run.hotkey_label), duration_ms, true};
+  }
   return await_recognition(run, std::move(trimmed), duration_ms);
 }
 
@@ -293,9 +300,7 @@ Status MicTests::start_onboarding_test(const std::shared_ptr<AppState>& state,
   {
     // The hash runs under AppState's lock: the size cannot change under it.
     std::lock_guard lock(state->mu);
-    if (!shared_->options.files->is_model_ready(state->config.stt.model)) {
-      return fail(std::string(kModelNotReadyMessage));
-    }
+    run.model_ready = shared_->options.files->is_model_ready(state->config.stt.model);
     run.router = state->router;
     run.hotkey_label = binding_label(state->config.hotkey.binding);
   }

@@ -21,10 +21,14 @@
 // atomic flag, never waiting for the engine), and 90 s after the
 // recognition started the test accepts the microphone without it. A failed,
 // blank, late or impossible (no AVX2) recognition still passes the test:
-// the microphone works, and a fixed text says so.
+// the microphone works, and a fixed text says so. Without the configured
+// model on disk (a first run that goes on with the cloud alone, its model
+// download having failed) nothing is recognised: the test checks the
+// microphone and ends with that same fixed text.
 //
 // Log target orlisk_lib::onboarding: info "onboarding mic test recorded"
-// {rms, samples}; warnings "onboarding STT failed; accepting mic check"
+// {rms, samples} and "onboarding mic test without a local model; accepting
+// mic check"; warnings "onboarding STT failed; accepting mic check"
 // {error} and "onboarding STT timed out; accepting mic check".
 //
 // Thread rule: start_onboarding_test on the command thread. The test
@@ -116,8 +120,8 @@ class MicTests {
   MicTests(const MicTests&) = delete;
   MicTests& operator=(const MicTests&) = delete;
 
-  // Starts a test. Errors: kModelNotReadyMessage when the configured model
-  // is missing or damaged, kTestRunningMessage while another runs,
+  // Starts a test. Errors: kModelNotReadyMessage before the speech engine
+  // exists, kTestRunningMessage while another runs,
   // kTestNotStartedMessage and the reason when its thread cannot start;
   // the PauseFlag is then as it was.
   Status start_onboarding_test(const std::shared_ptr<AppState>& state,

@@ -67,7 +67,15 @@ TEST(OnboardingCommands, ModelStepThenMicrophoneStep) {
   test::CommandRig& rig = o.rig;
   EXPECT_EQ(rig.call_text("get_model_status"),
             R"({"ready":false,"model":"small","filename":"small.bin"})");
-  EXPECT_EQ(rig.call_text("start_onboarding_test"), "ERR:модель ещё не загружена");
+  // Without the model (a first run going on with the cloud alone) the
+  // microphone is tested by itself and nothing is loaded or recognised.
+  EXPECT_EQ(rig.call_text("start_onboarding_test"), "null");
+  ASSERT_TRUE(o.events.wait_for("onboarding-test-complete"));
+  EXPECT_EQ(o.events.payloads("onboarding-test-complete"),
+            std::vector<std::string>{
+                R"j({"text":"Микрофон работает — распознавание проверите при диктовке (Ctrl+Win)",)j"
+                R"j("duration_ms":1000,"mic_only":true})j"});
+  EXPECT_EQ(o.engine->loads.load(), 0);
   EXPECT_FALSE(rig.shell->pause->get());
 
   EXPECT_EQ(rig.call_text("start_model_download", {{"size", "tiny"}}), "null");
@@ -80,10 +88,9 @@ TEST(OnboardingCommands, ModelStepThenMicrophoneStep) {
 
   EXPECT_EQ(rig.call_text("start_onboarding_test"), "null");
   EXPECT_TRUE(rig.shell->pause->get());
-  ASSERT_TRUE(o.events.wait_for("onboarding-test-complete"));
-  EXPECT_EQ(o.events.payloads("onboarding-test-complete"),
-            std::vector<std::string>{
-                R"({"text":"Микрофон работает","duration_ms":1000,"mic_only":true})"});
+  ASSERT_TRUE(o.events.wait_for("onboarding-test-complete", 2));
+  EXPECT_EQ(o.events.payloads("onboarding-test-complete").back(),
+            R"({"text":"Микрофон работает","duration_ms":1000,"mic_only":true})");
   EXPECT_FALSE(rig.shell->pause->get());
 }
 

@@ -207,16 +207,41 @@ TEST(MicTest, ASecondTestWhileOneRunsIsRefused) {
   ASSERT_TRUE(rig.events.wait_for(kComplete, 2));
 }
 
-TEST(MicTest, NoModelNoTest) {
-  Rig rig(/*paused_setting=*/false, /*avx2=*/true, /*install_model=*/false);
-  rig.recording = speech_like();
-  MicTests tests(rig.events.sink(), rig.options);
-  auto r = tests.start_onboarding_test(rig.state, rig.pause);
-  ASSERT_FALSE(r);
-  EXPECT_EQ(r.error().message, "модель ещё не загружена");
-  EXPECT_FALSE(rig.pause->get());
-  std::this_thread::sleep_for(200ms);
-  EXPECT_TRUE(rig.events.events().empty());
+// A first run that went on with the cloud after the model download failed
+// still tests the microphone: the level is checked as always, nothing is
+// recognised, and the test ends with the microphone-only text (it used to
+// refuse with "модель ещё не загружена", a dead end on that step).
+TEST(MicTest, WithoutTheModelTheMicrophoneIsTestedAlone) {
+  struct Case {
+    const char* name;
+    std::vector<std::int16_t> recording;
+    std::string event;
+    std::string payload;
+  };
+  const Case cases[] = {
+      {"speech", speech_like(), kComplete, complete_payload(kRigMicOnly, kSpeechMs, true)},
+      {"too quiet", steady(28866), kError,
+       error_payload("микрофон слишком тихий — увеличьте громкость или выберите другое устройство ввода")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig rig(/*paused_setting=*/false, /*avx2=*/true, /*install_model=*/false);
+    test::LogCapture log("info");
+    rig.recording = c.recording;
+    MicTests tests(rig.events.sink(), rig.options);
+    ASSERT_TRUE(tests.start_onboarding_test(rig.state, rig.pause));
+    auto [event, payload] = rig.outcome();
+    EXPECT_EQ(event, c.event);
+    EXPECT_EQ(payload, c.payload);
+    EXPECT_FALSE(rig.pause->get());
+    EXPECT_EQ(rig.engine->recognitions.load(), 0);
+    for (const auto& p : rig.events.payloads(kProgress)) {
+      EXPECT_EQ(ordered_json::parse(p)["phase"], "recording") << "no model to load or to ask";
+    }
+    if (c.event == kComplete) {
+      EXPECT_EQ(log.matching("onboarding mic test without a local model; accepting mic check").size(), 1u);
+    }
+  }
 }
 
 TEST(MicTest, AMicrophoneThatWillNotOpen) {
