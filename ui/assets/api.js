@@ -4,7 +4,8 @@
 // ready bindings and the model-speed estimate that the views share.
 //
 //   const { config } = await api.getSettings();
-//   try { await api.saveSettings({ stt_model: "tiny" }); } catch (text) { show(text); }
+//   const r = await api.outcome(() => api.saveSettings({ stt_model: "tiny" }));
+//   if (!r.ok) show(r.error);
 //   const stop = api.subscribe("paused-changed", () => load());   // stop() when the view goes away
 //
 // Every wrapper returns a promise of the command's JSON result; a failure
@@ -12,7 +13,7 @@
 // native side wrote it (an Error thrown by the engine is unwrapped to its
 // message, so "Error: " never reaches the user). Arguments are sent under
 // exactly the keys the native side reads; a command without arguments sends
-// an empty object.
+// an empty object. The views meet failures one way only: through outcome().
 
 export { isMac, MODIFIER_ORDER, formatBinding, HOTKEY_PRESETS, DEFAULT_BINDING } from "./lib/hotkey.js";
 export { SLOW_RTF, MODEL_WEIGHTS, REFERENCE_ORDER, estimateModelSpeed } from "./lib/speed.js";
@@ -31,6 +32,17 @@ export function errorText(reason) {
     return reason.message;
   }
   return String(reason);
+}
+
+// Runs call (a function returning a promise, or a promise) and resolves to
+// { ok: true, value } or { ok: false, error: its bare text }; never rejects.
+// A view that shows a failure reads `error`; one that drops it checks `ok`.
+export async function outcome(call) {
+  try {
+    return { ok: true, value: await (typeof call === "function" ? call() : call) };
+  } catch (reason) {
+    return { ok: false, error: errorText(reason) };
+  }
 }
 
 // Calls a command by name with an object of named arguments.
@@ -63,10 +75,12 @@ export async function listen(event, handler, target) {
 export function subscribe(event, handler, target) {
   let stopped = false;
   let unlisten = null;
-  listen(event, (e) => { if (!stopped) handler(e); }, target).then(
-    (u) => { if (stopped) u(); else unlisten = u; },
-    () => {},
-  );
+  // A subscription that could not be made leaves nothing to end.
+  outcome(listen(event, (e) => { if (!stopped) handler(e); }, target)).then((r) => {
+    if (!r.ok) return;
+    if (stopped) r.value();
+    else unlisten = r.value;
+  });
   return () => {
     if (stopped) return;
     stopped = true;
@@ -92,7 +106,6 @@ export async function closeWindow() {
 }
 
 // ---- settings ----
-export const getAppState = () => invoke("get_app_state");
 export const getSettings = () => invoke("get_settings");
 // patch: only the flat settings keys being changed.
 export const saveSettings = (patch) => invoke("save_settings", { patch });
@@ -125,7 +138,6 @@ export const clearCloudToken = () => invoke("clear_cloud_token");
 export const openUrl = (url) => invoke("open_url", { url });
 
 // ---- onboarding and models ----
-export const getOnboardingStatus = () => invoke("get_onboarding_status");
 export const completeOnboarding = () => invoke("complete_onboarding");
 export const getModelStatus = () => invoke("get_model_status");
 export const startModelDownload = () => invoke("start_model_download");
@@ -138,6 +150,3 @@ export const listSnippets = () => invoke("list_snippets");
 export const upsertSnippet = (name, body) => invoke("upsert_snippet", { name, body });
 export const deleteSnippet = (id) => invoke("delete_snippet", { id });
 
-// ---- backup ----
-export const exportBackup = () => invoke("export_backup");
-export const importBackup = (backup) => invoke("import_backup", { backup });

@@ -7,7 +7,9 @@
 //   h("div", { class: "progress-fill", style: { width: `${percent}%` } })
 //   h("input", { type: "checkbox", checked: on, onchange: (e) => toggle(e.target.checked) })
 //
-// Attributes: on<event> with a function adds a listener; class takes a text
+// Attributes: on<event> with a function adds a listener (anything else under
+// an on<event> name is refused with a TypeError: a text there would be code
+// the content policy has to block); class takes a text
 // or a list (false entries dropped); style takes an object of CSS properties
 // (set through the element's style, which the pages' content policy allows);
 // value, checked, selected and indeterminate are set as properties; true
@@ -30,7 +32,10 @@ export function h(tag, attrs, ...children) {
   const el = document.createElement(tag);
   for (const [name, value] of Object.entries(attrs ?? {})) {
     if (value === undefined || value === null || value === false) continue;
-    if (name.startsWith("on") && typeof value === "function") {
+    if (/^on/i.test(name)) {
+      if (typeof value !== "function") {
+        throw new TypeError(`h(): ${name} takes a function, not ${typeof value}`);
+      }
       el.addEventListener(name.slice(2).toLowerCase(), value);
     } else if (name === "class") {
       el.className = Array.isArray(value) ? value.filter(Boolean).join(" ") : String(value);

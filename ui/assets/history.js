@@ -1,13 +1,14 @@
 // The history window: the newest dictations with source, program and time,
 // a copy button for each text, reload and clear. Texts and program names
 // are shown as text.
-import { clearHistory, listHistory } from "./api.js";
+import { clearHistory, listHistory, outcome } from "./api.js";
 import { h } from "./dom.js";
+import { viewLife } from "./view.js";
 
 // Draws the history view into container; returns the function that takes it down.
 export function mountHistoryPage(container) {
   const state = { entries: [] };
-  let alive = true;
+  const life = viewLife(render);
 
   const list = h("div");
   const view = h("main", { class: "page" },
@@ -39,31 +40,22 @@ export function mountHistoryPage(container) {
       h("button", { type: "button", onclick: () => copy(text) }, "Копировать"));
   }
 
-  async function load() {
-    let entries;
-    try {
-      entries = await listHistory();
-    } catch {
-      return;  // the list stays as it was
-    }
-    if (!alive || !Array.isArray(entries)) return;
-    state.entries = entries;
-    render();
+  // A failure leaves the list as it was.
+  function load() {
+    return life.load(listHistory, (entries) => {
+      if (!Array.isArray(entries)) return false;
+      state.entries = entries;
+    });
   }
 
   async function clear() {
-    try {
-      await clearHistory();
-    } catch {
-      return;
-    }
-    await load();
+    if ((await outcome(clearHistory)).ok) await load();
   }
 
   render();
   container.replaceChildren(view);
   load();
-  return () => { alive = false; };
+  return life.end;
 }
 
 // Local date and time in the page's default locale.
@@ -72,6 +64,7 @@ function formatTime(ms) {
   return Number.isNaN(d.getTime()) ? "" : d.toLocaleString();
 }
 
+// A failed write shows nothing.
 function copy(text) {
-  navigator.clipboard?.writeText(text)?.catch(() => {});
+  outcome(() => navigator.clipboard?.writeText(text));
 }

@@ -6,20 +6,30 @@
 // One state object; each step is built once when it is entered and then
 // updated in place, so that the meter's bars animate and focus stays put
 // while test and download events stream in.
+//
+// Every step can be finished: a download that fails offers "Повторить",
+// "Назад" to the choice of mode and, with the cloud chosen, going on without
+// the offline model (the microphone test then checks the microphone alone).
 import {
-  closeWindow, completeOnboarding, errorText, formatBinding, getModelStatus, getSettings,
+  closeWindow, completeOnboarding, formatBinding, getModelStatus, getSettings, outcome,
   saveSettings, startModelDownload, startOnboardingTest, subscribe,
 } from "./api.js";
 import { h } from "./dom.js";
+import { viewLife } from "./view.js";
+import { describeDownloadError } from "./lib/download-error.js";
 import {
   DEFAULT_HOTKEY_LABEL, DEFAULT_MODEL_FILE, ONBOARDING_STEPS, TINY_MODEL_SIZE,
   downloadLabel, downloadPercent, fromWords, hotkeyParts, spectrumBars, stepIndex,
 } from "./lib/onboarding.js";
 
+const READY_TO_RECORD = "Готов к записи";
 const CLOUD_ADDRESS_NEEDED =
   "Для облака нужен адрес сервиса распознавания, а он ещё не указан. " +
-  "Укажите его в «Настройки → Распознавание → Облако → Дополнительно — свой ключ». " +
-  "Пока адреса нет, речь распознаётся офлайн.";
+  "Укажите его в «Настройки → Распознавание → Облако → Дополнительно — свой ключ».";
+// What dictates meanwhile: the offline model, or nothing until one is there.
+const UNTIL_THEN_OFFLINE = "Пока адреса нет, речь распознаётся офлайн.";
+const UNTIL_THEN_NOTHING =
+  "Офлайн-модель не скачана: её можно скачать там же, в «Модель распознавания».";
 
 // Draws the wizard into container; returns the function that takes it down.
 export function mountOnboardingPage(container) {
@@ -34,18 +44,18 @@ export function mountOnboardingPage(container) {
     modeError: null,
     testPhase: null,
     testLevel: 0,
-    testStatus: "Готов к записи",
+    testStatus: READY_TO_RECORD,
     testError: null,
     testResult: null,
     // What the settings say, once known: the stored cloud address and the
     // rewrite switch with its word minimum.
     config: null,
   };
-  let alive = true;
+  const life = viewLife(render);
 
   const set = (patch) => {
     Object.assign(state, patch);
-    if (alive) render();
+    if (life.alive) render();
   };
   const cloudChosen = () => state.mode === "cloud" || state.mode === "both";
   const testRecording = () => state.testPhase === "recording";
@@ -58,59 +68,58 @@ export function mountOnboardingPage(container) {
 
   // ---- actions ----
 
+  // The calls one after the other; the first failure ends the sequence and
+  // is shown under the choices.
   async function saveModeAndContinue() {
     set({ modeError: null, saving: true });
-    let started = false;
-    try {
-      const patch = cloudChosen()
-        ? { quality_mode: true, strict_offline: false }
-        : { strict_offline: true, quality_mode: false };
-      noteConfig(await saveSettings(patch));
-      noteConfig(await saveSettings({ stt_model: "tiny" }));
-      const status = await getModelStatus();
-      state.modelStatus = status;
-      if (status?.ready === true) {
-        set({ step: "test" });
-      } else {
-        set({ downloadError: null, progress: null, step: "download" });
-        started = true;
-        await startModelDownload();
-      }
-    } catch (e) {
-      // A download that could not even start leaves nothing to wait for on
-      // the download step: back to the choice, with the reason.
-      state.modeError = errorText(e);
-      if (started && state.step === "download") state.step = "mode";
-    } finally {
-      set({ saving: false });
+    const done = (patch) => set({ ...patch, saving: false });
+    const patch = cloudChosen()
+      ? { quality_mode: true, strict_offline: false }
+      : { strict_offline: true, quality_mode: false };
+    for (const call of [() => saveSettings(patch), () => saveSettings({ stt_model: "tiny" })]) {
+      const saved = await outcome(call);
+      if (!saved.ok) return done({ modeError: saved.error });
+      noteConfig(saved.value);
     }
+    const status = await outcome(getModelStatus);
+    if (!status.ok) return done({ modeError: status.error });
+    state.modelStatus = status.value;
+    if (status.value?.ready === true) return done({ step: "test" });
+    set({ downloadError: null, progress: null, step: "download" });
+    const started = await outcome(startModelDownload);
+    if (started.ok) return done({});
+    // A download that could not even start leaves nothing to wait for on
+    // the download step: back to the choice, with the reason.
+    return done({ modeError: started.error, step: state.step === "download" ? "mode" : state.step });
   }
 
   async function retryDownload() {
     set({ downloadError: null, progress: null });
-    try {
-      await startModelDownload();
-    } catch (e) {
-      set({ downloadError: errorText(e) });
-    }
+    const started = await outcome(startModelDownload);
+    if (!started.ok) downloadFailed(started.error);
+  }
+
+  // The failure card of the download step; its main button takes the focus
+  // where the progress bar was.
+  function downloadFailed(text) {
+    set({ downloadError: text });
+    if (state.step === "download") showMainButton();
   }
 
   async function startMicTest() {
     set({ testError: null, testResult: null, testPhase: "recording", testStatus: "Запись · 3 с" });
-    try {
-      await startOnboardingTest();
-    } catch (e) {
-      set({ testError: errorText(e), testPhase: null });
-    }
+    const started = await outcome(startOnboardingTest);
+    if (!started.ok) testEnded({ testError: started.error });
   }
 
+  // A test that ended leaves the meter at rest and says so: no "Запись · 1 с"
+  // under an error.
+  const testEnded = (patch) =>
+    set({ testPhase: null, testLevel: 0, testStatus: READY_TO_RECORD, ...patch });
+
+  // A failed completion leaves the window open on the last step.
   async function finishOnboarding() {
-    try {
-      await completeOnboarding();
-    } catch {
-      return;  // the window stays open on the last step
-    }
-    await closeWindow().catch(() => {});
+    if ((await outcome(completeOnboarding)).ok) await outcome(closeWindow);
   }
 
   // ---- events ----
@@ -119,11 +128,12 @@ export function mountOnboardingPage(container) {
     "model-download-progress": (p) => set({ progress: p ?? null }),
     "model-download-complete": (r) => {
       if (r?.ok === true) {
-        set({ downloadError: null, testPhase: null, step: "test" });
-        getModelStatus().then((s) => set({ modelStatus: s }), () => {});
+        // The model is ready: the test starts idle, whatever the download's
+        // preparation last said.
+        testEnded({ downloadError: null, step: "test" });
+        life.load(getModelStatus, (s) => { state.modelStatus = s; });
       } else {
-        const error = typeof r?.error === "string" && r.error !== "" ? r.error : "Не удалось скачать модель";
-        set({ downloadError: error });
+        downloadFailed(typeof r?.error === "string" ? r.error : "");
       }
     },
     "onboarding-test-progress": (p) => {
@@ -132,8 +142,8 @@ export function mountOnboardingPage(container) {
       else if (typeof p?.hint === "string" && p.hint !== "") patch.testStatus = p.hint;
       set(patch);
     },
-    "onboarding-test-complete": (r) => set({ testResult: r ?? null, testPhase: null, step: "features" }),
-    "onboarding-test-error": (text) => set({ testError: String(text ?? ""), testPhase: null }),
+    "onboarding-test-complete": (r) => testEnded({ testResult: r ?? null, step: "features" }),
+    "onboarding-test-error": (text) => testEnded({ testError: String(text ?? "") }),
   };
 
   // ---- building blocks ----
@@ -232,7 +242,7 @@ export function mountOnboardingPage(container) {
         return { mode: c.mode, node, radio };
       });
       const note = slot(h("div"), () => cloudAddressMissing(), () =>
-        cloudAddressMissing() ? h("p", { class: "hint cloud-note" }, CLOUD_ADDRESS_NEEDED) : null);
+        cloudAddressMissing() ? cloudNote(false) : null);
       const error = slot(h("div"), () => state.modeError, () =>
         state.modeError !== null ? h("p", { class: "error-text" }, state.modeError) : null);
       const next = button("primary", "Далее", saveModeAndContinue);
@@ -260,12 +270,20 @@ export function mountOnboardingPage(container) {
 
     download: () => {
       const file = h("code", {});
-      const body = slot(h("div"), () => state.downloadError, () => {
+      const body = slot(h("div"), () => [state.downloadError, cloudChosen()], () => {
         if (state.downloadError !== null) {
+          // Russian first, the native text below it in small print.
+          const d = describeDownloadError(state.downloadError);
           return [
-            h("p", { class: "error-text" }, state.downloadError),
-            h("p", { class: "hint" }, "Проверьте интернет и повторите загрузку."),
-            button("primary", "Повторить", retryDownload),
+            h("p", { class: "error-text", role: "alert" }, d.title),
+            d.detail ? h("p", { class: "error-detail" }, d.detail) : null,
+            d.hint ? h("p", { class: "hint" }, d.hint) : null,
+            h("div", { class: "actions" },
+              button("primary", "Повторить", retryDownload),
+              cloudChosen()
+                ? button("ghost", "Продолжить без офлайн-модели", () => set({ step: "test" }))
+                : null,
+              button("ghost", "Назад", () => set({ step: "mode" }))),
           ];
         }
         return [
@@ -285,7 +303,11 @@ export function mountOnboardingPage(container) {
           const fill = body.node.querySelector(".progress-fill");
           if (fill) fill.style.width = `${downloadPercent(state.progress)}%`;
           const label = body.node.querySelector(".progress-label");
-          if (label) label.textContent = downloadLabel(state.progress);
+          // After the check the model is loaded once: say so while it is.
+          if (label) {
+            label.textContent = state.testPhase === "loading_model" && state.testStatus !== ""
+              ? state.testStatus : downloadLabel(state.progress);
+          }
         },
       };
     },
@@ -355,8 +377,9 @@ export function mountOnboardingPage(container) {
         "Удерживайте", " ", hotkeyKeys(state.hotkeyLabel),
         ", говорите, отпустите — текст вставится в активное поле. Тонкая полоска внизу экрана — индикатор; наведите на неё, чтобы увидеть подсказку."]);
       const cloud = slot(h("div"),
-        () => [cloudChosen(), cloudAddressMissing(), state.config?.rewrite_enabled, state.config?.rewrite_min_words],
-        () => (cloudChosen() ? [cleanupBox(), cloudAddressMissing() ? h("p", { class: "hint cloud-note" }, CLOUD_ADDRESS_NEEDED) : null] : null));
+        () => [cloudChosen(), cloudAddressMissing(), state.config?.rewrite_enabled,
+               state.config?.rewrite_min_words, state.modelStatus?.ready],
+        () => (cloudChosen() ? [cleanupBox(), cloudAddressMissing() ? cloudNote(true) : null] : null));
       return {
         node: [
           h("h2", {}, "Всё готово 🎉"),
@@ -369,6 +392,15 @@ export function mountOnboardingPage(container) {
       };
     },
   };
+
+  // Where the missing cloud address goes, and what dictates until it is
+  // there: offline, unless the wizard went on without the offline model
+  // (known only after the model step).
+  function cloudNote(afterModelStep) {
+    const modelMissing = afterModelStep && state.modelStatus?.ready === false;
+    return h("p", { class: "hint cloud-note" }, CLOUD_ADDRESS_NEEDED, " ",
+      modelMissing ? UNTIL_THEN_NOTHING : UNTIL_THEN_OFFLINE);
+  }
 
   // The smart clean-up example, labelled with what the settings really say.
   function cleanupBox() {
@@ -431,7 +463,16 @@ export function mountOnboardingPage(container) {
   // old step, so keyboard users go on from the new step's main button.
   function showStepStart() {
     window.scrollTo(0, 0);
-    card.querySelector(".btn--primary:not(:disabled)")?.focus({ preventScroll: true });
+    showMainButton();
+  }
+
+  // The step's main button has the focus and is on the screen: in the
+  // narrow window a long step would otherwise hide it below the fold.
+  function showMainButton() {
+    const main = card.querySelector(".btn--primary:not(:disabled)");
+    if (!main) return;
+    main.focus({ preventScroll: true });
+    main.scrollIntoView({ block: "nearest" });
   }
 
   render();
@@ -440,16 +481,16 @@ export function mountOnboardingPage(container) {
 
   // Mount: ask for the model status and the settings, then follow the
   // events; the replies are taken as they come.
-  getModelStatus().then((status) => set({ modelStatus: status }), () => {});
-  getSettings().then((reply) => {
+  life.load(getModelStatus, (status) => { state.modelStatus = status; });
+  life.load(getSettings, (reply) => {
     noteConfig(reply);
-    set({ hotkeyLabel: formatBinding(reply?.config?.hotkey?.binding) || DEFAULT_HOTKEY_LABEL });
-  }, () => {});
+    state.hotkeyLabel = formatBinding(reply?.config?.hotkey?.binding) || DEFAULT_HOTKEY_LABEL;
+  });
   const stops = Object.entries(handlers).map(([event, handler]) =>
     subscribe(event, (e) => handler(e?.payload)));
 
   return () => {
-    alive = false;
+    life.end();
     for (const stop of stops) stop();
   };
 }

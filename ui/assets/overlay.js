@@ -3,7 +3,7 @@
 // pointer input (the window lets every click through), emits nothing and
 // calls one command, get_settings, once at load for the hotkey label.
 
-import { formatBinding, getSettings, listen } from "./api.js";
+import { formatBinding, getSettings, listen, outcome } from "./api.js";
 import { h } from "./dom.js";
 import {
   OVERLAY_BAR_COUNT, animatesBars, barHeight, barLook, framesBetween, levelSettled, needsFrames,
@@ -101,7 +101,6 @@ for (let i = 0; i < OVERLAY_BAR_COUNT; i++) {
   spectrum.append(bar);
 }
 
-const ignore = () => {};
 const subscriptions = [
   listen("overlay-update", (e) => applyOverlayState(e.payload?.state, e.payload?.level)),
   listen("overlay-hotkey", (e) => {
@@ -113,10 +112,11 @@ const subscriptions = [
     refreshHint();
   }),
 ];
-getSettings().then((reply) => {
-  view.hotkey = formatBinding(reply?.config?.hotkey?.binding);
+outcome(getSettings).then((r) => {
+  if (!r.ok) return;
+  view.hotkey = formatBinding(r.value?.config?.hotkey?.binding);
   refreshTooltip();
-}, ignore);
+});
 subscriptions.push(listen("overlay-level", (e) => {
   view.target = levelOf(e.payload);
   if (view.state === "recording") drawBars();
@@ -124,5 +124,7 @@ subscriptions.push(listen("overlay-level", (e) => {
 }));
 // Marks the page as following all four events (what a check of the window
 // waits for before it sends any).
-Promise.all(subscriptions).then(() => { document.documentElement.dataset.listening = ""; }, ignore);
+outcome(Promise.all(subscriptions)).then((r) => {
+  if (r.ok) document.documentElement.dataset.listening = "";
+});
 applyOverlayState("active", 0);

@@ -59,3 +59,29 @@ test("a user's click and typing reach elements built by h()", async () => {
   assert.deepEqual(await page.waitFor(() => window.typed === "привет" && [window.clicked, window.typed]),
     [1, "привет"]);
 });
+
+test("h() refuses a text for an on… attribute instead of making it code", async () => {
+  const page = await browser.open("/__fixtures/keys.html");
+  const got = await page.eval(async () => {
+    const { h } = await import("/assets/dom.js");
+    const refused = [];
+    for (const [name, value] of [["onclick", "window.__pwned = 1"], ["onError", "x()"], ["onload", 1],
+                                 ["onmouseover", { handleEvent() {} }]]) {
+      try {
+        h("img", { [name]: value });
+        refused.push([name, "accepted"]);
+      } catch (e) {
+        refused.push([name, e instanceof TypeError]);
+      }
+    }
+    // Absent values are still left out, functions still listen.
+    let clicks = 0;
+    const b = h("button", { onclick: () => { clicks++; }, onfocus: null, onblur: undefined, onkeyup: false });
+    b.click();
+    return { refused, clicks, attrs: b.getAttributeNames(), pwned: window.__pwned ?? null };
+  });
+  assert.deepEqual(got, {
+    refused: [["onclick", true], ["onError", true], ["onload", true], ["onmouseover", true]],
+    clicks: 1, attrs: [], pwned: null,
+  });
+});

@@ -101,12 +101,15 @@ test("offline: the download with its progress, the test, the features, the end a
   assert.equal(await fill(), "39%");
   await page.emit("model-download-progress", { downloaded_bytes: 0, total_bytes: 0, percent: 100, phase: "verifying" });
   await page.waitForText(".progress-label", "Проверка целостности…");
+  // The model is loaded once after the check: the card says so meanwhile.
   await page.emit("onboarding-test-progress", { phase: "loading_model", level: 0, remaining_secs: 0, hint: "Подготовка модели для распознавания…" });
+  await page.waitForText(".progress-label", "Подготовка модели для распознавания…");
   await page.emit("model-download-complete", { ok: true, error: null });
   await waitStep(page, "Тест микрофона");
 
-  // After a fresh download the test starts idle, showing the last hint.
-  assert.equal(await page.text(".mic-panel__status"), "Подготовка модели для распознавания…");
+  // After a fresh download the test starts idle and says so: the
+  // preparation's hint is over and no longer shown.
+  assert.equal(await page.text(".mic-panel__status"), "Готов к записи");
   assert.deepEqual(await button(page, "Записать тест"), { disabled: false });
   assert.deepEqual(await button(page, "Пропустить"), { disabled: false });
   const meter = () => page.eval(() => ({
@@ -176,6 +179,7 @@ test("cloud without an address: the wizard says where to enter it; a ready model
   assert.equal(await page.text(".result-box--cleanup .result-box__label"), "Умная чистка (включена)");
   assert.equal(await page.text(".result-box--cleanup .hint:last-child"), "Работает на фразах от 8 слов. Выключить можно в «Обработка».");
   await page.waitForText(".cloud-note", "Для облака нужен адрес");
+  assert.ok((await page.text(".cloud-note")).endsWith("Пока адреса нет, речь распознаётся офлайн."));
 
   // A failed completion leaves the window open with nothing shown.
   await press(page, "Начать пользоваться");
@@ -210,7 +214,21 @@ test("the clean-up box and the address note follow the settings", async () => {
   }
 });
 
-test("a failed download shows its reason and Повторить starts it again", async () => {
+// The failure card of the download step: the Russian line, the native text
+// under it, a hint that fits the cause, and the ways on.
+const failure = (page) => page.eval(() => {
+  const card = document.querySelector(".onboarding__card");
+  const shown = (sel) => { const e = card.querySelector(sel); return e ? e.textContent : null; };
+  return {
+    title: shown(".error-text"),
+    detail: shown(".error-detail"),
+    hint: shown(".hint"),
+    buttons: [...card.querySelectorAll("button")].map((b) => b.textContent),
+    focused: document.activeElement?.textContent ?? null,
+  };
+});
+
+test("a failed download says why in Russian, keeps the native text and offers Повторить and Назад", async () => {
   const page = await open();
   await toMode(page, "offline");
   await press(page, "Далее");
@@ -220,27 +238,110 @@ test("a failed download shows its reason and Повторить starts it again"
 
   await page.emit("model-download-complete", { ok: false, error: null });
   await page.waitForText(".error-text", "Не удалось скачать модель");
-  assert.equal(await page.text(".onboarding__card .hint"), "Проверьте интернет и повторите загрузку.");
+  // Offline chosen: no going on without the model.
+  assert.deepEqual(await failure(page), { title: "Не удалось скачать модель", detail: null, hint: null,
+    buttons: ["Повторить", "Назад"], focused: "Повторить" });
   assert.equal(await page.eval(() => document.querySelector(".progress-bar")), null);
   await press(page, "Повторить");
   await page.waitForText(".progress-label", "Скачано … из … · 0%");
   assert.equal((await page.calls("start_model_download")).length, 2);
 
-  const reason = "sha256 mismatch: expected 8187, got <b>00</b>";
-  await page.emit("model-download-complete", { ok: false, error: reason });
-  await page.waitForText(".error-text", "sha256 mismatch");
-  assert.equal(await page.text(".error-text"), reason);
+  // Each cause with its own hint; only the network asks to check the internet.
+  const A = "8187ab".padEnd(64, "0");
+  const B = "e3b0c4".padEnd(64, "f");
+  const cases = [
+    { error: "download failed: Could not resolve host: models.example",
+      title: "Не удалось скачать модель: нет связи с сервером моделей.", hint: "Проверьте интернет и повторите загрузку." },
+    { error: "failed to read model file: No space left on device",
+      title: "Не удалось сохранить модель: на диске нет места.", hint: "Освободите место на диске и повторите загрузку." },
+    { error: `sha256 mismatch: expected ${A}, got <b>${B}</b>`,
+      title: "Скачанный файл модели повреждён.", hint: "Повторите загрузку — файл будет скачан заново." },
+  ];
+  for (const c of cases) {
+    await page.emit("model-download-complete", { ok: false, error: c.error });
+    await page.waitFor((t) => document.querySelector(".error-text")?.textContent === t, c.title);
+    assert.deepEqual(await failure(page), { title: c.title, detail: c.error, hint: c.hint,
+      buttons: ["Повторить", "Назад"], focused: "Повторить" }, c.error);
+  }
+  // The two 64-digit digests wrap inside the card.
+  const fits = await page.eval(() => {
+    const card = document.querySelector(".onboarding__card").getBoundingClientRect();
+    const detail = document.querySelector(".error-detail");
+    const r = detail.getBoundingClientRect();
+    return { inside: r.left >= card.left && r.right <= card.right, lines: Math.round(r.height / parseFloat(getComputedStyle(detail).lineHeight)),
+             overflow: detail.scrollWidth > detail.clientWidth, pageWider: document.documentElement.scrollWidth > innerWidth };
+  });
+  assert.equal(fits.inside, true);
+  assert.equal(fits.overflow, false);
+  assert.equal(fits.pageWider, false);
+  assert.ok(fits.lines >= 2, `${fits.lines} lines`);
+  await page.shot("onboarding-download-damaged");
 
   // A retry that cannot even start says why instead of waiting forever.
   await page.setReply("start_model_download", { $error: "failed to spawn thread" });
   await press(page, "Повторить");
-  await page.waitForText(".error-text", "failed to spawn thread");
-  assert.equal(await page.text(".error-text"), "failed to spawn thread");
+  await page.waitFor(() => document.querySelector(".error-detail")?.textContent === "failed to spawn thread");
+  assert.equal(await page.text(".error-text"), "Не удалось скачать модель.");
 
+  // Назад: to the choice of mode, and on from there again.
+  await press(page, "Назад");
+  await waitStep(page, "Режим распознавания");
+  assert.equal(await page.eval(() => document.querySelector(".option--active input").value), "offline");
   await page.setReply("start_model_download", null);
-  await press(page, "Повторить");
+  await press(page, "Далее");
+  await waitStep(page, "Загрузка модели");
+  await page.waitFor(() => !!document.querySelector(".progress-bar"));
   await page.emit("model-download-complete", { ok: true, error: null });
   await waitStep(page, "Тест микрофона");
+});
+
+// With no route to the model host and the cloud chosen, the wizard used to
+// end on the download card with only Повторить: closing the window left
+// onboarding_completed false, so it came back at every start.
+test("cloud chosen and no route to the model host: the wizard goes on without the offline model to the end", async () => {
+  const page = await open({
+    start_onboarding_test: null,
+  });
+  await toMode(page, "both");
+  await press(page, "Далее");
+  await waitStep(page, "Загрузка модели");
+  const unreachable = "download failed: Could not resolve host: huggingface.example";
+  await page.emit("model-download-complete", { ok: false, error: unreachable });
+  await page.waitForText(".error-text", "нет связи");
+  assert.deepEqual(await failure(page), {
+    title: "Не удалось скачать модель: нет связи с сервером моделей.", detail: unreachable,
+    hint: "Проверьте интернет и повторите загрузку.",
+    buttons: ["Повторить", "Продолжить без офлайн-модели", "Назад"], focused: "Повторить" });
+  // The Russian line is the one in red; the native text is smaller below.
+  const sizes = await page.eval(() => ["error-text", "error-detail"].map((c) =>
+    parseFloat(getComputedStyle(document.querySelector("." + c)).fontSize)));
+  assert.ok(sizes[1] < sizes[0], String(sizes));
+  await page.shot("onboarding-download-unreachable");
+
+  await press(page, "Продолжить без офлайн-модели");
+  await waitStep(page, "Тест микрофона");
+  assert.equal(await page.text(".mic-panel__status"), "Готов к записи");
+  // The microphone is tested alone: the native side answers with the
+  // microphone-only result.
+  await press(page, "Записать тест");
+  await page.emit("onboarding-test-progress", { phase: "recording", level: 0.4, remaining_secs: 1, hint: "Говорите в микрофон…" });
+  await page.emit("onboarding-test-complete", {
+    text: "Микрофон работает — распознавание проверите при диктовке (Ctrl+Win)", duration_ms: 2200, mic_only: true });
+  await waitStep(page, "Что ещё умеет «Орлиск»");
+  await press(page, "Дальше");
+  await waitStep(page, "Всё готово 🎉");
+  assert.equal(await page.text(".result-box__label"), "Микрофон");
+  // Neither a cloud address nor the offline model yet: the note says where
+  // to get each, not that speech is recognised offline meanwhile.
+  assert.equal(await page.text(".cloud-note"),
+    "Для облака нужен адрес сервиса распознавания, а он ещё не указан. " +
+    "Укажите его в «Настройки → Распознавание → Облако → Дополнительно — свой ключ». " +
+    "Офлайн-модель не скачана: её можно скачать там же, в «Модель распознавания».");
+  await press(page, "Начать пользоваться");
+  await page.waitFor(() => window.__standin.closed);
+  assert.deepEqual((await page.calls("save_settings")).map((c) => c.args.patch),
+    [{ quality_mode: true, strict_offline: false }, { stt_model: "tiny" }]);
+  assert.equal((await page.calls("complete_onboarding")).length, 1);
 });
 
 test("the mode step shows a failed call under the choices and can be sent again", async () => {
@@ -284,16 +385,21 @@ test("microphone test results: errors keep the step, mic-only and empty results 
 
   await press(page, "Записать тест");
   await page.waitForText(".error-text", "модель ещё не загружена");
-  assert.equal(await page.text(".mic-panel__status"), "Запись · 3 с");
+  // The test did not start: the status says what is true now.
+  assert.equal(await page.text(".mic-panel__status"), "Готов к записи");
   assert.deepEqual(await button(page, "Записать тест"), { disabled: false });
   assert.equal(await page.eval(() => document.querySelector(".spectrum").classList.contains("spectrum--active")), false);
 
   await press(page, "Записать тест");
   await page.waitFor(() => !document.querySelector(".error-text"));
+  await page.emit("onboarding-test-progress", { phase: "recording", level: 0.01, remaining_secs: 1, hint: "Говорите в микрофон…" });
+  await page.waitForText(".mic-panel__status", "Запись · 1 с");
   const quiet = "микрофон слишком тихий — увеличьте громкость или выберите другое устройство ввода";
   await page.emit("onboarding-test-error", quiet);
   await page.waitForText(".error-text", "микрофон слишком тихий");
   assert.equal(await page.text(".error-text"), quiet);
+  // No "Запись · 1 с" under the error: the recording is over.
+  assert.equal(await page.text(".mic-panel__status"), "Готов к записи");
   assert.deepEqual(await button(page, "Записать тест"), { disabled: false });
   assert.equal(await heading(page), "Тест микрофона");
 
@@ -393,4 +499,60 @@ test("the keyboard alone goes through the wizard: each step's main button has th
   assert.equal(await focused(), "Записать тест");
   assert.deepEqual((await page.calls("save_settings"))[0].args.patch, { strict_offline: true, quality_mode: false });
   assert.equal(await page.eval(() => window.scrollY), 0);
+});
+
+// In the wizard's own 520×680 window the main button of four steps was below
+// the fold: each step now brings it into view (with the focus).
+test("in the 520×680 window every step's main button is on the screen and has the focus", async () => {
+  await browser.setSize(520, 680);
+  try {
+    const page = await open();
+    const main = () => page.eval(() => {
+      const b = document.querySelector(".onboarding__card .btn--primary");
+      const r = b.getBoundingClientRect();
+      return { text: b.textContent, inView: r.top >= 0 && r.bottom <= innerHeight,
+               focused: document.activeElement === b };
+    });
+    const seen = [];
+    const look = async (name) => {
+      const m = await page.waitFor(() => {
+        const b = document.querySelector(".onboarding__card .btn--primary");
+        const r = b?.getBoundingClientRect();
+        return b && r.bottom <= innerHeight && document.activeElement === b;
+      }).then(main, main);
+      seen.push([name, m.text, m.inView, m.focused]);
+      await page.shot(`onboarding-520-${name}`);
+    };
+    await look("welcome");
+    await page.keys("Enter");
+    await waitStep(page, "Как диктовать");
+    await look("how");
+    await page.keys("Enter");
+    await waitStep(page, "Режим распознавания");
+    await look("mode");
+    await page.keys("Enter");
+    await waitStep(page, "Загрузка модели");
+    await page.emit("model-download-complete", { ok: false, error: "download failed: Could not resolve host: models.example" });
+    await look("download-failed");
+    await page.click(".onboarding__card button", { text: "Продолжить без офлайн-модели" });
+    await waitStep(page, "Тест микрофона");
+    await look("test");
+    await page.emit("onboarding-test-complete", { text: "Микрофон работает — распознавание проверите при диктовке (Ctrl+Win)", duration_ms: 2000, mic_only: true });
+    await waitStep(page, "Что ещё умеет «Орлиск»");
+    await look("features");
+    await page.keys("Enter");
+    await waitStep(page, "Всё готово 🎉");
+    await look("done");
+    assert.deepEqual(seen, [
+      ["welcome", "Начать", true, true],
+      ["how", "Понятно, дальше", true, true],
+      ["mode", "Далее", true, true],
+      ["download-failed", "Повторить", true, true],
+      ["test", "Записать тест", true, true],
+      ["features", "Дальше", true, true],
+      ["done", "Начать пользоваться", true, true],
+    ]);
+  } finally {
+    await browser.setSize(560, 1000);
+  }
 });

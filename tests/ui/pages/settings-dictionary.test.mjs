@@ -19,6 +19,10 @@ const fields = (page) => page.eval(() => [...document.querySelectorAll(".dict-fo
 const callCount = (page, cmd) => page.eval((c) =>
   window.__standin.calls.filter((x) => x.cmd === c).length, cmd);
 
+// The headings of the cards that show a failure line.
+const errorCards = (page) => page.eval(() => [...document.querySelectorAll(".error-text")]
+  .filter((e) => !e.hidden).map((e) => e.closest(".card").querySelector("h2").textContent));
+
 // Chooses a file in the hidden chooser as the file dialog would.
 const choose = (page, name, text, size) => page.eval((n, t, s) => {
   const input = document.querySelector("input[type=file]");
@@ -148,9 +152,28 @@ test("import failures: an object, not JSON, too large, the command's error; succ
   assert.equal(await callCount(page, "import_replacements"), 0);
   await choose(page, "x.json", "[]");
   await page.waitForText(".error-text", "Импорт не удался: failed to import replacements");
-  await page.screenshot("/tmp/settings-dictionary-import.png");
+  // The failure stands in the card of the button that was pressed, not a
+  // screen above it in the form's card.
+  assert.deepEqual(await errorCards(page), ["Экспорт / импорт"]);
+  await page.shot("settings-dictionary-import-failed");
   await choose(page, "x.json", "[]");
-  await page.waitFor(() => document.querySelector(".error-text").hidden);
+  await page.waitFor(() => [...document.querySelectorAll(".error-text")].every((e) => e.hidden));
+});
+
+test("a form failure stays under the form; an import failure beside Импорт JSON", async () => {
+  const page = await openSettings(browser, replies({
+    list_replacements: LIST,
+  }), "Словарь");
+  await page.waitForText(".dict-list", "ёлка");
+  await page.click("button", { text: "Добавить" });
+  await page.waitForText(".error-text", "Заполните оба поля.");
+  assert.deepEqual(await errorCards(page), ["Словарь замен"]);
+  await choose(page, "x.json", "{}");
+  await page.waitForText(".error-text", "Ожидался массив замен");
+  assert.deepEqual(await errorCards(page), ["Словарь замен", "Экспорт / импорт"]);
+  assert.deepEqual(await page.eval(() => [...document.querySelectorAll(".error-text")]
+    .filter((e) => !e.hidden).map((e) => e.textContent)),
+    ["Заполните оба поля.", "Импорт не удался: Error: Ожидался массив замен"]);
 });
 
 test("pipeline: switches save their keys and show the saved values", async () => {
@@ -186,6 +209,7 @@ test("pipeline: the minimum-word field checks its range and saves whole numbers 
     get_settings: settingsReply(on), save_settings: settingsReply(on),
   }), "Обработка");
   const field = ".field-row input";
+  // An edit as the field reports it, without finishing it.
   const set = (text) => page.eval((s, t) => {
     const i = document.querySelector(s);
     i.value = t;
@@ -195,24 +219,60 @@ test("pipeline: the minimum-word field checks its range and saves whole numbers 
     const e = document.querySelector(".card .error-text");
     return e.hidden ? "" : e.textContent;
   });
+  const saves = () => callCount(page, "save_settings");
   assert.equal(await page.eval((s) => document.querySelector(s).value, field), "12");
-  // Typing the saved value again sends nothing.
-  await set("12");
   for (const bad of ["", "4", "101", "7.5"]) {
     await set(bad);
     assert.equal(await line(), "Допустимо 5–100.", bad);
   }
-  // Typing 20 goes through 2 (refused) to 20 (saved once).
+  // The saved value again, finished with Enter: nothing to send.
+  await set("12");
+  await page.click(field);
+  await page.keys("Enter");
+  assert.equal(await line(), "");
+  // Typing 20 goes through 2 (refused) to 20, saved once when typing rests.
   await set("2");
   assert.equal(await line(), "Допустимо 5–100.");
   await set("20");
   assert.equal(await line(), "");
+  await page.waitFor(() => window.__standin.calls.filter((c) => c.cmd === "save_settings").length === 1);
+  await new Promise((r) => setTimeout(r, 1500));
+  assert.equal(await saves(), 1);
+  // Enter and leaving the field finish a value at once.
   await set("5");
+  await page.keys("Enter");
+  await page.waitFor(() => window.__standin.calls.filter((c) => c.cmd === "save_settings").length === 2);
   await set("100");
+  await page.eval((s) => document.querySelector(s).dispatchEvent(new Event("change", { bubbles: true })), field);
   await page.waitFor(() => window.__standin.calls.filter((c) => c.cmd === "save_settings").length === 3);
   assert.deepEqual(await patches(page), [{ rewrite_min_words: 20 }, { rewrite_min_words: 5 },
                                          { rewrite_min_words: 100 }]);
-  await page.screenshot("/tmp/settings-pipeline.png");
+  await page.shot("settings-pipeline");
+});
+
+// Typing 7.5 used to save 7 on the way: every edit that read as a whole
+// number in range was sent at once.
+test("pipeline: typing 7.5 saves nothing on the way; a value left waiting is saved with the tab", async () => {
+  const on = config({ rewrite_enabled: true, rewrite_min_words: 12 });
+  const page = await openSettings(browser, replies({
+    get_settings: settingsReply(on), save_settings: settingsReply(on),
+  }), "Обработка");
+  const field = ".field-row input";
+  await page.eval((s) => { const i = document.querySelector(s); i.value = ""; i.focus(); }, field);
+  for (const key of ["7", ".", "5"]) await page.keys(key);
+  await page.waitFor((s) => document.querySelector(s).value === "7.5", field);
+  await page.keys("Tab");
+  await new Promise((r) => setTimeout(r, 1500));
+  assert.equal(await callCount(page, "save_settings"), 0);
+  assert.equal(await page.text(".card .error-text"), "Допустимо 5–100.");
+
+  // 30 typed and the tab left before typing rested: saved on the way out.
+  await page.eval((s) => { const i = document.querySelector(s); i.value = ""; i.focus(); }, field);
+  await page.keys("3");
+  await page.keys("0");
+  await page.click(".tab", { text: "Словарь" });
+  await page.waitFor(() => window.__standin.calls.some((c) => c.cmd === "save_settings"));
+  assert.deepEqual(await patches(page), [{ rewrite_min_words: 30 }]);
 });
 
 test("pipeline: with rewrite off the field is disabled and keeps its text", async () => {

@@ -112,6 +112,68 @@ test("choosing a slow model asks in the page; Отмена sends nothing, ОК s
   assert.deepEqual((await patches(page))[1], { stt_model: "base" });
 });
 
+// Opened by a click on an option's text, the question used to leave the focus
+// on the control behind it (WebKit focuses a label's control after the
+// click): Esc did nothing, Tab reached the page behind, and Space there
+// saved strict offline while the model question was still open.
+test("the question holds the keyboard: opened from an option's text, Esc and Tab stay with it", async () => {
+  const page = await openSettings(browser, replies({
+    get_settings: settingsReply(config(), { perf_threads: 4 }),
+    save_settings: settingsReply(config({ stt: { model: "small" } }), { perf_threads: 4 }),
+  }));
+  const focus = () => page.eval(() => {
+    const a = document.activeElement;
+    // A pointer on a tab behind the question reaches the question, not the tab.
+    const tab = document.querySelector(".tab").getBoundingClientRect();
+    const hit = document.elementFromPoint(tab.left + tab.width / 2, tab.top + tab.height / 2);
+    return { inDialog: !!a?.closest(".confirm-box"), text: a?.textContent ?? null,
+             behindCovered: !hit?.closest(".tab") };
+  });
+  const question = () => page.eval(() => !!document.querySelector(".confirm-box"));
+
+  await page.click(".option[data-size=medium] .option__title span", { text: "Medium" });
+  await page.waitFor(() => document.activeElement?.closest(".confirm-box"));
+  await new Promise((r) => setTimeout(r, 300));  // the click is long over
+  assert.deepEqual(await focus(), { inDialog: true, text: "ОК", behindCovered: true });
+  await page.shot("settings-confirm-open");
+  await page.keys("Escape");
+  await page.waitFor(() => !document.querySelector(".confirm-box"));
+  assert.deepEqual(await patches(page), []);
+  assert.equal(await page.eval(() => document.querySelector("input[value=tiny]").checked), true);
+
+  // Tab only moves between the question's buttons; Space there answers it
+  // and reaches nothing behind it.
+  await page.click(".option[data-size=small] .option__body .muted");
+  await page.waitFor(() => document.activeElement?.closest(".confirm-box"));
+  const seen = [];
+  for (let i = 0; i < 5; i++) {
+    await page.keys("Tab");
+    seen.push(await focus());
+  }
+  assert.deepEqual(seen.map((f) => [f.inDialog, f.text]),
+    [[true, "Отмена"], [true, "ОК"], [true, "Отмена"], [true, "ОК"], [true, "Отмена"]]);
+  await page.keys("Space");
+  await page.waitFor(() => !document.querySelector(".confirm-box"));
+  assert.deepEqual(await patches(page), []);
+  assert.deepEqual(await switchState(page, "Строго офлайн"), [false, false]);
+
+  // Esc is heard wherever the focus is.
+  await page.click(".option[data-size=medium] .option__title span", { text: "Medium" });
+  await page.waitFor(() => document.activeElement?.closest(".confirm-box"));
+  await page.eval(() => document.activeElement.blur());
+  await page.keys("Escape");
+  await page.waitFor(() => !document.querySelector(".confirm-box"));
+  assert.equal(await question(), false);
+  assert.deepEqual(await patches(page), []);
+
+  // ОК by the keyboard saves the choice.
+  await page.click(".option[data-size=small] .option__title span", { text: "Small" });
+  await page.waitFor(() => document.activeElement?.textContent === "ОК");
+  await page.keys("Enter");
+  await page.waitFor(() => window.__standin.calls.some((c) => c.cmd === "save_settings"));
+  assert.deepEqual(await patches(page), [{ stt_model: "small" }]);
+});
+
 test("strict offline: ОК switches to tiny too, Отмена keeps the model, off never asks", async () => {
   const medium = config({ stt: { model: "medium" } });
   const page = await openSettings(browser, replies({
@@ -206,7 +268,7 @@ test("endpoint: fields show the stored address without a key, save, clear key", 
                    quality_mode: false };
   const page = await openSettings(browser, replies({
     get_cloud_status: stored,
-    set_cloud_credentials: { $sequence: [{ ...stored, token_set: true },
+    set_cloud_credentials: { $sequence: [{ ...stored, url: "https://stt.example.org", token_set: true },
                                          { $error: "failed to store STT token in keyring" }] },
     clear_cloud_token: stored,
   }));
@@ -215,9 +277,13 @@ test("endpoint: fields show the stored address without a key, save, clear key", 
     .map((i) => [i.type, i.value, i.placeholder]));
   await page.waitFor(() => document.querySelector(".advanced input").value !== "");
   assert.deepEqual(await fields(page), [
-    ["text", "https://stt.example.org/v1", "https://api.example.com/v1"],
+    ["text", "https://stt.example.org/v1", "https://api.example.com"],
     ["text", "whisper-large", "имя модели"],
     ["password", "", "API-ключ"]]);
+  // Under the address: how it is written (the clients add "/v1/..." themselves).
+  assert.equal(await page.text(".advanced .field-note"),
+    "Адрес сервиса без «/v1» в конце: пути «/v1/…» программа добавит сама. " +
+    "Адрес с «/v1» тоже подойдёт — он сохранится без него.");
   assert.ok(await shown(page, ".meta-list", "не задан"));
   assert.equal(await shown(page, "button", "Удалить ключ"), false);
 
@@ -227,8 +293,9 @@ test("endpoint: fields show the stored address without a key, save, clear key", 
   await page.waitForText(".advanced p.muted", "Сохранено.");
   assert.deepEqual((await page.calls("set_cloud_credentials"))[0].args,
     { url: "https://stt.example.org/v1", model: "whisper-large", token: "sk-new" });
+  // The field shows the address as stored: without its "/v1".
   assert.deepEqual(await fields(page), [
-    ["text", "https://stt.example.org/v1", "https://api.example.com/v1"],
+    ["text", "https://stt.example.org", "https://api.example.com"],
     ["text", "whisper-large", "имя модели"],
     ["password", "", "Ключ сохранён — введите новый, чтобы заменить"]]);
   assert.ok(await shown(page, ".meta-list", "сохранён ✓"));

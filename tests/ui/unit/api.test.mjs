@@ -25,7 +25,6 @@ beforeEach(() => {
 test("every wrapper sends its command with exactly its argument keys", async () => {
   const profile = { id: "p", app_match: "code.exe" };
   const cases = [
-    [() => api.getAppState(), "get_app_state", {}],
     [() => api.getSettings(), "get_settings", {}],
     [() => api.saveSettings({ stt_model: "tiny" }), "save_settings", { patch: { stt_model: "tiny" } }],
     [() => api.modelStatusFor("base"), "model_status_for", { size: "base" }],
@@ -42,7 +41,6 @@ test("every wrapper sends its command with exactly its argument keys", async () 
     [() => api.setCloudCredentials("https://x/v1", "m", null), "set_cloud_credentials", { url: "https://x/v1", model: "m", token: null }],
     [() => api.clearCloudToken(), "clear_cloud_token", {}],
     [() => api.openUrl("https://x"), "open_url", { url: "https://x" }],
-    [() => api.getOnboardingStatus(), "get_onboarding_status", {}],
     [() => api.completeOnboarding(), "complete_onboarding", {}],
     [() => api.getModelStatus(), "get_model_status", {}],
     [() => api.startModelDownload(), "start_model_download", {}],
@@ -52,15 +50,17 @@ test("every wrapper sends its command with exactly its argument keys", async () 
     [() => api.listSnippets(), "list_snippets", {}],
     [() => api.upsertSnippet("sig", "Best"), "upsert_snippet", { name: "sig", body: "Best" }],
     [() => api.deleteSnippet("s1"), "delete_snippet", { id: "s1" }],
-    [() => api.exportBackup(), "export_backup", {}],
-    [() => api.importBackup({ history: [] }), "import_backup", { backup: { history: [] } }],
   ];
   for (const [call, cmd, args] of cases) {
     calls = [];
     await call();
     assert.deepEqual(calls, [[cmd, args]], cmd);
   }
-  assert.equal(new Set(cases.map((c) => c[1])).size, 29);
+  assert.equal(new Set(cases.map((c) => c[1])).size, 25);
+  // The pages never call these; the module has no wrapper for them.
+  for (const name of ["getAppState", "getOnboardingStatus", "exportBackup", "importBackup"]) {
+    assert.equal(api[name], undefined, name);
+  }
 });
 
 test("a failure rejects with the bare error text", async () => {
@@ -74,6 +74,17 @@ test("a failure rejects with the bare error text", async () => {
     reply = () => { throw reason; };
     await assert.rejects(api.getSettings(), (e) => e === text, String(text));
   }
+});
+
+test("outcome: the one way a view meets a failure, never a rejection", async () => {
+  reply = () => ({ config: { paused: true } });
+  assert.deepEqual(await api.outcome(api.getSettings), { ok: true, value: { config: { paused: true } } });
+  assert.deepEqual(await api.outcome(Promise.resolve(7)), { ok: true, value: 7 });
+  reply = () => { throw new Error("failed to write config: Permission denied"); };
+  assert.deepEqual(await api.outcome(() => api.saveSettings({ paused: true })),
+    { ok: false, error: "failed to write config: Permission denied" });
+  assert.deepEqual(await api.outcome(() => { throw "sync"; }), { ok: false, error: "sync" });
+  assert.deepEqual(await api.outcome(Promise.reject({ message: "obj" })), { ok: false, error: "obj" });
 });
 
 test("the result is passed on unchanged", async () => {

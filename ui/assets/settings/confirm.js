@@ -2,40 +2,64 @@
 // the text (line breaks kept), "ОК" and "Отмена". Resolves true for ОК;
 // Отмена, Esc and a click beside the box resolve false. The question lives
 // in host, so it goes away with the view that asked it.
+//
+// It is a modal <dialog>: while it is open the rest of the page is inert
+// (no click, no focus, no key reaches a control behind it), the keyboard
+// focus stays on its two buttons, and Esc is heard on the whole document,
+// wherever the focus was when the question opened.
 import { h } from "../dom.js";
 
 export function confirmInPage(text, host) {
   return new Promise((resolve) => {
     const previous = document.activeElement;
     let done = false;
-    const finish = (answer) => {
-      if (done) return;
-      done = true;
-      backdrop.remove();
-      if (previous && typeof previous.focus === "function") previous.focus();
-      resolve(answer);
-    };
     const ok = h("button", { type: "button", class: "btn--primary", onclick: () => finish(true) },
       "ОК");
     const cancel = h("button", { type: "button", class: "btn--ghost",
       onclick: () => finish(false) }, "Отмена");
-    const box = h("div", { class: "confirm-box", role: "alertdialog", "aria-modal": "true" },
-      h("p", { class: "confirm-text" }, text),
-      h("div", { class: "toolbar confirm-actions" }, cancel, ok));
-    const backdrop = h("div", { class: "confirm-backdrop", onclick: (e) => {
-      if (e.target === backdrop) finish(false);
-    } }, box);
-    backdrop.addEventListener("keydown", (e) => {
+    const textEl = h("p", { class: "confirm-text" }, text);
+    // The box's padding sits on an inner block, so a click whose target is
+    // the dialog itself fell on the backdrop beside the box.
+    const dialog = h("dialog", { class: "confirm-dialog", role: "alertdialog",
+                                 "aria-label": "Подтверждение",
+                                 onclick: (e) => { if (e.target === dialog) finish(false); },
+                                 oncancel: (e) => { e.preventDefault(); finish(false); } },
+      h("div", { class: "confirm-box" }, textEl,
+        h("div", { class: "toolbar confirm-actions" }, cancel, ok)));
+
+    function onKey(e) {
+      if (!dialog.isConnected) return finish(false);
       if (e.key === "Escape") {
         e.preventDefault();
+        e.stopPropagation();
         finish(false);
       } else if (e.key === "Tab") {
-        // The focus stays on the two buttons while the question is open.
         e.preventDefault();
         (document.activeElement === ok ? cancel : ok).focus();
       }
-    });
-    host.appendChild(backdrop);
+    }
+
+    function finish(answer) {
+      if (done) return;
+      done = true;
+      document.removeEventListener("keydown", onKey, true);
+      if (dialog.open) dialog.close();
+      dialog.remove();
+      if (previous && previous.isConnected && typeof previous.focus === "function") {
+        previous.focus({ preventScroll: true });
+      }
+      resolve(answer);
+    }
+
+    document.addEventListener("keydown", onKey, true);
+    host.append(dialog);
+    dialog.showModal();
     ok.focus();
+    // A click on an option's text ends by WebKit focusing the label's
+    // control, after the change that opened this question: take the focus
+    // back into the question once that click is over.
+    setTimeout(() => {
+      if (!done && !dialog.contains(document.activeElement)) ok.focus();
+    }, 0);
   });
 }

@@ -26,7 +26,7 @@ export function createControlTab(page) {
   // While the box waits, the global hotkey is held back, so pressing the
   // current combination neither starts a dictation nor is kept from the box.
   function holdHotkey(active) {
-    api.setHotkeyCapture(active).catch(() => {});
+    api.outcome(() => api.setHotkeyCapture(active));
   }
 
   const label = h("span", { class: "mono" });

@@ -1,29 +1,16 @@
-// Small building blocks shared by the settings tabs: command calls whose
-// failure is dropped, the settings save, a switch row, a card, a message
-// line, and a text field whose value is set without moving the caret.
+// Small building blocks shared by the settings tabs: the settings save, a
+// switch row, a card, a message line, and a text field whose value is set
+// without moving the caret.
 import * as api from "../api.js";
 import { h } from "../dom.js";
-
-// The reply of a command whose failure the view drops; undefined when it
-// failed.
-export async function quietly(call) {
-  try {
-    return await call();
-  } catch {
-    return undefined;
-  }
-}
 
 // Saves a settings patch and hands the reply's settings to the page.
 // Resolves to "" on success, else to the failure's text.
 export async function savePatch(page, patch) {
-  try {
-    const reply = await api.saveSettings(patch);
-    page.saved(reply.config);
-    return "";
-  } catch (e) {
-    return api.errorText(e);
-  }
+  const r = await api.outcome(() => api.saveSettings(patch));
+  if (!r.ok) return r.error;
+  page.saved(r.value?.config);
+  return "";
 }
 
 export function card(title, ...children) {

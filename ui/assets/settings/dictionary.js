@@ -2,7 +2,8 @@
 // written), with export to and import from a JSON file.
 import * as api from "../api.js";
 import { h } from "../dom.js";
-import { card, messageLine, muted, quietly } from "./controls.js";
+import { viewLife } from "../view.js";
+import { card, messageLine, muted } from "./controls.js";
 
 export const EXPORT_FILE_NAME = "orlisk-dictionary.json";
 // A dictionary file is small; anything larger is not one and is not read.
@@ -11,11 +12,15 @@ export const TOO_LARGE_TEXT = "файл больше 5 МБ — это не по
 
 export function createDictionaryTab() {
   const state = { entries: [], editingId: null };
-  let disposed = false;
+  const life = viewLife(render);
+  // The form's failures under the form, the import's beside its button.
   const error = messageLine("error-text");
+  const importError = messageLine("error-text");
 
-  const heardField = h("input", { type: "text", placeholder: "слышится" });
-  const replacementField = h("input", { type: "text", placeholder: "писать" });
+  const heardField = h("input", { type: "text", placeholder: "слышится",
+                                  "aria-label": "Как слышится" });
+  const replacementField = h("input", { type: "text", placeholder: "писать",
+                                        "aria-label": "Как писать" });
   const submitButton = h("button", { type: "button", class: "btn--primary", onclick: submit });
   const cancelButton = h("button", { type: "button", class: "btn--ghost", onclick: stopEditing },
     "Отмена");
@@ -23,12 +28,10 @@ export function createDictionaryTab() {
   const chooser = h("input", { type: "file", accept: "application/json", hidden: true,
                                onchange: importChosen });
 
-  async function load() {
-    const entries = await quietly(api.listReplacements);
-    if (!Array.isArray(entries) || disposed) return;
+  const load = () => life.load(api.listReplacements, (entries) => {
+    if (!Array.isArray(entries)) return false;
     state.entries = entries;
-    render();
-  }
+  });
 
   function stopEditing() {
     heardField.value = "";
@@ -45,10 +48,9 @@ export function createDictionaryTab() {
       error.set("Заполните оба поля.");
       return;
     }
-    try {
-      await api.upsertReplacement(state.editingId, heard, replacement);
-    } catch (e) {
-      error.set(api.errorText(e));
+    const r = await api.outcome(() => api.upsertReplacement(state.editingId, heard, replacement));
+    if (!r.ok) {
+      error.set(r.error);
       return;
     }
     stopEditing();
@@ -64,14 +66,15 @@ export function createDictionaryTab() {
   }
 
   async function remove(entry) {
-    if ((await quietly(() => api.deleteReplacement(entry.id))) === undefined) return;
+    if (!(await api.outcome(() => api.deleteReplacement(entry.id))).ok) return;
     if (state.editingId === entry.id) stopEditing();
     load();
   }
 
   async function exportJson() {
-    const entries = await quietly(api.listReplacements);
-    if (!Array.isArray(entries)) return;
+    const r = await api.outcome(api.listReplacements);
+    if (!r.ok || !Array.isArray(r.value)) return;
+    const entries = r.value;
     const blob = new Blob([JSON.stringify(entries, null, 2)], { type: "application/json" });
     const url = URL.createObjectURL(blob);
     const link = h("a", { href: url, download: EXPORT_FILE_NAME, hidden: true });
@@ -87,20 +90,28 @@ export function createDictionaryTab() {
     // Cleared first, so choosing the same file again is a new choice.
     chooser.value = "";
     if (!file) return;
+    const failure = await importFile(file);
+    if (!life.alive) return;
+    importError.set(failure === null ? "" : "Импорт не удался: " + failure);
+    if (failure === null) load();
+  }
+
+  // Reads, checks and sends one chosen file; null when it was imported, else
+  // the failure's text. A reader's fault keeps its kind ("SyntaxError: ...",
+  // "Error: ..."); a command's failure is its bare text.
+  async function importFile(file) {
+    if (file.size > MAX_IMPORT_BYTES) return TOO_LARGE_TEXT;
+    const read = await api.outcome(() => file.text());
+    if (!read.ok) return read.error;
+    let items;
     try {
-      if (file.size > MAX_IMPORT_BYTES) throw TOO_LARGE_TEXT;
-      const items = JSON.parse(await file.text());
-      if (!Array.isArray(items)) throw new Error("Ожидался массив замен");
-      await api.importReplacements(items);
+      items = JSON.parse(read.value);
     } catch (e) {
-      // A reader's fault keeps its kind ("SyntaxError: ...", "Error: ..."); a
-      // command's failure is its bare text.
-      if (!disposed) error.set("Импорт не удался: " + String(e));
-      return;
+      return String(e);  // the parse's fault is a value here, never dropped
     }
-    if (disposed) return;
-    error.set("");
-    load();
+    if (!Array.isArray(items)) return String(new Error("Ожидался массив замен"));
+    const sent = await api.outcome(() => api.importReplacements(items));
+    return sent.ok ? null : sent.error;
   }
 
   const element = h("div", { class: "tab-body" },
@@ -115,7 +126,8 @@ export function createDictionaryTab() {
         h("button", { type: "button", class: "btn--ghost", onclick: exportJson }, "Экспорт JSON"),
         h("button", { type: "button", class: "btn--ghost", onclick: () => chooser.click() },
           "Импорт JSON"),
-        chooser)));
+        chooser),
+      importError.element));
 
   function row(entry) {
     const editing = entry.id === state.editingId;
@@ -143,10 +155,5 @@ export function createDictionaryTab() {
 
   render();
   load();
-  return {
-    element,
-    dispose() {
-      disposed = true;
-    },
-  };
+  return { element, dispose: life.end };
 }

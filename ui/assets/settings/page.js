@@ -3,7 +3,7 @@
 // settings and a callback that takes the `config` of each save reply.
 import * as api from "../api.js";
 import { h } from "../dom.js";
-import { quietly } from "./controls.js";
+import { viewLife } from "../view.js";
 import { createRecognitionTab } from "./recognition.js";
 import { createControlTab } from "./control.js";
 import { createDictionaryTab } from "./dictionary.js";
@@ -25,7 +25,7 @@ export function mountSettingsPage(container) {
   const state = { config: null, dbDegraded: false, perfThreads: 0, modelsDir: null,
                   active: "recognition" };
   const root = h("main", { class: "page" }, h("p", {}, "Загрузка…"));
-  let disposed = false;
+  const life = viewLife(render);
   let built = null;  // the parts drawn after the first load
   let tab = null;    // the active tab: { element, update?, dispose? }
 
@@ -35,27 +35,24 @@ export function mountSettingsPage(container) {
     get perfThreads() { return state.perfThreads; },
     get modelsDir() { return state.modelsDir; },
     saved(config) {
-      if (disposed || !config) return;
+      if (!life.alive || !config) return;
       state.config = config;
       render();
     },
   };
 
-  async function load() {
-    // A failure keeps "Загрузка…" or the copy the page has.
-    const reply = await quietly(api.getSettings);
-    if (disposed || !reply) return;
+  // A failure keeps "Загрузка…" or the copy the page has.
+  const load = () => life.load(api.getSettings, (reply) => {
+    if (!reply || !reply.config) return false;
     state.config = reply.config;
     state.dbDegraded = Boolean(reply.db_degraded);
     state.perfThreads = Number(reply.perf_threads) || 0;
     if (typeof reply.models_dir === "string") state.modelsDir = reply.models_dir;
-    render();
-  }
+  });
 
   async function togglePause() {
     const paused = !state.config.paused;
-    if ((await quietly(() => api.setPaused(paused))) === undefined) return;
-    load();
+    if ((await api.outcome(() => api.setPaused(paused))).ok) load();
   }
 
   function build() {
@@ -114,7 +111,7 @@ export function mountSettingsPage(container) {
   load();
 
   return () => {
-    disposed = true;
+    life.end();
     stopPaused();
     if (tab && tab.dispose) tab.dispose();
     tab = null;

@@ -1,11 +1,18 @@
 // The pipeline tab: text clean-up switches and the LLM rewrite with its
 // minimum word count.
+//
+// The number field checks every edit at once but saves only a value the
+// user has finished: on Enter, when the field is left or stepped (its change
+// event), after a second without typing, or when the tab goes away. So
+// typing 7.5 never saves the 7 on the way, and 12 is saved once.
 import { h } from "../dom.js";
 import { card, messageLine, muted, savePatch, switchRow } from "./controls.js";
 import { rangeText, readWordCount } from "./format.js";
 
 export const MIN_REWRITE_WORDS = 5;
 export const MAX_REWRITE_WORDS = 100;
+// How long typing must rest before the number counts as finished.
+export const TYPING_REST_MS = 1000;
 
 // Each switch: its text, its note, where the value is read, its patch key.
 const CLEANUP_SWITCHES = [
@@ -37,17 +44,28 @@ export function createPipelineTab(page) {
     onToggle: (on) => save({ rewrite_enabled: on }) });
   const validation = messageLine("error-text");
   const minWords = h("input", { type: "number", min: MIN_REWRITE_WORDS, max: MAX_REWRITE_WORDS,
-                                step: 1, oninput: onMinWords });
+                                step: 1, oninput: checkMinWords, onchange: commitMinWords,
+                                onkeydown: (e) => { if (e.key === "Enter") commitMinWords(); } });
   minWords.value = String(page.config.rewrite_min_words);
+  let resting = null;  // the timer that commits after typing rests
 
-  function onMinWords() {
+  // The field's number, or null with the range text shown.
+  function readMinWords() {
     const n = readWordCount(minWords.value, MIN_REWRITE_WORDS, MAX_REWRITE_WORDS);
-    if (n === null) {
-      validation.set(rangeText(MIN_REWRITE_WORDS, MAX_REWRITE_WORDS));
-      return;
-    }
-    validation.set("");
-    if (n !== page.config.rewrite_min_words) save({ rewrite_min_words: n });
+    validation.set(n === null ? rangeText(MIN_REWRITE_WORDS, MAX_REWRITE_WORDS) : "");
+    return n;
+  }
+
+  function checkMinWords() {
+    clearTimeout(resting);
+    resting = readMinWords() === null ? null : setTimeout(commitMinWords, TYPING_REST_MS);
+  }
+
+  function commitMinWords() {
+    clearTimeout(resting);
+    resting = null;
+    const n = readMinWords();
+    if (n !== null && n !== page.config.rewrite_min_words) save({ rewrite_min_words: n });
   }
 
   const element = h("div", { class: "tab-body" },
@@ -66,5 +84,12 @@ export function createPipelineTab(page) {
   }
 
   render();
-  return { element, update: render };
+  return {
+    element,
+    update: render,
+    // A finished value still waiting for the rest is saved on the way out.
+    dispose() {
+      if (resting !== null) commitMinWords();
+    },
+  };
 }

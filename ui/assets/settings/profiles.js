@@ -2,7 +2,8 @@
 // changed and deleted; the built-in ones are only listed.
 import * as api from "../api.js";
 import { h } from "../dom.js";
-import { card, messageLine, muted, quietly, setFieldValue, switchRow } from "./controls.js";
+import { viewLife } from "../view.js";
+import { card, messageLine, muted, setFieldValue, switchRow } from "./controls.js";
 
 export const NEW_PROFILE = Object.freeze({
   id: "", name: "", app_match: "", auto_punctuation: true, trailing_period: false,
@@ -20,14 +21,16 @@ const REWRITE_CHOICES = [
 
 export function createProfilesTab() {
   const state = { profiles: [], editor: { ...NEW_PROFILE } };
-  let disposed = false;
+  const life = viewLife(render);
   const error = messageLine("error-text");
 
   const heading = h("h2", {});
   const nameField = h("input", { type: "text", placeholder: "Название",
+    "aria-label": "Название профиля",
     oninput: () => { state.editor.name = nameField.value; } });
   const matchField = h("input", { type: "text",
     placeholder: "Идентификатор приложения (напр. telegram)",
+    "aria-label": "Идентификатор приложения",
     oninput: () => { state.editor.app_match = matchField.value; } });
   const styleSelect = h("select", {
     onchange: () => { state.editor.rewrite_style = styleSelect.value; } },
@@ -55,12 +58,10 @@ export function createProfilesTab() {
   const ownCard = card("Мои профили", ownList);
   const builtinList = h("ul", { class: "dict-list" });
 
-  async function load() {
-    const profiles = await quietly(api.listProfiles);
-    if (!Array.isArray(profiles) || disposed) return;
+  const load = () => life.load(api.listProfiles, (profiles) => {
+    if (!Array.isArray(profiles)) return false;
     state.profiles = profiles;
-    render();
-  }
+  });
 
   async function submit() {
     const p = state.editor;
@@ -68,10 +69,9 @@ export function createProfilesTab() {
       error.set("Заполните название и идентификатор приложения.");
       return;
     }
-    try {
-      await api.upsertProfile({ ...p });
-    } catch (e) {
-      error.set(api.errorText(e));
+    const r = await api.outcome(() => api.upsertProfile({ ...p }));
+    if (!r.ok) {
+      error.set(r.error);
       return;
     }
     state.editor = { ...NEW_PROFILE };
@@ -81,10 +81,9 @@ export function createProfilesTab() {
   }
 
   async function remove(profile) {
-    try {
-      await api.deleteProfile(profile.id);
-    } catch (e) {
-      error.set(api.errorText(e));
+    const r = await api.outcome(() => api.deleteProfile(profile.id));
+    if (!r.ok) {
+      error.set(r.error);
       return;
     }
     if (state.editor.id === profile.id) {
@@ -154,10 +153,5 @@ export function createProfilesTab() {
 
   render();
   load();
-  return {
-    element,
-    dispose() {
-      disposed = true;
-    },
-  };
+  return { element, dispose: life.end };
 }

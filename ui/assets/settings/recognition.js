@@ -4,8 +4,8 @@
 import * as api from "../api.js";
 import { h } from "../dom.js";
 import { truncateToBytes, utf8Length } from "../lib/text.js";
-import { card, messageLine, muted, quietly, savePatch, setFieldValue, switchRow }
-  from "./controls.js";
+import { viewLife } from "../view.js";
+import { card, messageLine, muted, savePatch, setFieldValue, switchRow } from "./controls.js";
 import { confirmInPage } from "./confirm.js";
 import { formatSpeed } from "./format.js";
 
@@ -29,7 +29,7 @@ export function createRecognitionTab(page) {
     downloadRunning: false,
     cloud: null,
   };
-  let disposed = false;
+  const life = viewLife(render);
 
   const config = () => page.config;
   const estimate = (size) =>
@@ -72,7 +72,7 @@ export function createRecognitionTab(page) {
       const ok = await confirmInPage("На этом компьютере модель «" + size + "» медленная: " +
         formatSpeed(est.secPer10s) + ".\n\nВсё равно выбрать? Это будет медленно — для скорости " +
         "возьмите Tiny или облако.", element);
-      if (!ok || disposed) {
+      if (!ok || !life.alive) {
         render();
         return;
       }
@@ -87,23 +87,18 @@ export function createRecognitionTab(page) {
     state.percent = 0;
     state.downloading = true;
     render();
-    try {
-      await api.startModelDownload();
-    } catch (e) {
-      state.downloading = false;
-      state.downloadRunning = false;
-      state.downloadError = api.errorText(e);
-      render();
-    }
-  }
-
-  async function refreshReadiness() {
-    const replies = await quietly(() =>
-      Promise.all(MODEL_OPTIONS.map((o) => api.modelStatusFor(o.size))));
-    if (!replies || disposed) return;
-    for (const r of replies) state.ready[r.size] = Boolean(r.ready);
+    const r = await api.outcome(api.startModelDownload);
+    if (r.ok) return;
+    state.downloading = false;
+    state.downloadRunning = false;
+    state.downloadError = r.error;
     render();
   }
+
+  // The four sizes are asked at once and taken together.
+  const refreshReadiness = () => life.load(
+    () => Promise.all(MODEL_OPTIONS.map((o) => api.modelStatusFor(o.size))),
+    (replies) => { for (const r of replies) state.ready[r.size] = Boolean(r.ready); });
 
   // ---- card 2: routing ----
   const strictSwitch = switchRow({ label: "Строго офлайн",
@@ -121,7 +116,7 @@ export function createRecognitionTab(page) {
       const ok = await confirmInPage("В офлайне текущая модель «" + size + "» медленная (" +
         formatSpeed(est.secPer10s) + ").\n\nПереключиться на быструю Tiny вместе с офлайном?\n" +
         "ОК — включить офлайн и Tiny. Отмена — включить офлайн, оставить модель.", element);
-      if (disposed) return;
+      if (!life.alive) return;
       if (ok) patch = { strict_offline: true, stt_model: "tiny" };
     }
     return save(patch);
@@ -133,11 +128,19 @@ export function createRecognitionTab(page) {
           "сразу после отпускания клавиши. При отключении — обычный режим.",
     onToggle: (on) => save({ streaming_enabled: on }) });
   const qualityNote = muted("⚠️ Включите «Режим качества» выше, чтобы диктовка шла через облако.");
-  const urlField = h("input", { type: "text", placeholder: "https://api.example.com/v1",
+  // The clients add "/v1/..." to the address themselves; an address typed
+  // with "/v1" at its end is stored without it, so both spellings work.
+  const urlField = h("input", { type: "text", placeholder: "https://api.example.com",
+                                "aria-label": "Адрес сервиса", "aria-describedby": "cloud-url-note",
                                 autocomplete: "off", spellcheck: "false" });
-  const modelField = h("input", { type: "text", placeholder: "имя модели", autocomplete: "off",
+  const urlNote = h("p", { class: "field-note", id: "cloud-url-note" },
+    "Адрес сервиса без «/v1» в конце: пути «/v1/…» программа добавит сама. " +
+    "Адрес с «/v1» тоже подойдёт — он сохранится без него.");
+  const modelField = h("input", { type: "text", placeholder: "имя модели",
+                                  "aria-label": "Имя модели", autocomplete: "off",
                                   spellcheck: "false" });
-  const keyField = h("input", { type: "password", autocomplete: "new-password" });
+  const keyField = h("input", { type: "password", autocomplete: "new-password",
+                                "aria-label": "API-ключ" });
   const clearKeyButton = h("button", { type: "button", class: "btn--ghost", onclick: clearKey },
     "Удалить ключ");
   const endpointMessage = messageLine("muted");
@@ -146,37 +149,38 @@ export function createRecognitionTab(page) {
   async function saveEndpoint() {
     endpointMessage.set("");
     const key = keyField.value.trim();
-    try {
-      state.cloud = await api.setCloudCredentials(urlField.value, modelField.value,
-                                                  key === "" ? null : key);
+    const r = await api.outcome(() => api.setCloudCredentials(urlField.value, modelField.value,
+                                                               key === "" ? null : key));
+    if (r.ok) {
+      state.cloud = r.value;
       keyField.value = "";
+      // The address as stored (without a trailing "/v1").
+      setFieldValue(urlField, r.value?.url ?? "");
       endpointMessage.set("Сохранено.");
-    } catch (e) {
-      endpointMessage.set(api.errorText(e));
+    } else {
+      endpointMessage.set(r.error);
     }
     render();
   }
 
-  async function clearKey() {
-    const status = await quietly(api.clearCloudToken);
-    if (!status || disposed) return;
-    state.cloud = status;
-    render();
+  function clearKey() {
+    return life.load(api.clearCloudToken, (status) => {
+      if (!status) return false;
+      state.cloud = status;
+    });
   }
 
-  async function loadCloud() {
-    const status = await quietly(api.getCloudStatus);
-    if (!status || disposed) return;
+  // The stored address and model are shown whether a key is stored or not,
+  // so saving a new key never sends an empty address over them.
+  const loadCloud = () => life.load(api.getCloudStatus, (status) => {
+    if (!status) return false;
     state.cloud = status;
-    // The stored address and model are shown whether a key is stored or
-    // not, so saving a new key never sends an empty address over them.
     setFieldValue(urlField, status.url ?? "");
     setFieldValue(modelField, status.model ?? "");
-    render();
-  }
+  });
 
   // ---- card 4: topic vocabulary ----
-  const promptField = h("textarea", { rows: 3,
+  const promptField = h("textarea", { rows: 3, "aria-label": "Словарь темы",
     placeholder: "багаж, ручная кладь, трансфер, фаст-трек, форс-мажор, Ривьера Парк, " +
                  "СкайТревел, Камрань",
     oninput: () => {
@@ -222,7 +226,7 @@ export function createRecognitionTab(page) {
           "Для энтузиастов: отправлять аудио на свой облачный endpoint по личному ключу. ",
           h("strong", {}, "Свой ключ"),
           " хранится в защищённом хранилище ОС."),
-        h("div", { class: "form-row" }, urlField, modelField, keyField),
+        h("div", { class: "form-row" }, urlField, urlNote, modelField, keyField),
         h("div", { class: "toolbar" },
           h("button", { type: "button", class: "btn--primary", onclick: saveEndpoint },
             "Сохранить"),
@@ -243,7 +247,7 @@ export function createRecognitionTab(page) {
       promptMessage.element));
 
   function render() {
-    if (disposed) return;
+    if (!life.alive) return;
     const cfg = config();
     const size = cfg.stt.model;
     modelsNote.textContent = page.modelsDir
@@ -307,7 +311,7 @@ export function createRecognitionTab(page) {
     element,
     update: render,
     dispose() {
-      disposed = true;
+      life.end();
       for (const stop of stops) stop();
     },
   };

@@ -1,40 +1,38 @@
 // The snippets tab: named text templates inserted by voice.
-import { invoke } from "../api.js";
+import * as api from "../api.js";
 import { h } from "../dom.js";
-import { card, muted, quietly } from "./controls.js";
+import { viewLife } from "../view.js";
+import { card, muted } from "./controls.js";
 import { firstChars } from "./format.js";
 
 export const SNIPPET_PREVIEW_CHARS = 80;
 
 export function createSnippetsTab() {
   let snippets = [];
-  let disposed = false;
+  const life = viewLife(render);
 
-  const nameField = h("input", { type: "text", placeholder: "Имя" });
-  const bodyField = h("textarea", { rows: 3, placeholder: "Текст шаблона" });
+  const nameField = h("input", { type: "text", placeholder: "Имя", "aria-label": "Имя сниппета" });
+  const bodyField = h("textarea", { rows: 3, placeholder: "Текст шаблона",
+                                    "aria-label": "Текст шаблона" });
   const list = h("ul", { class: "snippet-list" });
 
-  async function load() {
-    const reply = await quietly(() => invoke("list_snippets", {}));
-    if (!Array.isArray(reply) || disposed) return;
+  const load = () => life.load(api.listSnippets, (reply) => {
+    if (!Array.isArray(reply)) return false;
     snippets = reply;
-    render();
-  }
+  });
 
   async function submit() {
     const name = nameField.value.trim();
     if (name === "") return;
     // A failure leaves both fields filled.
-    if ((await quietly(() => invoke("upsert_snippet", { name, body: bodyField.value }))) === undefined) {
-      return;
-    }
+    if (!(await api.outcome(() => api.upsertSnippet(name, bodyField.value))).ok) return;
     nameField.value = "";
     bodyField.value = "";
     load();
   }
 
   async function remove(snippet) {
-    if ((await quietly(() => invoke("delete_snippet", { id: snippet.id }))) === undefined) return;
+    if (!(await api.outcome(() => api.deleteSnippet(snippet.id))).ok) return;
     load();
   }
 
@@ -64,10 +62,5 @@ export function createSnippetsTab() {
 
   render();
   load();
-  return {
-    element,
-    dispose() {
-      disposed = true;
-    },
-  };
+  return { element, dispose: life.end };
 }
