@@ -3,7 +3,8 @@
 // recognition, the tiny model downloaded from 127.0.0.1 (the test model with
 // its digest injected), the microphone test with speech played into the
 // virtual microphone, the features, the end; then a second start that opens
-// no onboarding window.
+// no onboarding window. And a first start with no route to the model host
+// and the cloud chosen, which goes on without the offline model to the end.
 //
 // The wizard's step is read off the screen: the stepper lights one more dot
 // per step. With ORLISK_SCREENSHOT_DIR set, a PNG of the window is saved
@@ -116,7 +117,8 @@ class Wizard {
   int lit_steps() const {
     auto g = test::window_geometry(kWizardTitle);
     if (!g) return 0;
-    // The stepper sits under the logo row, about 100–140 px down.
+    // The stepper sits under the logo row, about 100–140 px down, while the
+    // page is scrolled to its top.
     int top = 80, rows = std::min(100, g->height - top);
     auto img = test::capture_screen(g->x, g->y + top, g->width, rows);
     if (!img) return 0;
@@ -124,8 +126,40 @@ class Wizard {
     for (int y = 0; y < img->height; y += 2) best = std::max(best, lit_runs(*img, y));
     return best;
   }
+  // Where the card's main button starts, in window pixels from the top: the
+  // first of 20 rows with a bar of the brand gradient across half the window
+  // (the progress bar's fill is far thinner, and empty when a download fails
+  // at once). -1 when there is none.
+  int main_button_top() const {
+    auto g = test::window_geometry(kWizardTitle);
+    if (!g) return -1;
+    const int top = 200;
+    auto img = test::capture_screen(g->x, g->y + top, g->width, g->height - top);
+    if (!img) return -1;
+    int first = -1, rows = 0;
+    for (int y = 0; y < img->height; ++y) {
+      int run = 0, best = 0;
+      for (int x = 0; x < img->width; ++x) {
+        test::Rgb p = img->at(x, y);
+        run = (p.g >= 130 && p.b >= 170 && p.r <= 120) ? run + 1 : 0;
+        best = std::max(best, run);
+      }
+      if (best < img->width / 2) continue;
+      if (rows++ == 0) first = y;
+      if (rows >= 20) return top + first;
+    }
+    return -1;
+  }
+  // A step taller than the window scrolls its main button into view, which
+  // moves the stepper up: then Home scrolls back to the top (the focus stays
+  // on the button).
   bool wait_for_step(int n, std::chrono::seconds limit = 30s) const {
-    if (wait_long([&] { return lit_steps() == n; }, limit)) return true;
+    auto seen = [&] {
+      int lit = lit_steps();
+      if (lit == 0 && keys("Home")) lit = lit_steps();
+      return lit == n;
+    };
+    if (wait_long(seen, limit)) return true;
     shot("timed-out-waiting-for-step-" + std::to_string(n));
     return false;
   }
@@ -179,7 +213,8 @@ class FirstStart : public ::testing::Test {
     }
     if (!fs::exists(kTestModel)) GTEST_SKIP() << kTestModel << " is missing";
   }
-  std::unique_ptr<test::Process> launch(const ModelHost& host) {
+  std::unique_ptr<test::Process> launch(const ModelHost& host) { return launch(host.url()); }
+  std::unique_ptr<test::Process> launch(const std::string& model_url) {
     auto digest = file_sha256_hex(kTestModel);
     EXPECT_TRUE(digest);
     return std::make_unique<test::Process>(
@@ -187,7 +222,7 @@ class FirstStart : public ::testing::Test {
         std::map<std::string, std::string>{{"APPDATA", appdata.path().string()},
                                            {"NO_COLOR", "1"},
                                            {"ORLISK_LOG", "info"},
-                                           {"ORLISK_TEST_MODEL_URL", host.url()},
+                                           {"ORLISK_TEST_MODEL_URL", model_url},
                                            {"ORLISK_TEST_MODEL_SHA256", digest ? *digest : ""},
                                            {"ORLISK_TEST_MODEL_BYTES",
                                             std::to_string(fs::file_size(kTestModel))}});
@@ -268,6 +303,85 @@ TEST_F(FirstStart, TheWizardDownloadsTestsTheMicrophoneAndIsNotShownAgain) {
   std::this_thread::sleep_for(3s);
   EXPECT_FALSE(test::window_geometry(kWizardTitle).has_value());
   EXPECT_EQ(host.requests(), 1u);
+}
+
+// With the cloud chosen and no route to the model host, "Далее" starts the
+// model download, which fails at once. The wizard used to stop there with
+// only "Повторить": closing the window left onboarding_completed false and
+// the wizard came back at every start. Now the card offers to go on without
+// the offline model; the microphone is then tested alone.
+TEST_F(FirstStart, WithoutTheModelHostTheCloudChoiceGoesOnToTheEnd) {
+  test::TempDir work;
+  fs::path speech = work.path() / "speech.wav";
+  ASSERT_TRUE(run_command("espeak-ng -v ru -s 140 -w " + shell_quote(speech.string()) +
+                          " 'проверка микрофона, раз, два, три'"));
+  std::string unreachable;
+  {
+    // A port that was just free: nothing listens there, so connecting is
+    // refused at once, as with no route to the host.
+    test::TestHttpServer closed([](const test::HttpRequest&, test::HttpConnection& c) {
+      c.respond(500, "");
+    });
+    unreachable = closed.url("/ggml-tiny-q5_1.bin");
+  }
+  Wizard wizard;
+
+  auto program = launch(unreachable);
+  ASSERT_TRUE(program->started());
+  ASSERT_TRUE(wait_until([&] { return test::window_geometry(kWizardTitle).has_value(); })) << log_text();
+  ASSERT_TRUE(wizard.wait_for_step(1)) << "the welcome step was not drawn";
+  ASSERT_TRUE(wizard.keys("Return"));
+  ASSERT_TRUE(wizard.wait_for_step(2));
+  ASSERT_TRUE(wizard.keys("Return"));
+  ASSERT_TRUE(wizard.wait_for_step(3));
+  // Where "Далее" is, if on the screen at all (the stepper was read with
+  // the page at its top, and the button may lie below the fold).
+  const int next_top = wizard.main_button_top();
+  // The cloud is the first choice: "Далее" at once.
+  ASSERT_TRUE(wizard.keys("Return"));
+
+  // The download fails; its card comes back with "Повторить" focused,
+  // then "Продолжить без офлайн-модели" and "Назад". Its main button is on
+  // the screen, well above where "Далее" sat under the three choices.
+  ASSERT_TRUE(wait_long([&] {
+    int top = wizard.main_button_top();
+    return top > 0 && (next_top < 0 || top < next_top - 60);
+  }, 30s)) << log_text();
+  EXPECT_EQ(wizard.lit_steps(), 3) << "still the mode step";
+  wizard.shot("unreachable-1-download-failed");
+  EXPECT_FALSE(fs::exists(dir / "models" / "ggml-tiny-q5_1.bin"));
+  ASSERT_TRUE(wizard.keys("Tab Return"));
+  ASSERT_TRUE(wizard.wait_for_step(4)) << log_text();
+  wizard.shot("unreachable-2-test");
+
+  {
+    SpeechLoop voice(speech);
+    std::this_thread::sleep_for(500ms);
+    ASSERT_TRUE(wizard.keys("Return"));
+    ASSERT_TRUE(wait_long([&] { return logged("onboarding mic test recorded"); }, 30s)) << log_text();
+  }
+  ASSERT_TRUE(wizard.wait_for_step(5, 60s)) << log_text();
+  EXPECT_TRUE(logged("onboarding mic test without a local model; accepting mic check")) << log_text();
+  ASSERT_TRUE(wizard.keys("Return"));
+  ASSERT_TRUE(wizard.wait_for_step(6));
+  wizard.shot("unreachable-3-done");
+  ASSERT_TRUE(wizard.keys("Return"));
+  ASSERT_TRUE(wait_until([&] { return !test::window_geometry(kWizardTitle).has_value(); }))
+      << "the wizard's window did not close";
+
+  auto config = nlohmann::json::parse(read_file(dir / "config.json"));
+  EXPECT_EQ(config["onboarding_completed"], true);
+  EXPECT_EQ(config["stt"]["model"], "tiny");
+  EXPECT_EQ(config["stt"]["strict_offline"], false);
+  EXPECT_EQ(config["stt"]["quality_mode"], true);
+  EXPECT_TRUE(program->running()) << "the program stays in the tray";
+  program.reset();
+
+  // The next start shows no wizard.
+  auto again = launch(unreachable);
+  ASSERT_TRUE(wait_until([&] { return test::window_geometry(kOverlayTitle).has_value(); })) << log_text();
+  std::this_thread::sleep_for(3s);
+  EXPECT_FALSE(test::window_geometry(kWizardTitle).has_value());
 }
 
 }  // namespace
