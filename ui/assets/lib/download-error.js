@@ -4,11 +4,15 @@
 // network fault asks to check the internet). Imports nothing, so Node's test
 // runner loads it as it is.
 //
-// The native texts it reads (the download's error texts):
-//   "download failed: <transport or HTTP fault>"          the network / the server
-//   "... No space left on device" / "Disk quota exceeded" a full disk
-//   "sha256 mismatch: expected <hex>, got <hex>"          a damaged file
-//   "download failed: ... larger than ..."                 a file that is not the model
+// The native texts it reads (the download's error texts, English whatever
+// the locale):
+//   "download failed: <libcurl's description>"          no connection, DNS, TLS, time limit
+//   "download failed: HTTP <code> <reason> for <url>"   the host answered an error
+//   "failed to read model file: No space left on device" (or "Disk quota
+//     exceeded", "File too large")                       a full disk
+//   "sha256 mismatch: expected <hex>, got <hex>"         a damaged file
+//   "size mismatch: expected <N> bytes, ..."             a file that is not the model
+//   "failed to read model file: <other system text>"     another file-system fault
 
 export const DOWNLOAD_FAILED = "Не удалось скачать модель";
 
@@ -29,20 +33,25 @@ const KINDS = {
     title: "Скачанный файл модели повреждён.",
     hint: "Повторите загрузку — файл будет скачан заново.",
   },
+  wrongSize: {
+    title: "Сервер моделей прислал файл не того размера.",
+    hint: "Повторите загрузку позже — файл будет скачан заново.",
+  },
   other: { title: DOWNLOAD_FAILED + ".", hint: null },
 };
 
 // The cause of a download failure: "network", "server", "disk", "damaged",
-// "other", or "unknown" when the native side gave no text.
+// "wrongSize", "other", or "unknown" when the native side gave no text.
 export function downloadErrorKind(text) {
   const t = typeof text === "string" ? text : "";
   if (t.trim() === "") return "unknown";
-  if (/no space left on device|disk quota exceeded|file too large/i.test(t)) return "disk";
-  if (/^sha256 mismatch\b/i.test(t) || /\blarger than\b|\btoo large\b|\boversized\b/i.test(t)) {
-    return "damaged";
+  if (/^download failed: HTTP \d/.test(t)) return "server";
+  if (t.startsWith("download failed: ")) return "network";
+  if (/^failed to read model file: (No space left on device|Disk quota exceeded|File too large)$/.test(t)) {
+    return "disk";
   }
-  if (/^download failed: HTTP \d/i.test(t)) return "server";
-  if (/^download failed\b/i.test(t)) return "network";
+  if (t.startsWith("sha256 mismatch: ")) return "damaged";
+  if (t.startsWith("size mismatch: ")) return "wrongSize";
   return "other";
 }
 
