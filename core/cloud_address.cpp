@@ -1,5 +1,6 @@
 #include "core/cloud_address.h"
 
+#include "core/control_chars.h"
 #include "core/unicode.h"
 
 namespace orlisk {
@@ -35,13 +36,13 @@ std::string api_base_of(std::string_view address) {
 Status check_api_base(std::string_view address) {
   // Blanks around the address and between its trailing slashes go anyway.
   std::string_view s = without_trailing_slashes(address);
-  for (std::size_t i = 0; i < s.size();) {
+  bool blank = false;
+  for (std::size_t i = 0; i < s.size() && !blank;) {
     unicode::Decoded d = unicode::decode_at(s, i);
-    if (d.cp < 0x20 || (d.cp >= 0x7f && d.cp <= 0x9f) || unicode::is_white_space(d.cp)) {
-      return fail(std::string(kBadCloudAddress));
-    }
+    blank = unicode::is_white_space(d.cp);
     i += d.len;
   }
+  if (blank || has_control_characters(s)) return fail(std::string(kBadCloudAddress));
   return {};
 }
 
