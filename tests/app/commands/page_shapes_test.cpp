@@ -98,7 +98,7 @@ TEST(PageShapes, EndpointFormSnippetsAndTheCaptureSwitch) {
   CommandRig rig;
   json status = reply_of(rig, "set_cloud_credentials",
                          {{"url", "http://127.0.0.1:9/v1"}, {"model", ""}, {"token", nullptr}});
-  EXPECT_EQ(status["url"], "http://127.0.0.1:9/v1");
+  EXPECT_EQ(status["url"], "http://127.0.0.1:9");  // kept without its "/v1"
   EXPECT_EQ(status["model"], "whisper-1");
   EXPECT_TRUE(status["token_set"].is_boolean());
 
