@@ -213,7 +213,6 @@ class FirstStart : public ::testing::Test {
     }
     if (!fs::exists(kTestModel)) GTEST_SKIP() << kTestModel << " is missing";
   }
-  std::unique_ptr<test::Process> launch(const ModelHost& host) { return launch(host.url()); }
   std::unique_ptr<test::Process> launch(const std::string& model_url) {
     auto digest = file_sha256_hex(kTestModel);
     EXPECT_TRUE(digest);
@@ -235,30 +234,78 @@ class FirstStart : public ::testing::Test {
   }
   bool logged(const std::string& needle) const { return log_text().find(needle) != std::string::npos; }
 
+  // A Russian phrase spoken by espeak-ng into a WAV file of `work`.
+  fs::path speech(const test::TempDir& work) const {
+    fs::path wav = work.path() / "speech.wav";
+    EXPECT_TRUE(run_command("espeak-ng -v ru -s 140 -w " + shell_quote(wav.string()) +
+                            " 'проверка микрофона, раз, два, три'"));
+    return wav;
+  }
+  // Starts the program; its wizard's welcome step is drawn, then the
+  // keyboard goes on to the choice of mode.
+  std::unique_ptr<test::Process> start_to_mode(const Wizard& wizard, const std::string& model_url,
+                                               const std::string& shots) {
+    auto program = launch(model_url);
+    EXPECT_TRUE(program->started());
+    EXPECT_TRUE(wait_until([&] { return test::window_geometry(kWizardTitle).has_value(); })) << log_text();
+    EXPECT_TRUE(wizard.wait_for_step(1)) << "the welcome step was not drawn";
+    wizard.shot(shots + "1-welcome");
+    EXPECT_TRUE(wizard.keys("Return"));
+    EXPECT_TRUE(wizard.wait_for_step(2));
+    wizard.shot(shots + "2-how");
+    EXPECT_TRUE(wizard.keys("Return"));
+    EXPECT_TRUE(wizard.wait_for_step(3));
+    wizard.shot(shots + "3-mode");
+    return program;
+  }
+  // "Записать тест" with speech played into the microphone, until the
+  // recording was checked.
+  void record(const Wizard& wizard, const fs::path& wav, const std::string& shot) {
+    SpeechLoop voice(wav);
+    std::this_thread::sleep_for(500ms);
+    ASSERT_TRUE(wizard.keys("Return"));
+    std::this_thread::sleep_for(1500ms);
+    wizard.shot(shot);
+    ASSERT_TRUE(wait_long([&] { return logged("onboarding mic test recorded"); }, 30s)) << log_text();
+  }
+  // From the features step: the last step, the window closing, the settings
+  // the wizard leaves, the program staying in the tray, and a next start
+  // that opens no wizard.
+  void finish(const Wizard& wizard, std::unique_ptr<test::Process> program,
+              const std::string& model_url, bool offline, const std::string& shot) {
+    ASSERT_TRUE(wizard.keys("Return"));
+    ASSERT_TRUE(wizard.wait_for_step(6));
+    wizard.shot(shot);
+    ASSERT_TRUE(wizard.keys("Return"));
+    ASSERT_TRUE(wait_until([&] { return !test::window_geometry(kWizardTitle).has_value(); }))
+        << "the wizard's window did not close";
+
+    auto config = nlohmann::json::parse(read_file(dir / "config.json"));
+    EXPECT_EQ(config["onboarding_completed"], true);
+    EXPECT_EQ(config["stt"]["model"], "tiny");
+    EXPECT_EQ(config["stt"]["strict_offline"], offline);
+    EXPECT_EQ(config["stt"]["quality_mode"], !offline);
+    EXPECT_TRUE(program->running()) << "the program stays in the tray";
+    program.reset();
+
+    auto again = launch(model_url);
+    ASSERT_TRUE(wait_until([&] { return test::window_geometry(kOverlayTitle).has_value(); })) << log_text();
+    std::this_thread::sleep_for(3s);
+    EXPECT_FALSE(test::window_geometry(kWizardTitle).has_value());
+  }
+
   test::TempDir appdata;
   fs::path dir = appdata.path() / "Orlisk";
 };
 
 TEST_F(FirstStart, TheWizardDownloadsTestsTheMicrophoneAndIsNotShownAgain) {
   test::TempDir work;
-  fs::path speech = work.path() / "speech.wav";
-  ASSERT_TRUE(run_command("espeak-ng -v ru -s 140 -w " + shell_quote(speech.string()) +
-                          " 'проверка микрофона, раз, два, три'"));
+  const fs::path wav = speech(work);
   ModelHost host(read_file(kTestModel));
   Wizard wizard;
 
-  auto program = launch(host);
-  ASSERT_TRUE(program->started());
-  ASSERT_TRUE(wait_until([&] { return test::window_geometry(kWizardTitle).has_value(); })) << log_text();
-  ASSERT_TRUE(wizard.wait_for_step(1)) << "the welcome step was not drawn";
-  wizard.shot("1-welcome");
-
-  ASSERT_TRUE(wizard.keys("Return"));
-  ASSERT_TRUE(wizard.wait_for_step(2));
-  wizard.shot("2-how");
-  ASSERT_TRUE(wizard.keys("Return"));
-  ASSERT_TRUE(wizard.wait_for_step(3));
-  wizard.shot("3-mode");
+  auto program = start_to_mode(wizard, host.url(), "");
+  ASSERT_FALSE(HasFailure()) << log_text();
   // From "Далее" back to the choices, one down to offline, forward again.
   ASSERT_TRUE(wizard.keys("shift+Tab Down Tab"));
   wizard.shot("3-mode-offline");
@@ -272,36 +319,11 @@ TEST_F(FirstStart, TheWizardDownloadsTestsTheMicrophoneAndIsNotShownAgain) {
   EXPECT_EQ(host.requests(), 1u);
   wizard.shot("5-test");
 
-  {
-    SpeechLoop voice(speech);
-    std::this_thread::sleep_for(500ms);
-    ASSERT_TRUE(wizard.keys("Return"));
-    std::this_thread::sleep_for(1500ms);
-    wizard.shot("6-recording");
-    ASSERT_TRUE(wait_long([&] { return logged("onboarding mic test recorded"); }, 30s)) << log_text();
-  }
+  record(wizard, wav, "6-recording");
+  ASSERT_FALSE(HasFatalFailure());
   ASSERT_TRUE(wizard.wait_for_step(5, 120s)) << log_text();
   wizard.shot("7-features");
-  ASSERT_TRUE(wizard.keys("Return"));
-  ASSERT_TRUE(wizard.wait_for_step(6));
-  wizard.shot("8-done");
-  ASSERT_TRUE(wizard.keys("Return"));
-  ASSERT_TRUE(wait_until([&] { return !test::window_geometry(kWizardTitle).has_value(); }))
-      << "the wizard's window did not close";
-
-  auto config = nlohmann::json::parse(read_file(dir / "config.json"));
-  EXPECT_EQ(config["onboarding_completed"], true);
-  EXPECT_EQ(config["stt"]["model"], "tiny");
-  EXPECT_EQ(config["stt"]["strict_offline"], true);
-  EXPECT_EQ(config["stt"]["quality_mode"], false);
-  EXPECT_TRUE(program->running()) << "the program stays in the tray";
-  program.reset();
-
-  // The second start shows the overlay and no wizard.
-  auto again = launch(host);
-  ASSERT_TRUE(wait_until([&] { return test::window_geometry(kOverlayTitle).has_value(); })) << log_text();
-  std::this_thread::sleep_for(3s);
-  EXPECT_FALSE(test::window_geometry(kWizardTitle).has_value());
+  finish(wizard, std::move(program), host.url(), /*offline=*/true, "8-done");
   EXPECT_EQ(host.requests(), 1u);
 }
 
@@ -312,9 +334,7 @@ TEST_F(FirstStart, TheWizardDownloadsTestsTheMicrophoneAndIsNotShownAgain) {
 // the offline model; the microphone is then tested alone.
 TEST_F(FirstStart, WithoutTheModelHostTheCloudChoiceGoesOnToTheEnd) {
   test::TempDir work;
-  fs::path speech = work.path() / "speech.wav";
-  ASSERT_TRUE(run_command("espeak-ng -v ru -s 140 -w " + shell_quote(speech.string()) +
-                          " 'проверка микрофона, раз, два, три'"));
+  const fs::path wav = speech(work);
   std::string unreachable;
   {
     // A port that was just free: nothing listens there, so connecting is
@@ -326,14 +346,8 @@ TEST_F(FirstStart, WithoutTheModelHostTheCloudChoiceGoesOnToTheEnd) {
   }
   Wizard wizard;
 
-  auto program = launch(unreachable);
-  ASSERT_TRUE(program->started());
-  ASSERT_TRUE(wait_until([&] { return test::window_geometry(kWizardTitle).has_value(); })) << log_text();
-  ASSERT_TRUE(wizard.wait_for_step(1)) << "the welcome step was not drawn";
-  ASSERT_TRUE(wizard.keys("Return"));
-  ASSERT_TRUE(wizard.wait_for_step(2));
-  ASSERT_TRUE(wizard.keys("Return"));
-  ASSERT_TRUE(wizard.wait_for_step(3));
+  auto program = start_to_mode(wizard, unreachable, "unreachable-");
+  ASSERT_FALSE(HasFailure()) << log_text();
   // Where "Далее" is, if on the screen at all (the stepper was read with
   // the page at its top, and the button may lie below the fold).
   const int next_top = wizard.main_button_top();
@@ -348,40 +362,18 @@ TEST_F(FirstStart, WithoutTheModelHostTheCloudChoiceGoesOnToTheEnd) {
     return top > 0 && (next_top < 0 || top < next_top - 60);
   }, 30s)) << log_text();
   EXPECT_EQ(wizard.lit_steps(), 3) << "still the mode step";
-  wizard.shot("unreachable-1-download-failed");
+  wizard.shot("unreachable-4-download-failed");
   EXPECT_FALSE(fs::exists(dir / "models" / "ggml-tiny-q5_1.bin"));
   ASSERT_TRUE(wizard.keys("Tab Return"));
   ASSERT_TRUE(wizard.wait_for_step(4)) << log_text();
-  wizard.shot("unreachable-2-test");
+  wizard.shot("unreachable-5-test");
 
-  {
-    SpeechLoop voice(speech);
-    std::this_thread::sleep_for(500ms);
-    ASSERT_TRUE(wizard.keys("Return"));
-    ASSERT_TRUE(wait_long([&] { return logged("onboarding mic test recorded"); }, 30s)) << log_text();
-  }
+  record(wizard, wav, "unreachable-6-recording");
+  ASSERT_FALSE(HasFatalFailure());
   ASSERT_TRUE(wizard.wait_for_step(5, 60s)) << log_text();
   EXPECT_TRUE(logged("onboarding mic test without a local model; accepting mic check")) << log_text();
-  ASSERT_TRUE(wizard.keys("Return"));
-  ASSERT_TRUE(wizard.wait_for_step(6));
-  wizard.shot("unreachable-3-done");
-  ASSERT_TRUE(wizard.keys("Return"));
-  ASSERT_TRUE(wait_until([&] { return !test::window_geometry(kWizardTitle).has_value(); }))
-      << "the wizard's window did not close";
-
-  auto config = nlohmann::json::parse(read_file(dir / "config.json"));
-  EXPECT_EQ(config["onboarding_completed"], true);
-  EXPECT_EQ(config["stt"]["model"], "tiny");
-  EXPECT_EQ(config["stt"]["strict_offline"], false);
-  EXPECT_EQ(config["stt"]["quality_mode"], true);
-  EXPECT_TRUE(program->running()) << "the program stays in the tray";
-  program.reset();
-
-  // The next start shows no wizard.
-  auto again = launch(unreachable);
-  ASSERT_TRUE(wait_until([&] { return test::window_geometry(kOverlayTitle).has_value(); })) << log_text();
-  std::this_thread::sleep_for(3s);
-  EXPECT_FALSE(test::window_geometry(kWizardTitle).has_value());
+  wizard.shot("unreachable-7-features");
+  finish(wizard, std::move(program), unreachable, /*offline=*/false, "unreachable-8-done");
 }
 
 }  // namespace
