@@ -89,12 +89,14 @@ bool is_latin(std::string_view phrase) {
 
 bool reads_as_words(std::string_view text, std::size_t start, std::size_t end,
                     std::string_view phrase) {
+  const std::string before = word_before(text, start);
   for (const FixedExpression& f : kFixedExpressions) {
     if (f.phrase != phrase) continue;
-    const std::size_t words = static_cast<std::size_t>(std::count(f.next.begin(), f.next.end(), ' ')) + 1;
-    if (words_after(text, end, words) == f.next) return true;
+    if (!f.before.empty() && before == f.before) return true;
+    if (f.after.empty()) continue;
+    const auto words = static_cast<std::size_t>(std::count(f.after.begin(), f.after.end(), ' ')) + 1;
+    if (words_after(text, end, words) == f.after) return true;
   }
-  const std::string before = word_before(text, start);
   if (before.empty()) return false;
   if (is_latin(phrase)) {
     return listed(kEnglishDeterminers, before) ||

@@ -11,8 +11,8 @@
 //   Russian a possessive, demonstrative, ordinal or "каждый" that agrees
 //   with the phrase's noun ("моя точка", "первый абзац", but not "Первое
 //   точка", which is a list item before a full stop);
-// - a fixed expression that the phrase opens ("точка зрения", "точка с
-//   запятой", "colon cancer");
+// - a fixed expression that the phrase is part of ("точка зрения", "точка
+//   с запятой", "плавающая запятая", "colon cancer", "em dash");
 // - for the phrases that delete a sentence, any word after them in the same
 //   clause ("scratch that itch").
 // The lists are small and hold lower-case words.
@@ -28,12 +28,11 @@
 namespace orlisk {
 
 // Words before an English phrase that make it a noun or a verb: articles,
-// determiners, possessives, the infinitive "to", and "em" and "en" of the
-// dashes' names. ("her" is left out: "Did you ask her question mark" asks a
-// question.)
-inline constexpr std::array<std::string_view, 22> kEnglishDeterminers = {
-    "a",    "an",    "the",   "my",    "your", "his",  "its",  "our",     "their", "this", "that",
-    "these", "those", "each", "every", "any", "some", "no",   "another", "to",    "em",   "en"};
+// determiners, possessives and the infinitive "to". ("her" is left out:
+// "Did you ask her question mark" asks a question.)
+inline constexpr std::array<std::string_view, 20> kEnglishDeterminers = {
+    "a",     "an",    "the",  "my",    "your", "his",  "its",  "our",     "their", "this",
+    "that",  "these", "those", "each", "every", "any", "some", "another", "no",    "to"};
 
 // The English phrases that are verbs too ("Can you scratch that?", "We must
 // dash."), and the subjects and auxiliaries that make them the sentence's
@@ -81,17 +80,20 @@ inline constexpr std::array<std::string_view, 14> kNeuterModifiers = {
     "моё",    "мое",    "твоё",      "твое",      "своё",       "свое",  "наше",
     "ваше",   "каждое", "любое",     "последнее", "следующее", "предыдущее", "такое"};
 
-// Fixed expressions: the words after a phrase that make it a word.
+// Fixed expressions: the word before a phrase or the words after it that
+// make it a word.
 struct FixedExpression {
+  std::string_view before;  // one word, or empty
   std::string_view phrase;
-  std::string_view next;  // one or two words
+  std::string_view after;  // one or two words, or empty
 };
-inline constexpr std::array<FixedExpression, 15> kFixedExpressions = {{
-    {"точка", "зрения"},     {"точка", "отсчёта"},   {"точка", "отсчета"},
-    {"точка", "невозврата"}, {"точка", "доступа"},   {"точка", "сбора"},
-    {"точка", "кипения"},    {"точка", "опоры"},     {"точка", "входа"},
-    {"точка", "останова"},   {"точка", "плавления"}, {"точка", "замерзания"},
-    {"точка", "роста"},      {"точка", "с запятой"}, {"colon", "cancer"},
+inline constexpr std::array<FixedExpression, 18> kFixedExpressions = {{
+    {"", "точка", "зрения"},      {"", "точка", "отсчёта"},   {"", "точка", "отсчета"},
+    {"", "точка", "невозврата"},  {"", "точка", "доступа"},   {"", "точка", "сбора"},
+    {"", "точка", "кипения"},     {"", "точка", "опоры"},     {"", "точка", "входа"},
+    {"", "точка", "останова"},    {"", "точка", "плавления"}, {"", "точка", "замерзания"},
+    {"", "точка", "роста"},       {"", "точка", "с запятой"}, {"плавающая", "запятая", ""},
+    {"", "colon", "cancer"},      {"em", "dash", ""},         {"en", "dash", ""},
 }};
 
 // Interjections and fillers that may open the sentence of a spoken

@@ -19,7 +19,7 @@ struct Abbreviation {
   std::string_view word;
   bool may_close;
 };
-constexpr std::array<Abbreviation, 52> kAbbreviations = {{
+constexpr std::array<Abbreviation, 56> kAbbreviations = {{
     // Russian.
     {"т.д.", true},   {"т.п.", true},   {"т.е.", false},  {"т.к.", false},
     {"т.н.", false},  {"т.ч.", false},  {"др.", true},    {"пр.", true},
@@ -33,6 +33,7 @@ constexpr std::array<Abbreviation, 52> kAbbreviations = {{
     // English.
     {"etc.", true},   {"e.g.", false},  {"i.e.", false},  {"vs.", false},
     {"a.m.", true},   {"p.m.", true},   {"u.s.", true},   {"u.k.", true},
+    {"u.s.a.", true}, {"d.c.", true},   {"ph.d.", true},  {"a.k.a.", false},
     {"inc.", true},   {"ltd.", true},   {"jr.", true},    {"approx.", false},
     {"mr.", false},   {"mrs.", false},  {"ms.", false},   {"dr.", false},
     {"prof.", false}, {"st.", false},

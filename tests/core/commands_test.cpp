@@ -160,6 +160,7 @@ TEST(VoiceCommands, PhrasesThatArePartOfTheSentenceStay) {
       "I'll scratch that.",
       "We must dash.",
       "Use an em dash here.",
+      "Плавающая запятая теряет точность.",
       "We need to insert snippet text here.",
       "Это моя точка зрения.",
       "Эта точка на карте — наш дом.",

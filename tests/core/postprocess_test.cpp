@@ -229,6 +229,8 @@ TEST(AutoCapitalize, NoCapitalAfterAnAbbreviation) {
       "Let's meet at 3 p.m. tomorrow.",
       "Call me at 10 a.m. sharp.",
       "The U.S. government said no.",
+      "The U.S.A. is big, the U.K. is not.",
+      "She has a Ph.D. in math, a.k.a. a doctorate.",
       "Buy fruit, e.g. apples.",
       "Use a tool, i.e. a hammer.",
       "Cats vs. dogs, etc. and so on.",
