@@ -100,11 +100,12 @@ void BM_ImportDictionary(benchmark::State& state) {
     std::shared_ptr<Db> db = *Db::open_path(dir.path() / "orlisk.db");
     test::OverlayRecorder overlay;
     shell->state = std::make_shared<AppState>(default_config(), db, nullptr, false);
-    shell->state->dictation = start_engine(db, overlay);
-    if (!shell->state->dictation) {
+    std::unique_ptr<DictationService> engine = start_engine(db, overlay);
+    if (!engine) {
       state.SkipWithError("the engine did not start");
       return;
     }
+    shell->state->set_dictation(std::move(engine));
     std::string text = import_message(rows);
     give_memory_back();
     before = status_mib("VmRSS");
@@ -134,7 +135,7 @@ void BM_ImportDictionary(benchmark::State& state) {
     auto built = ReplacementDictionary::build(pairs);
     build_ms = ms_since(t0);
     benchmark::DoNotOptimize(built);
-    shell->state->dictation->stop();
+    shell->state->take_dictation()->stop();
     state.ResumeTiming();
   }
   state.counters["parse_ms"] = parse_ms;

@@ -129,9 +129,21 @@ bool binding_matches(const HeldKeys& held, const HotkeyBinding& binding) {
   return held.key && same_upper(*held.key, *binding.key);
 }
 
+HotkeyBinding trimmed_binding(HotkeyBinding binding) {
+  if (binding.key) {
+    std::string_view key = unicode::trim(*binding.key);
+    if (key.empty()) {
+      binding.key.reset();
+    } else {
+      binding.key = std::string(key);
+    }
+  }
+  return binding;
+}
+
 std::optional<std::string_view> reserved_combination(const HotkeyBinding& binding) {
   if (!binding.key) return std::nullopt;
-  const std::string key = upper(*binding.key);
+  const std::string key = upper(unicode::trim(*binding.key));
   const unsigned set = modifier_set(binding.modifiers);
   for (const ReservedRow& row : kReserved) {
     if (modifier_set(row.modifiers) == set && row.key == key) return row.display_name;

@@ -81,8 +81,13 @@ std::string binding_label(const HotkeyBinding& binding);
 // extra key break the match.
 bool binding_matches(const HeldKeys& held, const HotkeyBinding& binding);
 
+// The binding with its key trimmed of white space; a blank key becomes no
+// key. Every check of a binding from outside, and what is stored of it,
+// see it so: " tab " is Tab, not a key name no key has.
+HotkeyBinding trimmed_binding(HotkeyBinding binding);
+
 // The display name of the reserved system combination the binding equals
-// (side ignored), or none.
+// (side ignored; the key trimmed and upper-cased), or none.
 std::optional<std::string_view> reserved_combination(const HotkeyBinding& binding);
 
 // The refusal shown when a new binding equals a reserved combination:

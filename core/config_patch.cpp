@@ -76,7 +76,7 @@ Status apply_config_patch(AppConfig& config, const ConfigPatch& patch) {
   set(config.postprocess.remove_fillers, patch.remove_fillers);
   set(config.postprocess.auto_capitalize, patch.auto_capitalize);
   set(config.postprocess.restore_yo, patch.restore_yo);
-  set(config.hotkey.binding, patch.hotkey_binding);
+  if (patch.hotkey_binding) config.hotkey.binding = trimmed_binding(*patch.hotkey_binding);
   set(config.hotkey.toggle_enabled, patch.toggle_enabled);
 
   if (patch.rewrite_model) {

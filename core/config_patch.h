@@ -57,7 +57,7 @@ struct ConfigPatch {
   std::optional<bool> remove_fillers;
   std::optional<bool> auto_capitalize;
   std::optional<bool> restore_yo;
-  std::optional<HotkeyBinding> hotkey_binding;  // replaces the whole binding
+  std::optional<HotkeyBinding> hotkey_binding;  // replaces the whole binding; key trimmed
   std::optional<bool> toggle_enabled;
   std::optional<std::string> rewrite_model;  // trimmed; ignored when blank
   std::optional<std::string> stt_prompt;     // trimmed, cut to 780 bytes

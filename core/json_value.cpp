@@ -69,8 +69,6 @@ bool Value::operator==(const Value& other) const { return data_ == other.data_; 
 
 namespace {
 
-constexpr std::string_view kRecursionLimit = "recursion limit exceeded";
-
 // Builds the tree from nlohmann's SAX events. Open containers are reached
 // through pointers into their parents' vectors; a parent only grows after
 // its open child closed, so those pointers stay valid.

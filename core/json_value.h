@@ -26,6 +26,8 @@
 namespace orlisk::json {
 
 inline constexpr std::size_t kMaxDepth = 128;
+// The message of a value nested deeper than kMaxDepth.
+inline constexpr std::string_view kRecursionLimit = "recursion limit exceeded";
 
 struct Member;
 

@@ -14,11 +14,7 @@ namespace {
 // The status of the settings held now. The token is looked up without
 // AppState held: the credential store may answer slowly.
 shell::CommandResult status_reply(Shell& shell) {
-  AppConfig config;
-  {
-    std::lock_guard lock(shell.state->mu);
-    config = shell.state->config;
-  }
+  const AppConfig config = shell.state->settings();
   bool token_set = load_personal_token(shell.tokens).has_value();
   return shell::JsonText::from_text(serialize_cloud_status(cloud_status(config, token_set)));
 }
@@ -45,7 +41,7 @@ shell::CommandResult set_cloud_credentials(Shell& shell, const std::string& url,
   std::optional<std::string> base = stored_base_address(url);
   std::string_view trimmed_model = unicode::trim(model);
   std::string cloud_model(trimmed_model.empty() ? kDefaultCloudModel : trimmed_model);
-  Result<AppConfig> saved = commit_settings(
+  Result<CommittedSettings> saved = commit_settings(
       shell,
       [&](AppConfig& next) -> Status {
         next.api_base_url = base;
@@ -54,10 +50,9 @@ shell::CommandResult set_cloud_credentials(Shell& shell, const std::string& url,
       },
       {.engines = false, .autostart = false});
   if (!saved) return std::unexpected(saved.error().outermost());
-  {
-    std::lock_guard lock(shell.state->mu);
-    if (shell.state->router) shell.state->router->update_cloud_settings(base, cloud_model);
-  }
+  // The command worker runs one body at a time, so two changes of the
+  // endpoint reach the cloud client in the order they were saved.
+  if (shell.state->router) shell.state->router->update_cloud_settings(base, cloud_model);
   return status_reply(shell);
 }
 

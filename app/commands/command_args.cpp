@@ -17,7 +17,10 @@ std::string argument_error_text(std::string_view command, std::string_view key,
 }
 
 ArgReader::ArgReader(const shell::CommandCall& call)
-    : command_(call.name), args_(&call.args), bytes_(call.bytes.has_value()) {}
+    : command_(call.name),
+      args_(&call.args),
+      bytes_(call.bytes.has_value()),
+      refused_(call.args_refused) {}
 
 ArgReader::ArgReader(std::string command, nlohmann::json args, bool bytes_payload)
     : command_(std::move(command)), owned_(std::move(args)), args_(&owned_), bytes_(bytes_payload) {}
@@ -31,6 +34,10 @@ std::optional<json::Value> ArgReader::value_of(std::string_view key, bool absent
   if (bytes_) {
     set_error(key, "command " + command_ + " expected a value for key " + std::string(key) +
                        " but the IPC call used a bytes payload");
+    return std::nullopt;
+  }
+  if (refused_) {
+    set_error(key, *refused_);
     return std::nullopt;
   }
   const nlohmann::json* found = nullptr;

@@ -21,7 +21,8 @@
 // call used a bytes payload" when the page sent raw bytes, and otherwise
 // the JSON reader's message for the type ("invalid type: null, expected a
 // string", "unknown variant `Tiny`, expected one of ...", "missing field
-// `name`" ...).
+// `name`" ...), or "recursion limit exceeded" for a value nested too deeply,
+// also when the bridge refused to build a message that deep.
 //
 // Types: text (a string), optional text (a string; absent or null is no
 // value), boolean, SttModelSize (its wire name), ConfigPatch, AppProfile,
@@ -88,6 +89,7 @@ class ArgReader {
   nlohmann::json owned_;  // the arguments when the reader keeps them
   const nlohmann::json* args_;
   bool bytes_;
+  std::optional<std::string> refused_;  // why the bridge did not read the arguments
   std::optional<std::string> error_;
 };
 

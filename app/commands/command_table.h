@@ -5,14 +5,19 @@
 // dispatch_command answers every call whose name is in the table (byte for
 // byte: no case folding, no trimming) and returns true; for any other name
 // it sends nothing and returns false, and the framework answers "Command
-// <name> not found". Calls of the table reach it only after the access check
-// (app/lib/permissions.h), which already refuses a name that differs from
-// an allowed one, even only in letter case ("... not allowed by ACL").
+// <name> not found". Calls reach it only after the access check
+// (app/lib/permissions.h): a name the access list does not hold at all
+// (one that differs from a table name only in letter case, say) is answered
+// "Command <name> not found" there already, and a table name called from a
+// window or origin that may not call it "... not allowed by ACL".
 //
 // Where a body runs (the UI thread itself never waits for one):
 //   kOrdered  on the command worker (command_lane.h), one body at a time in
-//             the order the calls came: every command that locks AppState,
-//             so a settings save never overtakes the one sent before it;
+//             the order the calls came: every command that reads or changes
+//             the settings or the store, so a settings save never overtakes
+//             the one sent before it and what follows a commit (the
+//             overlay's label, the cloud client's endpoint, the engine's
+//             dictionary) reaches its holder in commit order;
 //   kOwn      on a thread of its own per call, for long work that takes no
 //             lock or only briefly (hashing a model file).
 // A body that starts longer work (a download, the microphone test) starts

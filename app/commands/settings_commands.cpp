@@ -23,10 +23,10 @@ shell::CommandResult settings_reply(const AppConfig& config, bool db_degraded) {
 }
 
 // The router's measured speeds merged into config; true when any changed.
-bool merge_router_speeds(AppState& state, AppConfig& config) {
-  if (!state.router) return false;
+bool merge_router_speeds(const SttRouter* router, AppConfig& config) {
+  if (!router) return false;
   PerfRtf before = config.perf_rtf;
-  merge_perf_rtf(config.perf_rtf, state.router->perf_snapshot());
+  merge_perf_rtf(config.perf_rtf, router->perf_snapshot());
   for (SttModelSize size : kAllSttModelSizes) {
     if (speed_changed(before.at(size), config.perf_rtf.at(size))) return true;
   }
@@ -43,11 +43,7 @@ bool speed_changed(const std::optional<float>& before, const std::optional<float
 }
 
 shell::CommandResult get_app_state(Shell& shell) {
-  AppConfig c;
-  {
-    std::lock_guard lock(shell.state->mu);
-    c = shell.state->config;
-  }
+  const AppConfig c = shell.state->settings();
   json::Writer w(json::Style::Compact);
   w.begin_object();
   w.key("paused").boolean(c.paused);
@@ -62,19 +58,22 @@ shell::CommandResult get_app_state(Shell& shell) {
 }
 
 shell::CommandResult get_settings(Shell& shell) {
-  AppConfig config;
-  bool degraded;
-  {
-    std::lock_guard lock(shell.state->mu);
-    AppState& state = *shell.state;
-    // Only a real change of a speed is written, so pages may ask often.
-    if (merge_router_speeds(state, state.config)) {
-      (void)save_settings_file(shell, state.config);  // a failure keeps them in memory only
-    }
-    config = state.config;
-    degraded = state.db_degraded;
+  AppState& state = *shell.state;
+  AppConfig config = state.settings();
+  // Only a real change of a speed is written, so pages may ask often. The
+  // merge is made again inside the commit, on the settings as they are then.
+  if (merge_router_speeds(state.router.get(), config)) {
+    Result<CommittedSettings> merged = commit_settings(
+        shell,
+        [&state](AppConfig& next) -> Status {
+          (void)merge_router_speeds(state.router.get(), next);
+          return {};
+        },
+        // A failed save keeps the speeds in memory only.
+        {.engines = false, .autostart = false, .keep_unsaved = true});
+    if (merged) config = std::move(merged->config);
   }
-  return settings_reply(config, degraded);
+  return settings_reply(config, state.db_degraded);
 }
 
 shell::CommandResult save_settings(Shell& shell, const ConfigPatch& patch) {
@@ -83,20 +82,16 @@ shell::CommandResult save_settings(Shell& shell, const ConfigPatch& patch) {
       return std::unexpected(reserved_combination_message(*name));
     }
   }
-  Result<AppConfig> saved = commit_settings(shell, [&](AppConfig& next) -> Status {
+  const SttRouter* router = shell.state->router.get();
+  Result<CommittedSettings> saved = commit_settings(shell, [&](AppConfig& next) -> Status {
     if (Status applied = apply_config_patch(next, patch); !applied) {
       return fail(invalid_config_error(applied.error().message));
     }
-    (void)merge_router_speeds(*shell.state, next);
+    (void)merge_router_speeds(router, next);
     return {};
   });
   if (!saved) return std::unexpected(saved.error().outermost());
-  bool degraded;
-  {
-    std::lock_guard lock(shell.state->mu);
-    degraded = shell.state->db_degraded;
-  }
-  return settings_reply(*saved, degraded);
+  return settings_reply(saved->config, shell.state->db_degraded);
 }
 
 shell::CommandResult model_status_for(SttModelSize size) {
@@ -111,18 +106,14 @@ shell::CommandResult model_status_for(SttModelSize size) {
 }
 
 shell::CommandResult get_onboarding_status(Shell& shell) {
-  bool completed;
-  {
-    std::lock_guard lock(shell.state->mu);
-    completed = shell.state->config.onboarding_completed;
-  }
+  const bool completed = shell.state->settings().onboarding_completed;
   json::Writer w(json::Style::Compact);
   w.begin_object().key("completed").boolean(completed).end_object();
   return shell::JsonText::from_text(w.take());
 }
 
 shell::CommandResult complete_onboarding(Shell& shell) {
-  Result<AppConfig> saved = commit_settings(
+  Result<CommittedSettings> saved = commit_settings(
       shell,
       [](AppConfig& next) -> Status {
         next.onboarding_completed = true;

@@ -1,11 +1,9 @@
 #include "app/commands/settings_commit.h"
 
-#include "app/dictation/dictation_service.h"
+#include "app/lib/pause.h"
 #include "app/lib/setup.h"
 #include "app/log/log.h"
 #include "app/overlay/overlay_controller.h"
-#include "app/state/app_state.h"
-#include "app/stt/router/stt_router.h"
 #include "core/bindings.h"
 #include "core/settings_file.h"
 
@@ -13,19 +11,6 @@ namespace orlisk {
 namespace {
 
 constexpr const char* kSettingsTarget = "orlisk_lib::commands::settings";
-
-// Hands saved settings to the parts that keep their own copy. AppState held.
-void hand_over_locked(Shell& shell, AppState& state, const AppConfig& config) {
-  if (state.router) {
-    state.router->apply_stt_config(config.stt);
-    state.router->cloud().set_cloud_prompt(config.stt_prompt);
-  }
-  if (state.dictation) {
-    state.dictation->apply_dictation_settings(config);
-    state.dictation->update_hotkey_binding(config.hotkey.binding);
-  }
-  if (shell.overlay) shell.overlay->refresh_overlay(binding_label(config.hotkey.binding));
-}
 
 }  // namespace
 
@@ -42,22 +27,20 @@ void sync_autostart_logged(const AppConfig& config) {
   }
 }
 
-Result<AppConfig> commit_settings(Shell& shell, const std::function<Status(AppConfig&)>& change,
-                                  CommitReach reach) {
-  AppConfig saved;
-  {
-    std::lock_guard lock(shell.state->mu);
-    AppConfig next = shell.state->config;
-    if (Status changed = change(next); !changed) return fail(std::move(changed).error());
-    if (Status written = save_settings_file(shell, next); !written) {
-      return fail(std::move(written).error());
-    }
-    shell.state->config = next;
-    if (reach.engines) hand_over_locked(shell, *shell.state, next);
-    saved = std::move(next);
+Result<CommittedSettings> commit_settings(Shell& shell,
+                                          const std::function<Status(AppConfig&)>& change,
+                                          CommitReach reach) {
+  Result<CommittedSettings> committed = shell.state->update_settings(
+      change, [&shell](const AppConfig& next) { return save_settings_file(shell, next); },
+      {.keep_unsaved = reach.keep_unsaved, .engines = reach.engines});
+  if (!committed) return committed;
+  // AppState's lock is gone: from here on waiting for the UI thread is safe.
+  publish_pause_setting(shell, *committed);
+  if (reach.engines && shell.overlay) {
+    shell.overlay->refresh_overlay(binding_label(committed->config.hotkey.binding));
   }
-  if (reach.autostart) sync_autostart_logged(saved);
-  return saved;
+  if (reach.autostart) sync_autostart_logged(committed->config);
+  return committed;
 }
 
 }  // namespace orlisk

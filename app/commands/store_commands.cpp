@@ -32,14 +32,9 @@ std::unexpected<std::string> store_failure(const Error& e) {
   return std::unexpected(e.outermost());
 }
 
-// The store, taken under AppState; each operation then takes the store's
-// own lock. The command worker runs one body at a time, so AppState need
-// not be held across the operation (the tray's pause item never waits for
-// the store).
-std::shared_ptr<Db> store_of(Shell& shell) {
-  std::lock_guard lock(shell.state->mu);
-  return shell.state->db;
-}
+// The store is fixed at start-up and takes its own lock for each
+// operation: no body here holds AppState across one.
+Db& store_of(Shell& shell) { return *shell.state->db; }
 
 shell::CommandResult json_reply(std::string text) {
   return shell::JsonText::from_text(std::move(text));
@@ -53,13 +48,9 @@ shell::CommandResult done(const Status& s) {
 }  // namespace
 
 void reload_replacement_pairs(Shell& shell) {
-  std::shared_ptr<Db> db;
-  {
-    std::lock_guard lock(shell.state->mu);
-    if (!shell.state->dictation) return;
-    db = shell.state->db;
-  }
-  Result<std::vector<Replacement>> live = db->list_replacements();
+  AppState& state = *shell.state;
+  if (!state.has_dictation()) return;
+  Result<std::vector<Replacement>> live = state.db->list_replacements();
   // A failed read must not empty the engine's dictionary: it keeps its pairs.
   if (!live) return;
   std::vector<ReplacementPair> pairs;
@@ -67,11 +58,9 @@ void reload_replacement_pairs(Shell& shell) {
   for (Replacement& r : *live) pairs.push_back({std::move(r.heard), std::move(r.replacement)});
   live->clear();
   // Stemming a large dictionary takes a while: done before AppState is taken.
-  // The command worker runs one body at a time, so no other reload can pass
-  // this one between the read and the hand-over.
-  std::shared_ptr<const ReplacementDictionary> dictionary = ReplacementDictionary::build(pairs);
-  std::lock_guard lock(shell.state->mu);
-  if (shell.state->dictation) shell.state->dictation->update_replacements(std::move(dictionary));
+  // The command worker runs one body at a time, so reloads reach the engine
+  // in the order of the changes they follow.
+  (void)state.update_replacements(ReplacementDictionary::build(pairs));
 }
 
 void give_memory_back() { malloc_trim(0); }
@@ -79,17 +68,17 @@ void give_memory_back() { malloc_trim(0); }
 // ---- history ----
 
 shell::CommandResult list_history(Shell& shell) {
-  auto entries = store_of(shell)->list_history(kHistoryListLimit);
+  auto entries = store_of(shell).list_history(kHistoryListLimit);
   if (!entries) return store_failure(entries.error());
   return json_reply(history_to_json(*entries));
 }
 
-shell::CommandResult clear_history(Shell& shell) { return done(store_of(shell)->clear_history()); }
+shell::CommandResult clear_history(Shell& shell) { return done(store_of(shell).clear_history()); }
 
 // ---- snippets ----
 
 shell::CommandResult list_snippets(Shell& shell) {
-  auto snippets = store_of(shell)->list_snippets();
+  auto snippets = store_of(shell).list_snippets();
   if (!snippets) return store_failure(snippets.error());
   return json_reply(snippets_to_json(*snippets));
 }
@@ -99,19 +88,19 @@ shell::CommandResult upsert_snippet(Shell& shell, const std::string& name,
   // A blank name could never be spoken as the snippet's trigger.
   if (unicode::is_blank(name)) return refuse(kBlankSnippetName);
   if (auto refused = snippet_refusal(name, body)) return refuse(*refused);
-  auto stored = store_of(shell)->upsert_snippet(name, body);
+  auto stored = store_of(shell).upsert_snippet(name, body);
   if (!stored) return store_failure(stored.error());
   return json_reply(snippet_to_json(*stored));
 }
 
 shell::CommandResult delete_snippet(Shell& shell, const std::string& id) {
-  return done(store_of(shell)->delete_snippet(id));
+  return done(store_of(shell).delete_snippet(id));
 }
 
 // ---- replacement dictionary ----
 
 shell::CommandResult list_replacements(Shell& shell) {
-  auto entries = store_of(shell)->list_replacements();
+  auto entries = store_of(shell).list_replacements();
   if (!entries) return store_failure(entries.error());
   return json_reply(replacements_to_json(*entries));
 }
@@ -122,21 +111,21 @@ shell::CommandResult upsert_replacement(Shell& shell, const std::optional<std::s
   std::string_view r = unicode::trim(replacement);
   if (h.empty() || r.empty()) return refuse(kBlankReplacement);
   if (auto refused = replacement_refusal(h, r)) return refuse(*refused);
-  auto stored = store_of(shell)->upsert_replacement(id, h, r, false);
+  auto stored = store_of(shell).upsert_replacement(id, h, r, false);
   if (!stored) return store_failure(stored.error());
   reload_replacement_pairs(shell);
   return json_reply(replacement_to_json(*stored));
 }
 
 shell::CommandResult delete_replacement(Shell& shell, const std::string& id) {
-  if (Status s = store_of(shell)->delete_replacement(id); !s) return store_failure(s.error());
+  if (Status s = store_of(shell).delete_replacement(id); !s) return store_failure(s.error());
   reload_replacement_pairs(shell);
   return nullptr;
 }
 
 shell::CommandResult import_replacements(Shell& shell, const std::vector<Replacement>& items) {
   if (auto refused = dictionary_import_refusal(items)) return refuse(*refused);
-  if (Status s = store_of(shell)->import_replacements(items); !s) {
+  if (Status s = store_of(shell).import_replacements(items); !s) {
     return store_failure(s.error());
   }
   reload_replacement_pairs(shell);
@@ -146,7 +135,7 @@ shell::CommandResult import_replacements(Shell& shell, const std::vector<Replace
 // ---- profiles ----
 
 shell::CommandResult list_profiles(Shell& shell) {
-  auto profiles = store_of(shell)->list_profiles();
+  auto profiles = store_of(shell).list_profiles();
   if (!profiles) return store_failure(profiles.error());
   return json_reply(profiles_to_json(*profiles));
 }
@@ -157,45 +146,44 @@ shell::CommandResult upsert_profile(Shell& shell, AppProfile profile) {
   if (match.find_first_of("/\\") != std::string_view::npos) return refuse(kAppMatchPath);
   profile.app_match = unicode::to_lower(match);
   if (auto refused = profile_refusal(profile)) return refuse(*refused);
-  std::shared_ptr<Db> db = store_of(shell);
+  Db& db = store_of(shell);
   if (!unicode::is_blank(profile.id)) {
-    auto existing = db->get_profile(profile.id);
+    auto existing = db.get_profile(profile.id);
     if (!existing) return store_failure(existing.error());
     if (*existing && (*existing)->is_builtin) return refuse(kBuiltinNotEditable);
   } else {
     profile.id = new_uuid_v7();
   }
   profile.is_builtin = false;
-  if (Status s = db->upsert_profile(profile); !s) return store_failure(s.error());
+  if (Status s = db.upsert_profile(profile); !s) return store_failure(s.error());
   return json_reply(profile_to_json(profile));
 }
 
 shell::CommandResult delete_profile(Shell& shell, const std::string& id) {
-  std::shared_ptr<Db> db = store_of(shell);
-  auto existing = db->get_profile(id);
+  Db& db = store_of(shell);
+  auto existing = db.get_profile(id);
   if (!existing) return store_failure(existing.error());
   if (*existing && (*existing)->is_builtin) return refuse(kBuiltinNotDeletable);
-  return done(db->delete_profile(id));
+  return done(db.delete_profile(id));
 }
 
 // ---- backup ----
 
 shell::CommandResult export_backup(Shell& shell) {
-  std::string device_id;
-  std::shared_ptr<Db> db;
-  {
-    std::lock_guard lock(shell.state->mu);
-    device_id = shell.state->config.device_id;
-    db = shell.state->db;
-  }
-  auto backup = db->export_backup(device_id);
+  const std::string device_id = shell.state->settings().device_id;
+  auto backup = store_of(shell).export_backup(device_id);
   if (!backup) return store_failure(backup.error());
   return json_reply(backup_to_json(*backup));
 }
 
 shell::CommandResult import_backup(Shell& shell, const BackupData& backup) {
   if (auto refused = backup_import_refusal(backup)) return refuse(*refused);
-  return done(store_of(shell)->import_backup(backup));
+  // The same refusal as upsert_snippet's, before anything is stored: the
+  // import is all or nothing.
+  for (const Snippet& s : backup.snippets) {
+    if (unicode::is_blank(s.name)) return refuse(kBlankSnippetName);
+  }
+  return done(store_of(shell).import_backup(backup));
 }
 
 }  // namespace orlisk

@@ -15,7 +15,11 @@
 //   содержать пути или слэши"), stores it lower-cased, gives a blank id a
 //   new UUIDv7 and always stores is_builtin false; built-in profiles can be
 //   neither changed ("Встроенный профиль нельзя изменить") nor deleted
-//   ("Встроенный профиль нельзя удалить").
+//   ("Встроенный профиль нельзя удалить"). The id of a deleted profile is
+//   answered as stored, but the profile stays deleted (so does one that an
+//   imported backup still holds).
+// - import_backup refuses a document with a blank snippet name, as
+//   upsert_snippet does.
 // - The dictionary and backup imports are all or nothing, and refused
 //   whole past their caps; a text field holding a control character is
 //   refused naming the field (store_checks.h).

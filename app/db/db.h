@@ -137,8 +137,9 @@ class Db {
   Result<std::vector<AppProfile>> list_profiles();
   // The live profile with exactly this id. Fails with SQLite's error.
   Result<std::optional<AppProfile>> get_profile(std::string_view id);
-  // Stores a profile by id; an existing row keeps its is_builtin and place
-  // in the list, and a deleted one becomes live again. Checks no field.
+  // Stores a profile by id; an existing row keeps its is_builtin, its place
+  // in the list and its deleted mark (a deleted profile stays deleted).
+  // Checks no field.
   // Fails with SQLite's error.
   Status upsert_profile(const AppProfile& profile);
   // Soft-deletes a profile that is not built in; a built-in or unknown id is

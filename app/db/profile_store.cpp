@@ -17,8 +17,9 @@ constexpr const char* kListSql =
 constexpr const char* kGetSql =
     "SELECT id, name, app_match, auto_punctuation, trailing_period, manual_punctuation, "
     "rewrite_style, rewrite_enabled, is_builtin FROM profiles WHERE id = ?1 AND deleted = 0";
-// An update keeps is_builtin; storing a deleted profile's id makes it live
-// again rather than reporting success for a profile nobody can see.
+// An update keeps is_builtin and deleted: a profile the user deleted stays
+// deleted when a page that still shows it saves it, or an older backup that
+// still holds it is imported.
 constexpr const char* kUpsertSql =
     "INSERT INTO profiles (id, name, app_match, auto_punctuation, trailing_period, "
     "manual_punctuation, rewrite_style, rewrite_enabled, is_builtin, updated_at, deleted) "
@@ -26,7 +27,7 @@ constexpr const char* kUpsertSql =
     "name=excluded.name, app_match=excluded.app_match, "
     "auto_punctuation=excluded.auto_punctuation, trailing_period=excluded.trailing_period, "
     "manual_punctuation=excluded.manual_punctuation, rewrite_style=excluded.rewrite_style, "
-    "rewrite_enabled=excluded.rewrite_enabled, updated_at=excluded.updated_at, deleted=0";
+    "rewrite_enabled=excluded.rewrite_enabled, updated_at=excluded.updated_at";
 constexpr const char* kDeleteSql =
     "UPDATE profiles SET deleted = 1, updated_at = ?1 WHERE id = ?2 AND is_builtin = 0";
 

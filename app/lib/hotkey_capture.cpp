@@ -1,8 +1,5 @@
 #include "app/lib/hotkey_capture.h"
 
-#include <mutex>
-
-#include "app/dictation/dictation_service.h"
 #include "app/state/app_state.h"
 
 namespace orlisk {
@@ -14,12 +11,7 @@ HotkeyBinding inert_binding() {
 }
 
 void set_hotkey_capture(AppState& state, bool active) {
-  std::lock_guard lock(state.mu);
-  // Ending a capture that never started leaves the hook alone.
-  if (!active && !state.hotkey_capture) return;
-  state.hotkey_capture = active;
-  if (!state.dictation) return;
-  state.dictation->update_hotkey_binding(active ? inert_binding() : state.config.hotkey.binding);
+  state.set_hotkey_capture(active, inert_binding());
 }
 
 }  // namespace orlisk

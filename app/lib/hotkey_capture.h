@@ -8,14 +8,15 @@
 //   set_hotkey_capture(*shell.state, false);   // closed, or the window went away
 //
 // A settings save during the capture hands the configured binding over as
-// always, which also ends it. Thread rule: UI thread; locks AppState.
+// always, which also ends it. Thread rule: any thread; AppState's lock is
+// held only while the hook is handed its binding.
 #pragma once
 
 #include "core/bindings.h"
 
 namespace orlisk {
 
-struct AppState;
+class AppState;
 
 // A binding that no key press completes and that grabs no key.
 HotkeyBinding inert_binding();

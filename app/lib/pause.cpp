@@ -1,5 +1,6 @@
 #include "app/lib/pause.h"
 
+#include "app/commands/settings_commit.h"
 #include "app/lib/logging.h"
 #include "app/log/log.h"
 #include "app/platform/ui_thread.h"
@@ -7,22 +8,9 @@
 #include "app/shell/tray.h"
 #include "app/state/app_state.h"
 #include "app/state/pause_flag.h"
-#include "core/settings_file.h"
 
 namespace orlisk {
 namespace {
-
-// Saves a copy with paused set and makes it live when the save worked, or
-// regardless when keep_unsaved. Holds AppState for the save so writes of
-// config.json never overlap.
-Status commit_paused(Shell& shell, bool paused, bool keep_unsaved) {
-  std::lock_guard lock(shell.state->mu);
-  AppConfig next = shell.state->config;
-  next.paused = paused;
-  Status saved = shell.save ? shell.save(next) : save_config(next);
-  if (saved || keep_unsaved) shell.state->config = std::move(next);
-  return saved;
-}
 
 // The box's text after the tray could not save paused: what took effect,
 // the save error, and what the next start brings back.
@@ -33,54 +21,63 @@ std::string unsaved_pause_text(bool paused, const std::string& error) {
          (paused ? "включена." : "на паузе.");
 }
 
-// The flag and the label follow the committed setting; the pages are told.
-void publish_paused(Shell& shell, bool paused) {
-  if (shell.pause) shell.pause->set(paused);
-  refresh_pause_item(shell);
-  (void)shell.app.emit("paused-changed", paused);
+void label_from_setting(Shell& shell) {
+  if (!shell.tray) return;
+  const bool paused = shell.state->settings().paused;
+  (void)shell.tray->set_item_label("pause", paused ? kPausedLabel : kPauseLabel);
 }
 
 }  // namespace
 
 void toggle_pause_from_tray(Shell& shell) {
-  bool next;
-  {
-    std::lock_guard lock(shell.state->mu);
-    next = !shell.state->config.paused;
-  }
   // Pausing is how a user stops the microphone, so the choice takes effect
   // even when it cannot be saved; the user is told it will not survive a
-  // restart.
-  Status saved = commit_paused(shell, next, /*keep_unsaved=*/true);
-  if (!saved) {
-    log::error(kLogTarget, "failed to save paused state",
-               {log::display("error", saved.error().outermost())});
+  // restart. The toggle reads and flips the setting in one commit, so two
+  // quick clicks never flip from the same value.
+  Result<CommittedSettings> committed = commit_settings(
+      shell,
+      [](AppConfig& next) -> Status {
+        next.paused = !next.paused;
+        return {};
+      },
+      {.engines = false, .autostart = false, .keep_unsaved = true});
+  if (!committed) return;  // the change itself cannot fail
+  const bool paused = committed->config.paused;
+  if (!committed->saved) {
+    const std::string error = committed->saved.error().outermost();
+    log::error(kLogTarget, "failed to save paused state", {log::display("error", error)});
     (void)shell::show_message({.title = kUnsavedPauseTitle,
-                               .text = unsaved_pause_text(next, saved.error().outermost()),
+                               .text = unsaved_pause_text(paused, error),
                                .kind = shell::DialogKind::Warning});
   }
-  publish_paused(shell, next);
-  log::info(kLogTarget, "dictation pause toggled", {log::flag("paused", next)});
+  (void)shell.app.emit("paused-changed", paused);
+  log::info(kLogTarget, "dictation pause toggled", {log::flag("paused", paused)});
 }
 
 shell::CommandResult set_paused(Shell& shell, bool paused) {
-  Status saved = commit_paused(shell, paused, /*keep_unsaved=*/false);
-  if (!saved) return std::unexpected(saved.error().outermost());
-  publish_paused(shell, paused);
+  Result<CommittedSettings> committed = commit_settings(
+      shell,
+      [paused](AppConfig& next) -> Status {
+        next.paused = paused;
+        return {};
+      },
+      {.engines = false, .autostart = false});
+  if (!committed) return std::unexpected(committed.error().outermost());
+  (void)shell.app.emit("paused-changed", paused);
   return nullptr;
 }
 
 void refresh_pause_item(Shell& shell) {
-  bool paused;
-  {
-    std::lock_guard lock(shell.state->mu);
-    paused = shell.state->config.paused;
-  }
-  // The command runs on the command worker; the tray lives on the UI thread
-  // (run there directly when called from it).
-  (void)run_on_ui_void([&shell, paused] {
-    if (shell.tray) (void)shell.tray->set_item_label("pause", paused ? kPausedLabel : kPauseLabel);
-  });
+  if (on_ui_thread()) return label_from_setting(shell);
+  // The label is read from the setting when the task runs: whichever of
+  // several posted refreshes runs last shows the last commit.
+  Shell* s = &shell;  // the Shell lives as long as the loop that runs this
+  (void)post_to_ui([s] { label_from_setting(*s); });
+}
+
+void publish_pause_setting(Shell& shell, const CommittedSettings& committed) {
+  if (shell.pause) shell.pause->publish(committed.config.paused, committed.number);
+  refresh_pause_item(shell);
 }
 
 }  // namespace orlisk

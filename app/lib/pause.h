@@ -12,12 +12,20 @@
 // returns the save error's text. A failure to send "paused-changed" is not a
 // failure.
 //
+// The three holders change in commit order: every commit of the settings
+// (these two and every other) publishes its number with `paused` to the
+// flag, which keeps the latest, and the label is always set, on the UI
+// thread, from the setting as it is at that moment. So a tray click and a
+// page's set_paused that race end with setting, flag and label agreeing.
+//
 // Thread rule: the tray's item on the UI thread; set_paused on the command
-// worker (the tray's label is then changed on the UI thread).
+// worker (the tray's label is then changed on the UI thread, without
+// waiting for it).
 #pragma once
 
 #include "app/lib/shell.h"
 #include "app/shell/app.h"
+#include "app/state/app_state.h"
 
 namespace orlisk {
 
@@ -31,7 +39,11 @@ void toggle_pause_from_tray(Shell& shell);
 // holds it). JSON null, or the save error's text.
 shell::CommandResult set_paused(Shell& shell, bool paused);
 // Labels the pause item from the setting; nothing before the tray exists.
-// Any thread; waits for the UI thread when called from another.
+// On the UI thread at once; from another thread posted there, not waited for.
 void refresh_pause_item(Shell& shell);
+// After a commit of the settings, with AppState's lock gone: the flag takes
+// the commit's `paused` (unless a later commit got there first) and the
+// label follows the setting.
+void publish_pause_setting(Shell& shell, const CommittedSettings& committed);
 
 }  // namespace orlisk

@@ -112,12 +112,7 @@ int run(int argc, char** argv) {
   // 10, 11.
   auto state = std::make_shared<AppState>(config, opening->db, router,
                                           opening->file_error.has_value());
-  bool paused;
-  {
-    std::lock_guard lock(state->mu);
-    paused = state->config.paused;
-  }
-  auto pause = std::make_shared<PauseFlag>(paused);
+  auto pause = std::make_shared<PauseFlag>(state->settings().paused);
 
   // 13. The manifest is built on a thread of its own with a large stack.
   Status context = run_on_thread_with_stack("build-context", kContextStack, [&] {

@@ -88,21 +88,14 @@ Status setup_app(std::shared_ptr<Shell> shell, std::optional<std::string> db_err
 
   // 3. While the user's settings could not be read, the defaults stay
   // inside the program: a broken file must not turn autostart back on.
+  // The entry is written with no lock held.
+  const AppConfig config = state.settings();
+  const std::shared_ptr<Db> db = state.db;
   if (config_error) {
     log::warn(kLogTarget, "settings not read; the autostart entry is left as it is",
               {log::flag("present", autostart_entry_present())});
   } else {
-    std::lock_guard lock(state.mu);
-    (void)sync_autostart(state.config);
-  }
-
-  // 4.
-  AppConfig config;
-  std::shared_ptr<Db> db;
-  {
-    std::lock_guard lock(state.mu);
-    config = state.config;
-    db = state.db;
+    (void)sync_autostart(config);
   }
 
   // 5. The engine; without it the program runs on without dictation. An
@@ -120,14 +113,14 @@ Status setup_app(std::shared_ptr<Shell> shell, std::optional<std::string> db_err
     log::error(kLogTarget, "failed to start dictation service",
                {log::display("error", service.error().outermost())});
   } else {
-    // The dictionary is read and stemmed before AppState is taken.
+    // The dictionary is read and stemmed before the service is handed to
+    // AppState.
     std::vector<ReplacementPair> pairs;
     if (auto entries = db->list_replacements()) {
       for (auto& e : *entries) pairs.push_back({std::move(e.heard), std::move(e.replacement)});
     }
     (*service)->update_replacements(ReplacementDictionary::build(pairs));
-    std::lock_guard lock(state.mu);
-    state.dictation = std::move(*service);
+    state.set_dictation(std::move(*service));
   }
 
   // 6, 7. The overlay comes up resting, with the hotkey's label.
@@ -135,12 +128,7 @@ Status setup_app(std::shared_ptr<Shell> shell, std::optional<std::string> db_err
   shell->overlay->refresh_overlay(binding_label(config.hotkey.binding));
 
   // 8. First run: the onboarding window.
-  bool onboarded;
-  {
-    std::lock_guard lock(state.mu);
-    onboarded = state.config.onboarding_completed;
-  }
-  if (!onboarded) {
+  if (!state.settings().onboarding_completed) {
     (void)build_window(shell->app, "onboarding", "/onboarding");
     if (auto w = shell->app.get_window("onboarding")) {
       (void)w->show();

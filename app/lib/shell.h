@@ -21,7 +21,7 @@
 
 namespace orlisk {
 
-struct AppState;
+class AppState;
 class CommandLane;
 class Onboarding;
 class OverlayController;

@@ -56,14 +56,12 @@ void handle_tray_menu_event(Shell& shell, std::string_view id) {
 }
 
 void quit_app(Shell& shell) {
+  // Once taken out, no command can reach the service; it is stopped (the
+  // keyboard-hook thread joined) with AppState's lock already released, so
+  // the UI thread holds it only for the take.
   std::unique_ptr<DictationService> service;
-  if (shell.state) {
-    std::lock_guard lock(shell.state->mu);
-    service = std::move(shell.state->dictation);
-    // Stops the loop and joins the keyboard-hook thread while AppState is
-    // held, so no command can start anything on the service meanwhile.
-    if (service) service->stop();
-  }
+  if (shell.state) service = shell.state->take_dictation();
+  if (service) service->stop();
   service.reset();
   // A paste on a dictation worker may be between its key presses; the
   // process must not end before it has let go of them.

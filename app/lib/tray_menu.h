@@ -4,8 +4,9 @@
 // its one click (secondary activate) opens the settings window, as a left
 // click on the icon does elsewhere.
 //
-// Quit: takes the dictation service out of AppState, stops it (stop signal,
-// keyboard hook shut down and its thread joined), closes the injection gate
+// Quit: takes the dictation service out of AppState, then, with the lock
+// released, stops it (stop signal, keyboard hook shut down and its thread
+// joined), closes the injection gate
 // and waits up to a second for a paste or typing run in progress to release
 // its keys, hands the clipboard to the clipboard manager, removes the icon
 // and asks the app to exit with code 0. SIGTERM, SIGINT, SIGHUP and SIGQUIT

@@ -134,12 +134,10 @@ class TestEnd {
 
   void finish(const Outcome& outcome) {
     finished_ = true;
-    bool paused = false;
-    {
-      std::lock_guard lock(run_.state->mu);
-      paused = run_.state->config.paused;
-    }
-    run_.pause->set(paused);
+    // The flag falls back to the setting; a commit published since wins.
+    const CommittedSettings now = run_.state->committed();
+    run_.pause->hold(false);
+    run_.pause->publish(now.config.paused, now.number);
     {
       std::lock_guard lock(run_.shared->mu);
       run_.shared->running = false;
@@ -296,28 +294,24 @@ MicTests::~MicTests() = default;
 
 Status MicTests::start_onboarding_test(const std::shared_ptr<AppState>& state,
                                        const std::shared_ptr<PauseFlag>& pause) {
-  TestRun run{shared_, state, pause, nullptr, {}};
-  {
-    // The hash runs under AppState's lock: the size cannot change under it.
-    std::lock_guard lock(state->mu);
-    run.model_ready = shared_->options.files->is_model_ready(state->config.stt.model);
-    run.router = state->router;
-    run.hotkey_label = binding_label(state->config.hotkey.binding);
-  }
+  TestRun run{shared_, state, pause, state->router, {}};
+  const AppConfig config = state->settings();
+  run.hotkey_label = binding_label(config.hotkey.binding);
+  // Hashing a large file takes seconds: it runs with no lock held.
+  run.model_ready = shared_->options.files->is_model_ready(config.stt.model);
   if (!run.router) return fail(std::string(kModelNotReadyMessage));
   {
     std::lock_guard lock(shared_->mu);
     if (shared_->running) return fail(std::string(kTestRunningMessage));
     shared_->running = true;
   }
-  const bool was_paused = pause->get();
-  pause->set(true);
+  pause->hold(true);
   Status started = shared_->options.spawn("onboarding-test", [run = std::move(run)] {
     TestEnd end(run);
     end.finish(run_onboarding_test(run));
   });
   if (started) return {};
-  pause->set(was_paused);
+  pause->hold(false);
   {
     std::lock_guard lock(shared_->mu);
     shared_->running = false;

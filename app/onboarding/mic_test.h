@@ -7,9 +7,10 @@
 //   // later: "onboarding-test-complete" {text, duration_ms, mic_only}
 //   //     or "onboarding-test-error" "<text>"
 //
-// While a test runs the PauseFlag is set, so dictation leaves the
-// microphone alone; at the end it returns to the setting `paused` (a pause
-// the user chose stays). Only one test runs at a time; a start meanwhile
+// While a test runs it holds the PauseFlag, so dictation leaves the
+// microphone alone; at the end the flag returns to the setting `paused` (a
+// pause the user chose stays). The model file is checked, and hashed the
+// first time, with no lock held. Only one test runs at a time; a start meanwhile
 // is refused with kTestRunningMessage.
 //
 // Recording: one "onboarding-test-progress" with the phase "recording",
@@ -51,7 +52,7 @@
 
 namespace orlisk {
 
-struct AppState;
+class AppState;
 class AudioSource;
 class ModelFiles;
 class PauseFlag;

@@ -131,8 +131,8 @@ nlohmann::ordered_json to_json(const DownloadResult& r) {
 }
 
 ModelStatus get_model_status(AppState& state, ModelFiles& files) {
-  std::lock_guard lock(state.mu);
-  const SttModelSize size = state.config.stt.model;
+  // Hashing a large file takes seconds: it runs with no lock held.
+  const SttModelSize size = state.settings().stt.model;
   return ModelStatus{files.is_model_ready(size), size,
                      files.model_path(size).filename().string()};
 }
@@ -147,13 +147,8 @@ ModelDownloads::ModelDownloads(EventSink emit, ModelDownloadOptions options)
 ModelDownloads::~ModelDownloads() = default;
 
 void ModelDownloads::start_model_download(const std::shared_ptr<AppState>& state) {
-  SttModelSize size;
-  std::shared_ptr<SttRouter> router;
-  {
-    std::lock_guard lock(state->mu);
-    size = state->config.stt.model;
-    router = state->router;
-  }
+  const SttModelSize size = state->settings().stt.model;
+  const std::shared_ptr<SttRouter> router = state->router;
   {
     std::lock_guard lock(shared_->mu);
     bool& running = shared_->running[static_cast<std::size_t>(size)];

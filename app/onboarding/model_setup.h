@@ -38,7 +38,7 @@
 
 namespace orlisk {
 
-struct AppState;
+class AppState;
 class ModelFiles;
 
 // The reply of get_model_status.
@@ -60,8 +60,8 @@ struct DownloadResult {
 // {"ok","error"}; error is null (never left out) when there is none.
 nlohmann::ordered_json to_json(const DownloadResult& r);
 
-// The configured size's status. Holds AppState's lock while the file is
-// hashed (memoised by ModelFiles while the file is unchanged). Never fails.
+// The configured size's status. The file is hashed (memoised by ModelFiles
+// while it is unchanged) with no lock held. Never fails.
 ModelStatus get_model_status(AppState& state, ModelFiles& files);
 
 struct ModelDownloadOptions {

@@ -4,7 +4,7 @@
 //
 //   App app = App::create({.app_id = "com.orlisk.app"});
 //   app.set_access_list(permissions());            // default: every call refused
-//   app.set_command_handler([](const CommandCall& c) {
+//   app.set_command_handler([](CommandCall& c) {
 //     if (c.name != "get_settings") return false;     // -> "Command <name> not found"
 //     c.reply.send(nlohmann::ordered_json{{"config", "..."}});  // now, or later from a worker
 //     return true;
@@ -173,7 +173,8 @@ class App {
   std::shared_ptr<AppCore> core_;
 };
 
-// One call from a page, after the access check.
+// One call from a page, after the access check. Handlers move it rather
+// than copy it: the arguments may be large.
 struct CommandCall {
   std::string name;
   nlohmann::json args;               // the page's argument value (null when bytes)
@@ -182,6 +183,9 @@ struct CommandCall {
   std::string origin;                // the calling page's origin
   App app;
   CommandReply reply;                // answer exactly once, from any thread
+  // Set when the bridge refused to read the arguments (nested too deeply):
+  // the reason, which the first argument a command reads is refused with.
+  std::optional<std::string> args_refused;
 };
 
 }  // namespace orlisk::shell

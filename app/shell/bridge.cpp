@@ -1,6 +1,9 @@
 #include "app/shell/bridge.h"
 
 #include <algorithm>
+#include <string>
+
+#include "core/json_value.h"
 
 namespace orlisk::shell {
 namespace {
@@ -65,6 +68,100 @@ constexpr std::string_view kBridgeScript = R"JS((function () {
 })();
 )JS";
 
+// Whether arrays and objects nest deeper than limit anywhere in text.
+// Brackets inside strings do not count; for text that is not JSON the
+// answer does not matter, since the parse refuses it either way.
+bool nests_deeper_than(std::string_view text, std::size_t limit) {
+  std::size_t depth = 0;
+  bool in_string = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (in_string) {
+      if (c == '\\') {
+        ++i;
+      } else if (c == '"') {
+        in_string = false;
+      }
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > limit) return true;
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    }
+  }
+  return false;
+}
+
+// Reads a message without building it: whether it is a JSON object, and
+// the text of its top-level "cmd" (the last one, as the full reader keeps).
+class CommandNameReader final : public nlohmann::json_sax<nlohmann::json> {
+ public:
+  bool object_root = false;
+  std::optional<std::string> cmd;
+
+  bool null() override { return scalar(); }
+  bool boolean(bool) override { return scalar(); }
+  bool number_integer(number_integer_t) override { return scalar(); }
+  bool number_unsigned(number_unsigned_t) override { return scalar(); }
+  bool number_float(number_float_t, const string_t&) override { return scalar(); }
+  bool binary(binary_t&) override { return scalar(); }
+  bool string(string_t& value) override {
+    if (at_cmd_) {
+      at_cmd_ = false;
+      cmd = value;
+    }
+    return true;
+  }
+  bool start_object(std::size_t) override {
+    if (depth_ == 0) object_root = true;
+    return open();
+  }
+  bool key(string_t& name) override {
+    at_cmd_ = depth_ == 1 && name == "cmd";
+    return true;
+  }
+  bool end_object() override { return close(); }
+  bool start_array(std::size_t) override { return open(); }
+  bool end_array() override { return close(); }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+    return false;
+  }
+
+ private:
+  // A "cmd" whose value is no string has no name, as in the full reader.
+  bool scalar() {
+    if (at_cmd_) cmd.reset();
+    at_cmd_ = false;
+    return true;
+  }
+  bool open() {
+    (void)scalar();
+    ++depth_;
+    return true;
+  }
+  bool close() {
+    --depth_;
+    return true;
+  }
+
+  std::size_t depth_ = 0;
+  bool at_cmd_ = false;
+};
+
+// A message too deep to build: its name, and arguments refused.
+Result<IpcMessage> shallow_message(std::string_view text) {
+  CommandNameReader reader;
+  if (!nlohmann::json::sax_parse(text, &reader) || !reader.object_root) {
+    return fail("invalid IPC message: not a JSON object");
+  }
+  if (!reader.cmd) return fail("invalid IPC message: no command name");
+  IpcMessage m;
+  m.cmd = std::move(*reader.cmd);
+  m.args_refused = std::string(json::kRecursionLimit);
+  return m;
+}
+
 }  // namespace
 
 void AccessList::allow(std::string command, std::vector<std::string> windows) {
@@ -82,7 +179,17 @@ bool AccessList::allows(std::string_view command, std::string_view label,
   return false;
 }
 
+bool AccessList::knows(std::string_view command) const {
+  return grants_.find(command) != grants_.end();
+}
+
 Result<IpcMessage> parse_ipc_message(std::string_view text) {
+  if (text.size() > kMaxIpcMessageBytes) {
+    return fail("invalid IPC message: larger than " + std::to_string(kMaxIpcMessageBytes) +
+                " bytes");
+  }
+  // Copying a value recurses once per level: a deep one is never built.
+  if (nests_deeper_than(text, kMaxIpcDepth)) return shallow_message(text);
   nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
   if (j.is_discarded() || !j.is_object()) return fail("invalid IPC message: not a JSON object");
   auto cmd = j.find("cmd");

@@ -10,7 +10,14 @@
 //
 // Wire: a call is posted to the script message handler "orlisk" as the JSON
 // text {"cmd": name, "args": value} (or {"cmd": name, "bytes": [0..255,...]}
-// when the page passed an ArrayBuffer or typed array); the reply is the JSON
+// when the page passed an ArrayBuffer or typed array). A message larger than
+// kMaxIpcMessageBytes is refused unread; one nested deeper than
+// kMaxIpcDepth is read for its command name only and its arguments are
+// refused (the command's first argument gets the argument error "recursion
+// limit exceeded"), so no deep value is ever built, copied or walked
+// recursively. The access check then decides: a name that the access list
+// does not hold at all is answered "Command <name> not found", one it holds
+// for other windows or origins "Command <name> not allowed by ACL". The reply is the JSON
 // text {"ok": true, "value": v} or {"ok": false, "error": text}. Events reach
 // the page as one JSON text argument, [{"event": name, "target": "*" | label,
 // "payload": value}, ...], handed to the bridge as data by
@@ -52,20 +59,31 @@ class AccessList {
   // Whether the window label, showing a page of the app's origin or not
   // (local_origin), may call command.
   bool allows(std::string_view command, std::string_view label, bool local_origin) const;
+  // Whether any window at all may call command.
+  bool knows(std::string_view command) const;
 
  private:
   std::map<std::string, std::vector<std::vector<std::string>>, std::less<>> grants_;
 };
+
+// The largest call message read at all (well above what the largest import
+// the commands accept takes as JSON text), and the deepest nesting of arrays
+// and objects whose arguments are built.
+inline constexpr std::size_t kMaxIpcMessageBytes = std::size_t{32} << 20;
+inline constexpr std::size_t kMaxIpcDepth = 256;
 
 // One call as the page sent it.
 struct IpcMessage {
   std::string cmd;
   nlohmann::json args;               // null when the page sent bytes
   std::optional<std::string> bytes;  // the raw bytes, when it did
+  // Why the arguments were not read (a message nested too deeply); args is
+  // then null.
+  std::optional<std::string> args_refused;
 };
 
 // Reads a call message. Fails with "invalid IPC message: ..." when the text
-// is not a JSON object with a string "cmd".
+// is too large or is not a JSON object with a string "cmd".
 Result<IpcMessage> parse_ipc_message(std::string_view text);
 
 // The reply texts.

@@ -101,7 +101,10 @@ void dispatch(WindowRec* rec, const std::string& text, std::unique_ptr<PendingRe
   const char* uri = webkit_web_view_get_uri(rec->view);
   std::string origin = origin_of(uri ? uri : "");
   if (!core->access.allows(message->cmd, rec->label, origin == core->origin)) {
-    return pending->answer(reply_error(command_not_allowed_text(message->cmd)));
+    // A name no window may call is simply not a command.
+    return pending->answer(reply_error(core->access.knows(message->cmd)
+                                           ? command_not_allowed_text(message->cmd)
+                                           : command_not_found_text(message->cmd)));
   }
   if (message->cmd == kEventListenCommand || message->cmd == kEventUnlistenCommand) {
     return pending->answer(reply_ok(nullptr));
@@ -117,12 +120,19 @@ void dispatch(WindowRec* rec, const std::string& text, std::unique_ptr<PendingRe
   if (!core->command_handler) {
     return pending->answer(reply_error(command_not_found_text(message->cmd)));
   }
-  CommandCall call{message->cmd, std::move(message->args), std::move(message->bytes), rec->label,
-                   origin,       core->handle(),           {}};
+  CommandCall call{std::move(message->cmd),
+                   std::move(message->args),
+                   std::move(message->bytes),
+                   rec->label,
+                   origin,
+                   core->handle(),
+                   {},
+                   std::move(message->args_refused)};
   call.reply = reply_channel(call.name, std::move(pending));
   bool handled = false;
   run_ui_guarded([&] { handled = core->command_handler(call); });
-  // A name the handler does not know; a no-op if it answered all the same.
+  // A name the handler does not know (it left the call as it was); a no-op
+  // if it answered all the same.
   if (!handled) call.reply.send(std::unexpected(command_not_found_text(call.name)));
 }
 

@@ -92,10 +92,7 @@ void check_for_updates(std::shared_ptr<Shell> shell) {
     return;
   }
   UpdateCheck check;
-  check.strict_offline = [shell] {
-    std::lock_guard lock(shell->state->mu);
-    return shell->state->config.stt.strict_offline;
-  };
+  check.strict_offline = [shell] { return shell->state->settings().stt.strict_offline; };
   check.updater = []() -> Result<UpdaterConfig> {
     auto manifest = build_manifest();
     if (!manifest) return fail(std::move(manifest).error());

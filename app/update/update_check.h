@@ -30,7 +30,7 @@ namespace orlisk {
 struct Shell;
 
 struct UpdateCheck {
-  // Reads the setting stt.strict_offline (under the AppState lock).
+  // Reads the setting stt.strict_offline (a copy of the settings).
   std::function<bool()> strict_offline;
   // The updater's settings; an error here ends the pass as a failure.
   std::function<Result<UpdaterConfig>()> updater;

@@ -103,6 +103,10 @@ TEST(Bindings, ReservedCombinations) {
       {{{kCtrl, kAlt}, "F12", {}}, "Ctrl+Alt+F12"},
       {{{kCtrl, kAlt, kShift}, "F1", {}}, std::nullopt},
       {{{kCtrl}, "F1", {}}, std::nullopt},
+      // The key is trimmed before it is compared.
+      {{{kAlt}, " tab ", {}}, "Alt+Tab"},
+      {{{kCtrl, kAlt}, "\tDelete\n", {}}, "Ctrl+Alt+Delete"},
+      {{{kAlt}, "  ", {}}, std::nullopt},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(binding_label(c.binding));
@@ -110,6 +114,22 @@ TEST(Bindings, ReservedCombinations) {
   }
   EXPECT_EQ(reserved_combination_message("Alt+F4"),
             "Сочетание «Alt+F4» зарезервировано системой — выберите другое.");
+}
+
+TEST(Bindings, TrimmedBindingsHaveNoBlanksAroundTheKey) {
+  struct Case {
+    std::optional<std::string> key;
+    std::optional<std::string> trimmed;
+  };
+  const Case cases[] = {
+      {" tab ", "tab"}, {"\u00a0F9\t", "F9"}, {"A", "A"}, {"  ", std::nullopt},
+      {"", std::nullopt}, {std::nullopt, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key.value_or("(none)"));
+    HotkeyBinding b = trimmed_binding({{kAlt}, c.key, KeySide::Right});
+    EXPECT_EQ(b, (HotkeyBinding{{kAlt}, c.trimmed, KeySide::Right}));
+  }
 }
 
 TEST(Bindings, DefaultIsCtrlWinWithDoubleTap) {

@@ -35,10 +35,7 @@ CommandRig::CommandRig()
 }
 
 CommandRig::~CommandRig() {
-  {
-    std::lock_guard lock(shell->state->mu);
-    if (shell->state->dictation) shell->state->dictation->stop();
-  }
+  if (auto service = shell->state->take_dictation()) service->stop();
   (void)secret::clear({shell->tokens.service, shell->tokens.user});
 }
 
@@ -85,9 +82,14 @@ void CommandRig::start_engine(std::string heard) {
       config);
   ASSERT_TRUE(started);
   shell->overlay = overlay->controller();
-  std::lock_guard lock(shell->state->mu);
-  shell->state->router = router;
-  shell->state->dictation = std::move(*started);
+  // The router is fixed for a state's life: the engine comes with a new one.
+  shell->state = std::make_shared<AppState>(live_config(), db, router, false);
+  shell->state->set_dictation(std::move(*started));
+}
+
+void CommandRig::use_store(std::shared_ptr<Db> store) {
+  db = std::move(store);
+  shell->state = std::make_shared<AppState>(live_config(), db, shell->state->router, false);
 }
 
 std::string CommandRig::dictate() {
@@ -121,9 +123,6 @@ std::string CommandRig::call_text(const std::string& name, const nlohmann::json&
 
 std::filesystem::path CommandRig::config_file() const { return data_dir() / "config.json"; }
 
-AppConfig CommandRig::live_config() {
-  std::lock_guard lock(shell->state->mu);
-  return shell->state->config;
-}
+AppConfig CommandRig::live_config() { return shell->state->settings(); }
 
 }  // namespace orlisk::test

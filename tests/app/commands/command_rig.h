@@ -51,6 +51,8 @@ struct CommandRig {
   // the settings) and a running dictation engine whose recogniser answers
   // `heard`, whose hook records bindings and whose inserter records text.
   void start_engine(std::string heard = "гитхаб");
+  // Gives the shell another store (a new AppState with the same settings).
+  void use_store(std::shared_ptr<Db> store);
   // Holds the hotkey for a dictation and waits for its text.
   std::string dictate();
   std::vector<HotkeyBinding> hook_bindings();

@@ -86,7 +86,7 @@ TEST(CommandDispatch, PagesGetOrderedRepliesWhileTheUiThreadStaysFree) {
 
     // A body waiting for AppState does not hold up the UI thread.
     {
-      std::unique_lock held(rig.shell->state->mu);
+      std::unique_lock held = rig.shell->state->test_hold_lock();
       ASSERT_EQ(eval(w, "window.__r = null; orlisk.invoke('get_app_state', {})"
                         ".then(v => { window.__r = v; }); return true;"),
                 true);
@@ -98,14 +98,58 @@ TEST(CommandDispatch, PagesGetOrderedRepliesWhileTheUiThreadStaysFree) {
     ASSERT_TRUE(test::wait_until([&] { return eval(w, "return window.__r;").is_object(); }));
     EXPECT_EQ(eval(w, "return window.__r.paused;"), true);
 
-    // The access check comes first: a name in another case is refused by it.
-    EXPECT_EQ(eval(w, "try { await orlisk.invoke('Get_settings', {}); } catch (e) { return e; }"),
-              "Command Get_settings not allowed by ACL");
+    // A name outside the table, even one that differs from a table name
+    // only in letter case or by a trailing blank, is not found.
+    for (const char* name : {"Get_settings", "get_settings ", "no_such_command"}) {
+      SCOPED_TRACE(name);
+      EXPECT_EQ(eval(w, "try { await orlisk.invoke(" + json(name).dump() +
+                            ", {}); } catch (e) { return e; }"),
+                "Command " + std::string(name) + " not found");
+    }
     EXPECT_EQ(eval(w, "try { await orlisk.invoke('set_paused', {}); } catch (e) { return e; }"),
               "invalid args `paused` for command `set_paused`: command set_paused missing "
               "required key paused");
   });
   EXPECT_EQ(code, 0);
+}
+
+// Regression: a page message nested some 200,000 levels deep overflowed the
+// UI thread's stack before any argument reader could refuse it. Now the
+// command's first argument gets the argument error, nothing changes, a
+// command without arguments answers as usual, and the program goes on.
+TEST(CommandDispatch, ADeeplyNestedMessageIsAnArgumentErrorNotACrash) {
+  CommandRig rig;
+  shell::App app = make_app(rig.shell);
+  rig.shell->app = app;
+  const AppConfig before = rig.live_config();
+  int code = test::run_app_test(app, [&](shell::App& a) {
+    shell::Window w = open(a, "settings");
+    ASSERT_TRUE(wait_for_page(w));
+    // Posted as the bridge script posts, as text, so the page's own JSON
+    // engine never has to build the value.
+    auto post_deep = [&](const std::string& cmd, const json& key) {
+      return eval(w, "const CMD = " + json(cmd).dump() + ", KEY = " + key.dump() + ";" + R"JS(
+        const deep = '['.repeat(200000) + ']'.repeat(200000);
+        const args = KEY === null ? deep : '{' + JSON.stringify(KEY) + ':' + deep + '}';
+        const text = '{"cmd":' + JSON.stringify(CMD) + ',"args":' + args + '}';
+        return JSON.parse(await window.webkit.messageHandlers.orlisk.postMessage(text));
+      )JS");
+    };
+    EXPECT_EQ(post_deep("save_settings", "patch"),
+              json({{"ok", false},
+                    {"error", "invalid args `patch` for command `save_settings`: recursion limit "
+                              "exceeded"}}));
+    EXPECT_EQ(post_deep("set_paused", nullptr),
+              json({{"ok", false},
+                    {"error", "invalid args `paused` for command `set_paused`: recursion limit "
+                              "exceeded"}}));
+    json settings = post_deep("get_settings", nullptr);
+    EXPECT_EQ(settings["ok"], true) << settings;
+    // Still answering, with nothing changed.
+    EXPECT_EQ(eval(w, "return (await orlisk.invoke('get_app_state', {})).paused;"), false);
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(rig.live_config(), before);
 }
 
 TEST(CommandPermissions, EveryCommandForTheFourWindowsOfTheAppsOriginOnly) {

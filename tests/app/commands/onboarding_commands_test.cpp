@@ -16,6 +16,7 @@
 #include "support/engine_parts.h"
 #include "support/event_recorder.h"
 #include "support/http_server.h"
+#include "support/settings_change.h"
 
 namespace orlisk {
 namespace {
@@ -96,10 +97,9 @@ TEST(OnboardingCommands, ModelStepThenMicrophoneStep) {
 
 TEST(OnboardingCommands, APageHearsTheDownloadEnd) {
   OnboardingRig o;
-  {
-    std::lock_guard lock(o.rig.shell->state->mu);
-    o.rig.shell->state->config.stt.model = SttModelSize::Medium;  // the host has no medium
-  }
+  // The host has no medium model.
+  test::change_settings(*o.rig.shell->state,
+                        [](AppConfig& c) { c.stt.model = SttModelSize::Medium; });
   shell::App app = shell::App::create({.app_id = test::unique_app_id("onboarding")});
   app.set_access_list(build_access_list());
   auto sh = o.rig.shell;

@@ -126,6 +126,35 @@ TEST(SettingsCommands, ASavedPatchReachesEveryHolder) {
   EXPECT_EQ(rig.hook_bindings().size(), 3u);
 }
 
+// Regression: a key with blanks around it (" tab ") passed the check for
+// reserved combinations and was stored as a binding no key press matches.
+TEST(SettingsCommands, TheBindingsKeyIsTrimmedBeforeEveryCheck) {
+  CommandRig rig;
+  rig.start_engine();
+  test::TempDir home;
+  test::EnvVar config_home("XDG_CONFIG_HOME", home.path().string());
+  auto binding = [](json modifiers, json key) {
+    return json{{"patch", {{"hotkey_binding", {{"modifiers", modifiers}, {"key", key}}}}}};
+  };
+  const std::size_t handed = rig.hook_bindings().size();
+  EXPECT_EQ(rig.call_text("save_settings", binding({"alt"}, " tab ")),
+            "ERR:Сочетание «Alt+Tab» зарезервировано системой — выберите другое.");
+  EXPECT_EQ(rig.hook_bindings().size(), handed);
+
+  struct Case {
+    json key;
+    std::optional<std::string> stored;
+  };
+  const Case cases[] = {{" f9 ", "f9"}, {"\tSpace\n", "Space"}, {"   ", std::nullopt}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key.dump());
+    ASSERT_TRUE(rig.call("save_settings", binding({"ctrl", "shift"}, c.key)));
+    EXPECT_EQ(rig.live_config().hotkey.binding.key, c.stored);
+    EXPECT_EQ(load_config_from(rig.config_file())->hotkey.binding.key, c.stored);
+    EXPECT_EQ(rig.hook_bindings().back().key, c.stored);
+  }
+}
+
 TEST(SettingsCommands, GetSettingsWritesTheFileOnlyWhenASpeedReallyChanged) {
   CommandRig rig;
   rig.start_engine();

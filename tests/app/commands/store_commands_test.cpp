@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
+
 #include "command_rig.h"
 
 namespace orlisk {
@@ -130,11 +132,7 @@ TEST(StoreCommands, AFailedReReadKeepsTheEnginesPairs) {
   auto file_db = Db::open_path(dir.path() / "orlisk.db");
   ASSERT_TRUE(file_db);
   CommandRig rig;
-  {
-    std::lock_guard lock(rig.shell->state->mu);
-    rig.shell->state->db = *file_db;
-  }
-  rig.db = *file_db;
+  rig.use_store(*file_db);
   rig.start_engine("гитхаб");
   ASSERT_TRUE(rig.call("upsert_replacement", {{"heard", "гитхаб"}, {"replacement", "GitHub"}}));
   // A row that cannot be read makes every listing fail from now on.
@@ -245,6 +243,54 @@ TEST(StoreCommands, ImportsPastTheirCapsAreRefusedWhole) {
 
   EXPECT_EQ(rig.call_text("import_replacements", {{"items", rows(100000)}}), "null");
   EXPECT_EQ(reply(rig, "list_replacements").size(), before + 100000);
+}
+
+std::vector<std::string> profile_ids(CommandRig& rig) {
+  std::vector<std::string> ids;
+  for (const json& p : reply(rig, "list_profiles")) ids.push_back(p["id"]);
+  return ids;
+}
+
+// Regression: storing the id of a deleted profile, from a page that still
+// showed it or from an older backup that still held it, brought the profile
+// back. The user's deletion stands: the call succeeds, the profile stays
+// deleted.
+TEST(StoreCommands, ADeletedProfileStaysDeleted) {
+  CommandRig rig;
+  json old_backup = reply(rig, "export_backup");
+  old_backup["profiles"] = {profile("p1", "code"), profile("p2", "vim")};
+  ASSERT_EQ(rig.call_text("import_backup", {{"backup", old_backup}}), "null");
+  ASSERT_EQ(rig.call_text("delete_profile", {{"id", "p1"}}), "null");
+  const std::vector<std::string> after_delete = profile_ids(rig);
+  ASSERT_EQ(std::count(after_delete.begin(), after_delete.end(), "p1"), 0);
+
+  // A page that still shows it saves it: answered as stored, yet not back.
+  json saved = reply(rig, "upsert_profile", {{"profile", profile("p1", "Codium")}});
+  EXPECT_EQ(saved["id"], "p1");
+  EXPECT_EQ(saved["app_match"], "codium");
+  EXPECT_EQ(profile_ids(rig), after_delete);
+  // The older backup that still holds it is imported.
+  EXPECT_EQ(rig.call_text("import_backup", {{"backup", old_backup}}), "null");
+  EXPECT_EQ(profile_ids(rig), after_delete);
+}
+
+// Regression: the blank-name refusal of upsert_snippet did not hold for a
+// backup, which stored a snippet nobody can speak. The whole import is
+// refused and nothing of it is stored.
+TEST(StoreCommands, ABackupWithABlankSnippetNameIsRefused) {
+  CommandRig rig;
+  json backup = reply(rig, "export_backup");
+  backup["profiles"] = {profile("p1", "code")};
+  for (const char* name : {"", " \t", "\u00a0"}) {
+    SCOPED_TRACE(json(name).dump());
+    backup["snippets"] = {{{"id", ""}, {"name", "ok"}, {"body", "b"}, {"updated_at", 0}},
+                          {{"id", ""}, {"name", name}, {"body", "b"}, {"updated_at", 0}}};
+    EXPECT_EQ(rig.call_text("import_backup", {{"backup", backup}}),
+              "ERR:Имя сниппета не должно быть пустым");
+    EXPECT_EQ(reply(rig, "list_snippets"), json::array());
+    const std::vector<std::string> ids = profile_ids(rig);
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), "p1"), 0);
+  }
 }
 
 }  // namespace

@@ -85,20 +85,19 @@ TEST_F(ProfileStore, UserProfilesAreListedLastAndDeletedSoftly) {
   EXPECT_TRUE(db_->delete_profile("nobody"));
 }
 
-// Storing the id of a deleted profile used to reply success while the
-// profile stayed hidden; it now comes back, in its old place.
-TEST_F(ProfileStore, UpsertOfDeletedProfileMakesItVisibleAgain) {
+// Regression: storing the id of a deleted profile (a page that still showed
+// it, an older backup that still held it) made it live again, undoing the
+// user's deletion. The row takes the new values but stays deleted.
+TEST_F(ProfileStore, UpsertOfADeletedProfileKeepsItDeleted) {
   ASSERT_TRUE(db_->upsert_profile(user("u1", "code")));
   ASSERT_TRUE(db_->upsert_profile(user("u2", "vim")));
   ASSERT_TRUE(db_->delete_profile("u1"));
-  AppProfile again = user("u1", "codium");
-  ASSERT_TRUE(db_->upsert_profile(again));
-  auto got = db_->get_profile("u1");
-  ASSERT_TRUE(got && *got);
-  EXPECT_EQ(**got, again);
-  std::vector<std::string> listed = ids();
-  EXPECT_EQ(std::vector<std::string>(listed.end() - 2, listed.end()),
-            (std::vector<std::string>{"u1", "u2"}));
+  const std::vector<std::string> before = ids();
+  ASSERT_TRUE(db_->upsert_profile(user("u1", "codium")));
+  EXPECT_EQ(db_->get_profile("u1").value(), std::nullopt);
+  EXPECT_EQ(ids(), before);
+  EXPECT_EQ(RawDb(file_.path()).rows("SELECT deleted || ' ' || app_match FROM profiles WHERE id = 'u1'"),
+            std::vector<std::string>{"1 codium"});
 }
 
 TEST_F(ProfileStore, StoredValuesReadLeniently) {

@@ -53,7 +53,7 @@ TEST(HotkeyCapture, CaptureHandsTheInertBindingAndEndingItTheConfiguredOne) {
   AppState state(config, nullptr, nullptr, false);
   auto hook = std::make_unique<RecordingHook>();
   auto seen = hook->seen;
-  state.dictation = std::make_unique<DictationService>(std::move(hook), nullptr, nullptr, nullptr);
+  state.set_dictation(std::make_unique<DictationService>(std::move(hook), nullptr, nullptr, nullptr));
 
   set_hotkey_capture(state, false);  // no capture yet: the hook is left alone
   set_hotkey_capture(state, true);
@@ -68,7 +68,7 @@ TEST(HotkeyCapture, WithoutADictationServiceNothingHappens) {
   AppState state(default_config(), nullptr, nullptr, false);
   set_hotkey_capture(state, true);
   set_hotkey_capture(state, false);
-  EXPECT_EQ(state.dictation, nullptr);
+  EXPECT_FALSE(state.has_dictation());
 }
 
 }  // namespace

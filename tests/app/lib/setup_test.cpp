@@ -60,10 +60,7 @@ TEST(Setup, WithoutAKeyboardHookEverythingElseStillComesUp) {
     EXPECT_EQ(log.matching("failed to start dictation service error=hotkey hook already "
                            "initialized").size(),
               1u);
-    {
-      std::lock_guard lock(sh->state->mu);
-      EXPECT_FALSE(sh->state->dictation);
-    }
+    EXPECT_FALSE(sh->state->has_dictation());
     // The tray, the overlay, the onboarding window, the autostart entry and
     // the database box are all there.
     bool tray = false;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <latch>
+#include <thread>
 
 #include "app/db/db.h"
 #include "app/lib/exit_handler.h"
@@ -31,10 +33,7 @@ using test::wait_until;
 
 struct Rig : test::ShellRig {
   Rig() : ShellRig("tray") { app.on_exit_requested(&on_exit_requested); }
-  bool paused_setting() {
-    std::lock_guard lock(shell->state->mu);
-    return shell->state->config.paused;
-  }
+  bool paused_setting() { return shell->state->settings().paused; }
   std::string pause_label() {
     std::string label;
     run_on_ui_void([&] { label = shell->tray->test_labels().at(2); });
@@ -136,6 +135,50 @@ TEST(Tray, AFailedSaveStillTakesEffectAndSaysSo) {
     EXPECT_EQ(log.matching("dictation pause toggled paused=true").size(), 1u);
     EXPECT_EQ(log.matching("dictation pause toggled paused=false").size(), 1u);
     EXPECT_FALSE(std::filesystem::exists(rig.file));
+  });
+}
+
+// Regression: set_paused (command worker) and the tray's item (UI thread)
+// each published the flag after releasing AppState, so the publishes could
+// land in the opposite order of the commits: a few rounds in many thousand
+// ended with the tray saying paused while the hotkey recorded, or the
+// reverse. Both are now started together, round after round; afterwards the
+// setting, the flag and the label always agree.
+TEST(SetPaused, RacingTheTraysItemTheThreeHoldersAgreeEveryRound) {
+  Rig rig;
+  rig.shell->save = [](const AppConfig&) -> Status { return {}; };  // the race is in memory
+  test::run_app_test(rig.app, [&](shell::App&) {
+    ASSERT_TRUE(run_on_ui_void([&] { ASSERT_TRUE(build_tray(*rig.shell)); }));
+    constexpr int kRounds = 2000;
+    int disagreements = 0;
+    for (int round = 0; round < kRounds; ++round) {
+      const bool wanted = round % 3 != 0;
+      std::latch start(2);
+      ASSERT_TRUE(post_to_ui([&] {
+        start.arrive_and_wait();
+        toggle_pause_from_tray(*rig.shell);
+      }));
+      std::thread page([&] {
+        start.arrive_and_wait();
+        ASSERT_TRUE(set_paused(*rig.shell, wanted));
+      });
+      page.join();
+      // Behind the item and every label refresh posted so far.
+      ASSERT_TRUE(run_on_ui_void([] {}));
+      const bool setting = rig.paused_setting();
+      const bool flag = rig.shell->pause->get();
+      const bool label = rig.pause_label() == kPausedLabel;
+      if (setting != flag || setting != label) {
+        ++disagreements;
+        ADD_FAILURE() << "round " << round << ": setting " << setting << ", flag " << flag
+                      << ", label " << label;
+      }
+    }
+    EXPECT_EQ(disagreements, 0);
+    // The rig's shell outlives the loop; an indicator relabelled this often
+    // must not outlive it too (the next app in this process would trip
+    // over it).
+    ASSERT_TRUE(run_on_ui_void([&] { rig.shell->tray.reset(); }));
   });
 }
 

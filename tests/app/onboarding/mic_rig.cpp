@@ -65,10 +65,7 @@ void MicRig::hold_recognition() {
   };
 }
 
-bool MicRig::paused_setting() {
-  std::lock_guard lock(state->mu);
-  return state->config.paused;
-}
+bool MicRig::paused_setting() { return state->settings().paused; }
 
 std::pair<std::string, std::string> MicRig::outcome(std::chrono::seconds limit) {
   const auto deadline = std::chrono::steady_clock::now() + limit;

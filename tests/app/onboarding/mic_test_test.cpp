@@ -11,6 +11,7 @@
 
 #include "mic_rig.h"
 #include "support/app_runner.h"
+#include "support/lock_probe.h"
 #include "support/log_capture.h"
 
 namespace orlisk {
@@ -242,6 +243,23 @@ TEST(MicTest, WithoutTheModelTheMicrophoneIsTestedAlone) {
       EXPECT_EQ(log.matching("onboarding mic test without a local model; accepting mic check").size(), 1u);
     }
   }
+}
+
+// Regression: starting the test hashed the model file with AppState held, so
+// with a large file every ordered command and a tray click waited for it.
+TEST(MicTest, CheckingALargeModelFileLeavesTheStateFree) {
+  Rig rig(/*paused_setting=*/false, /*avx2=*/true, /*install_model=*/false);
+  // A damaged file of that size: hashed in full, then found wrong.
+  test::make_sparse_file(rig.dir / "tiny.bin", std::uintmax_t{256} << 20);
+  rig.recording = speech_like();
+  MicTests tests(rig.events.sink(), rig.options);
+  test::LockProbe p = test::probe_lock_during(
+      *rig.state, [&] { ASSERT_TRUE(tests.start_onboarding_test(rig.state, rig.pause)); });
+  ASSERT_GT(p.work, 150ms) << "the hash was too quick to show anything";
+  EXPECT_LT(p.longest_wait, 50ms) << "hashing took " << p.work.count() << " ms";
+  // The microphone alone was tested, as without any model file.
+  EXPECT_EQ(rig.outcome().second, complete_payload(kRigMicOnly, kSpeechMs, true));
+  EXPECT_FALSE(rig.pause->get());
 }
 
 TEST(MicTest, AMicrophoneThatWillNotOpen) {

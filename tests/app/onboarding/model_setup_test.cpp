@@ -17,7 +17,9 @@
 #include "support/event_recorder.h"
 #include "support/digest.h"
 #include "support/http_server.h"
+#include "support/lock_probe.h"
 #include "support/log_capture.h"
+#include "support/settings_change.h"
 #include "support/temp_dir.h"
 
 namespace orlisk {
@@ -150,12 +152,21 @@ TEST(ModelStatus, ReportsTheConfiguredSize) {
   rig.install(rig.body);
   EXPECT_EQ(to_json(get_model_status(*rig.state, *rig.files)).dump(),
             R"({"ready":true,"model":"tiny","filename":"tiny.bin"})");
-  {
-    std::lock_guard lock(rig.state->mu);
-    rig.state->config.stt.model = SttModelSize::Medium;
-  }
+  test::change_settings(*rig.state, [](AppConfig& c) { c.stt.model = SttModelSize::Medium; });
   EXPECT_EQ(to_json(get_model_status(*rig.state, *rig.files)).dump(),
             R"({"ready":false,"model":"medium","filename":"medium.bin"})");
+}
+
+// Regression: the status hashed the model file with AppState held, so with a
+// file of some hundred megabytes a tray click waited seconds for the lock.
+TEST(ModelStatus, HashingALargeFileLeavesTheStateFree) {
+  Rig rig;
+  test::make_sparse_file(rig.dir / "tiny.bin", std::uintmax_t{256} << 20);
+  test::LockProbe p = test::probe_lock_during(*rig.state, [&] {
+    EXPECT_FALSE(get_model_status(*rig.state, *rig.files).ready);
+  });
+  ASSERT_GT(p.work, std::chrono::milliseconds(150)) << "the hash was too quick to show anything";
+  EXPECT_LT(p.longest_wait, std::chrono::milliseconds(50)) << "hashing took " << p.work.count() << " ms";
 }
 
 TEST(ModelDownload, ProgressThenLoadThenCompletion) {

@@ -40,6 +40,65 @@ TEST(Bridge, ParsesCallMessages) {
   }
 }
 
+std::string nested(std::size_t levels, std::string_view inner = "") {
+  return std::string(levels, '[') + std::string(inner) + std::string(levels, ']');
+}
+
+// Regression: {"cmd":"get_settings","args":[[[[...]]]]} some 200,000 levels
+// deep overflowed the UI thread's stack, because the whole value was built
+// and then copied recursively before any argument reader saw it. Such a
+// message is now read for its name only; its arguments are refused.
+TEST(Bridge, MessagesNestedTooDeeplyKeepOnlyTheirName) {
+  const std::size_t limit = kMaxIpcDepth;
+  struct Case {
+    std::string what;
+    std::string text;
+    std::optional<std::string> error;
+    std::string cmd;
+    bool refused = false;
+  };
+  const std::vector<Case> cases = {
+      {"200,000 levels", R"({"cmd":"get_settings","args":)" + nested(200'000) + "}", {},
+       "get_settings", true},
+      {"just past the limit (the message object is the first level)",
+       R"({"cmd":"save_settings","args":)" + nested(limit) + "}", {}, "save_settings", true},
+      {"at the limit", R"({"cmd":"save_settings","args":)" + nested(limit - 1) + "}", {},
+       "save_settings", false},
+      {"deep under a key of its own, name last",
+       R"({"junk":{"a":)" + nested(limit) + R"(},"cmd":"set_paused"})", {}, "set_paused", true},
+      {"brackets inside strings do not count",
+       R"({"cmd":"x","args":[")" + std::string(2 * limit, '[') + R"(\"["]})", {}, "x", false},
+      {"deep and no name", R"({"args":)" + nested(limit + 5) + "}",
+       "invalid IPC message: no command name"},
+      {"deep and a name that is no string", R"({"cmd":)" + nested(limit + 5) + "}",
+       "invalid IPC message: no command name"},
+      {"deep and not JSON", R"({"cmd":"x","args":)" + std::string(limit + 5, '['),
+       "invalid IPC message: not a JSON object"},
+      {"deep array", nested(limit + 5, R"({"cmd":"x"})"),
+       "invalid IPC message: not a JSON object"},
+      {"too large", R"({"cmd":"x","args":")" + std::string(kMaxIpcMessageBytes, 'a') + R"("})",
+       "invalid IPC message: larger than 33554432 bytes"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Result<IpcMessage> m = parse_ipc_message(c.text);
+    if (c.error) {
+      ASSERT_FALSE(m.has_value());
+      EXPECT_EQ(m.error().message, *c.error);
+      continue;
+    }
+    ASSERT_TRUE(m.has_value()) << m.error().message;
+    EXPECT_EQ(m->cmd, c.cmd);
+    if (c.refused) {
+      EXPECT_EQ(m->args_refused, "recursion limit exceeded");
+      EXPECT_TRUE(m->args.is_null());
+    } else {
+      EXPECT_FALSE(m->args_refused.has_value());
+      EXPECT_FALSE(m->args.is_null());
+    }
+  }
+}
+
 TEST(Bridge, AccessListMatchesLabelsExactlyAndOnlyTheAppOrigin) {
   AccessList acl;
   acl.allow("get_settings", {"settings", "overlay"});
@@ -61,6 +120,11 @@ TEST(Bridge, AccessListMatchesLabelsExactlyAndOnlyTheAppOrigin) {
     EXPECT_EQ(acl.allows(c.cmd, c.label, c.local), c.allowed);
   }
   EXPECT_FALSE(AccessList().allows("get_settings", "settings", true));
+  // Which names it holds at all: the rest are no commands.
+  for (const char* cmd : {"get_settings", "core:event|listen"}) EXPECT_TRUE(acl.knows(cmd)) << cmd;
+  for (const char* cmd : {"Get_settings", "get_settings ", "nope", ""}) {
+    EXPECT_FALSE(acl.knows(cmd)) << cmd;
+  }
 }
 
 TEST(Bridge, RepliesAndErrorTexts) {

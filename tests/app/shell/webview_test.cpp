@@ -108,8 +108,10 @@ TEST(Webview, RefusedAndUnknownCommandsGiveTheFrameworkTexts) {
   };
   const std::vector<Case> cases = {
       {"main", "nope", "Command nope not found"},
-      {"main", "Echo", "Command Echo not allowed by ACL"},
-      {"main", "echo ", "Command echo  not allowed by ACL"},
+      // Names the access list does not hold are no commands at all.
+      {"main", "Echo", "Command Echo not found"},
+      {"main", "echo ", "Command echo  not found"},
+      {"stranger", "nope ", "Command nope  not found"},
       {"main", "fail", "Не удалось: \"причина\""},
       {"stranger", "echo", "Command echo not allowed by ACL"},
       {"stranger", "core:event|listen", "Command core:event|listen not allowed by ACL"},

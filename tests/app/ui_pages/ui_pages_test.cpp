@@ -71,7 +71,7 @@ TEST(UiPages, CommandWrappersReachTheRealDispatcher) {
     EXPECT_EQ(out["missing"],
               nlohmann::json::array({"string", "invalid args `paused` for command `set_paused`: "
                                                 "command set_paused missing required key paused"}));
-    EXPECT_EQ(out["unknown"], nlohmann::json::array({"string", "Command no_such_command not allowed by ACL"}));
+    EXPECT_EQ(out["unknown"], nlohmann::json::array({"string", "Command no_such_command not found"}));
     EXPECT_TRUE(rig.shell->pause->get());
   });
   EXPECT_EQ(code, 0);
