@@ -1,9 +1,14 @@
-// Speed of the hotkey match the keyboard hook runs on every key event, and
-// of reading and writing the settings record.
+// Speed of the hotkey match the keyboard hook runs on every key event, of
+// reading and writing the settings record, and of one commit of the
+// settings: the longest AppState's lock is held, so what the tray's Pause
+// and Quit may wait for on the UI thread behind a page's save.
 #include <benchmark/benchmark.h>
 
+#include "app/state/app_state.h"
 #include "core/bindings.h"
 #include "core/config_json.h"
+#include "core/settings_file.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -42,5 +47,26 @@ void BM_WriteSettingsFile(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(serialize_app_config_file(config));
 }
 BENCHMARK(BM_WriteSettingsFile);
+
+// One commit with the real save (temporary file, fsync, rename) into a
+// folder of its own; goal: well within a 16 ms frame.
+void BM_CommitSettingsWithSave(benchmark::State& state) {
+  orlisk::test::TempDir dir;
+  const auto file = dir.path() / "config.json";
+  AppState app_state(default_config(), nullptr, nullptr, false);
+  bool paused = false;
+  for (auto _ : state) {
+    paused = !paused;
+    auto committed = app_state.update_settings(
+        [paused](AppConfig& next) -> Status {
+          next.paused = paused;
+          return {};
+        },
+        [&file](const AppConfig& next) { return save_config_to(file, next); });
+    if (!committed) state.SkipWithError(committed.error().chain().c_str());
+  }
+  state.counters["goal_ms"] = 16;
+}
+BENCHMARK(BM_CommitSettingsWithSave)->Unit(benchmark::kMillisecond);
 
 }  // namespace
