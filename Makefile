@@ -4,7 +4,7 @@ BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 
-.PHONY: all deps configure build run test debug bench fuzz clean
+.PHONY: all deps configure build run test debug bench fuzz tsan clean
 
 all: build
 
@@ -46,5 +46,22 @@ fuzz:
 	@cmake --build build-fuzz -j $(JOBS) --target fuzz_all
 	@echo "fuzz targets are in build-fuzz/fuzz/; run them all with scripts/run-fuzz [seconds]"
 
+# The program and its tests built with ThreadSanitizer in build-tsan/
+# (whisper.cpp's source is taken from build/ when it is there); README says
+# how to run the threaded tests with the suppressions of tests/tsan.supp.
+TSAN_FLAGS := -fsanitize=thread -fno-omit-frame-pointer
+
+tsan: deps
+	@if [ ! -f build-tsan/CMakeCache.txt ]; then \
+	  mkdir -p build-tsan/_deps; \
+	  if [ -d build/_deps/whisper.cpp ] && [ ! -d build-tsan/_deps/whisper.cpp ]; then \
+	    cp -a build/_deps/whisper.cpp build-tsan/_deps/; \
+	  fi; \
+	  cmake -S . -B build-tsan $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORLISK_BENCH=OFF \
+	    -DCMAKE_CXX_FLAGS="$(TSAN_FLAGS)" -DCMAKE_C_FLAGS="$(TSAN_FLAGS)" \
+	    -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread; \
+	fi
+	@cmake --build build-tsan -j $(JOBS)
+
 clean:
-	rm -rf build build-debug build-fuzz
+	rm -rf build build-debug build-fuzz build-tsan

@@ -17,8 +17,9 @@
 // limit exceeded"), so no deep value is ever built, copied or walked
 // recursively. The access check then decides: a name that the access list
 // does not hold at all is answered "Command <name> not found", one it holds
-// for other windows or origins "Command <name> not allowed by ACL". The reply is the JSON
-// text {"ok": true, "value": v} or {"ok": false, "error": text}. Events reach
+// for other windows or origins "Command <name> not allowed by ACL". The
+// reply is the JSON text {"ok": true, "value": v} or {"ok": false, "error":
+// text}. Events reach
 // the page as one JSON text argument, [{"event": name, "target": "*" | label,
 // "payload": value}, ...], handed to the bridge as data by
 // webkit_web_view_call_async_javascript_function, never spliced into script
