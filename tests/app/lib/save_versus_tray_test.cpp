@@ -85,8 +85,10 @@ TEST(SaveVersusTray, ATrayItemDuringALongSaveHangsNothingAndBothTakeEffect) {
     std::future<shell::CommandResult> replied = reply.get_future();
     HangWatch watch(c.name);
     int code = test::run_app_test(rig.app, [&](shell::App&) {
-      ASSERT_TRUE(run_on_ui_void([&] { ASSERT_TRUE(build_tray(*rig.shell)); }));
-      if (c.interrupt == Interrupt::kSigterm) install_quit_signals(rig.shell);
+      ASSERT_TRUE(run_on_ui_void([&] {
+        ASSERT_TRUE(build_tray(*rig.shell));
+        if (c.interrupt == Interrupt::kSigterm) install_quit_signals(rig.shell);
+      }));
       ConfigPatch patch;
       patch.rewrite_min_words = 9;
       ASSERT_TRUE(rig.shell->command_lane->post(
