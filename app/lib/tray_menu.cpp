@@ -11,6 +11,7 @@
 #include "app/shell/tray.h"
 #include "app/log/log.h"
 #include "app/platform/clipboard.h"
+#include "app/platform/ui_thread.h"
 #include "app/platform/quit_signals.h"
 #include "app/state/app_state.h"
 
@@ -71,7 +72,11 @@ void quit_app(Shell& shell) {
   // The restored clipboard belongs to this program: a clipboard manager
   // keeps it after the exit.
   store_clipboard_for_exit();
-  shell.tray.reset();
+  // The tray's own Выход arrives inside the menu's signal, which its D-Bus
+  // menu server still walks after this returns: the icon goes from the loop
+  // instead, before the exit request posted behind it.
+  Shell* s = &shell;  // the Shell outlives the loop
+  if (!post_to_ui([s] { s->tray.reset(); })) shell.tray.reset();
   (void)shell.app.exit(0);
 }
 
