@@ -3,7 +3,7 @@
 // answered before anything else is touched.
 #include <string_view>
 
-#include "app/lib/run.h"
+#include "app/startup/run.h"
 #include "app/update/program_check.h"
 
 int main(int argc, char** argv) {

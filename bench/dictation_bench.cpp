@@ -29,7 +29,7 @@
 #include "app/dictation/hotkey_queue.h"
 #include "app/overlay/overlay_window_shell.h"
 #include "app/platform/x11/x11_key_sender.h"
-#include "app/state/pause_flag.h"
+#include "app/dictation/pause_flag.h"
 #include "support/app_runner.h"
 #include "support/engine_parts.h"
 #include "support/env_var.h"

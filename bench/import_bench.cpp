@@ -33,7 +33,7 @@
 #include "app/postprocess/replacement_dictionary.h"
 #include "app/shell/bridge.h"
 #include "app/state/app_state.h"
-#include "app/state/pause_flag.h"
+#include "app/dictation/pause_flag.h"
 #include "support/engine_parts.h"
 #include "support/temp_dir.h"
 

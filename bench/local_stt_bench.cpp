@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "app/stt/local/local_stt.h"
-#include "core/models/model_files.h"
+#include "app/models/model_files.h"
 #include "support/wav_file.h"
 
 extern char** environ;

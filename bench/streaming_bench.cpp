@@ -24,7 +24,7 @@
 #include "app/dictation/engine_adapters.h"
 #include "app/stt/cloud/cloud_stt.h"
 #include "app/stt/router/stt_router.h"
-#include "app/stt/streaming/stream_worker.h"
+#include "app/dictation/stream_worker.h"
 #include "app/stt/streaming/streaming_session.h"
 #include "support/engine_parts.h"
 #include "support/env_var.h"

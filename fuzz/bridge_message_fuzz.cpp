@@ -21,7 +21,7 @@
 
 #include "app/commands/command_args.h"
 #include "app/commands/command_signatures.h"
-#include "app/lib/permissions.h"
+#include "app/startup/permissions.h"
 #include "app/shell/app.h"
 #include "app/shell/bridge.h"
 

@@ -26,7 +26,7 @@
 #include <optional>
 #include <string>
 
-#include "app/lib/shell.h"
+#include "app/program/program.h"
 #include "app/shell/app.h"
 
 namespace orlisk {

@@ -6,7 +6,7 @@
 // byte: no case folding, no trimming) and returns true; for any other name
 // it sends nothing and returns false, and the framework answers "Command
 // <name> not found". Calls reach it only after the access check
-// (app/lib/permissions.h): a name the access list does not hold at all
+// (app/startup/permissions.h): a name the access list does not hold at all
 // (one that differs from a table name only in letter case, say) is answered
 // "Command <name> not found" there already, and a table name called from a
 // window or origin that may not call it "... not allowed by ACL".
@@ -38,7 +38,7 @@
 //
 // The onboarding commands (get_model_status, start_model_download,
 // start_onboarding_test) have their rows here and their bodies in the
-// onboarding module, under the names declared in app/onboarding/onboarding_commands.h.
+// onboarding module, under the names declared in app/commands/onboarding_commands.h.
 //
 // Thread rule: dispatch_command on the UI thread; the bodies on the lanes
 // above.
@@ -50,7 +50,7 @@
 #include <string_view>
 
 #include "app/commands/command_args.h"
-#include "app/lib/shell.h"
+#include "app/program/program.h"
 #include "app/shell/app.h"
 
 namespace orlisk {

@@ -17,7 +17,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/lib/shell.h"
+#include "app/program/program.h"
 #include "app/shell/app.h"
 #include "core/error.h"
 

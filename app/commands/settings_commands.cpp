@@ -10,7 +10,7 @@
 #include "core/config_json.h"
 #include "core/json_write.h"
 #include "core/models/model_catalog.h"
-#include "core/models/model_files.h"
+#include "app/models/model_files.h"
 #include "core/settings_file.h"
 
 namespace orlisk {

@@ -23,7 +23,7 @@
 // nothing).
 #pragma once
 
-#include "app/lib/shell.h"
+#include "app/program/program.h"
 #include "app/shell/app.h"
 #include "core/config.h"
 #include "core/config_patch.h"

@@ -1,7 +1,7 @@
 #include "app/commands/settings_commit.h"
 
-#include "app/lib/pause.h"
-#include "app/lib/setup.h"
+#include "app/commands/pause.h"
+#include "app/startup/setup.h"
 #include "app/log/log.h"
 #include "app/overlay/overlay_controller.h"
 #include "core/bindings.h"

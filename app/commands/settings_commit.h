@@ -23,7 +23,7 @@
 
 #include <functional>
 
-#include "app/lib/shell.h"
+#include "app/program/program.h"
 #include "app/state/app_state.h"
 #include "core/config.h"
 #include "core/error.h"

@@ -35,7 +35,7 @@
 
 #include "app/db/backup.h"
 #include "app/db/records.h"
-#include "app/lib/shell.h"
+#include "app/program/program.h"
 #include "app/shell/app.h"
 #include "core/profiles.h"
 

@@ -3,8 +3,8 @@
 #include "app/dictation/dictation_pipeline.h"
 #include "app/log/log.h"
 #include "app/platform/threads.h"
-#include "app/state/pause_flag.h"
-#include "app/stt/streaming/stream_worker.h"
+#include "app/dictation/pause_flag.h"
+#include "app/dictation/stream_worker.h"
 #include "app/stt/streaming/streaming_session.h"
 
 namespace orlisk {

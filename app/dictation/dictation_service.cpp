@@ -7,7 +7,7 @@
 #include "app/dictation/dictation_pipeline.h"
 #include "app/dictation/hotkey_queue.h"
 #include "app/platform/threads.h"
-#include "app/state/pause_flag.h"
+#include "app/dictation/pause_flag.h"
 
 namespace orlisk {
 

@@ -14,7 +14,7 @@
 #include "app/hotkey/hook_core.h"
 #include "app/log/log.h"
 #include "app/platform/threads.h"
-#include "app/platform/x11/x11_keyboard.h"
+#include "app/hotkey/x11_keyboard.h"
 
 namespace orlisk {
 namespace {

@@ -8,7 +8,7 @@
 #include "app/state/app_state.h"
 #include "app/stt/router/stt_router.h"
 #include "core/models/model_catalog.h"
-#include "core/models/model_files.h"
+#include "app/models/model_files.h"
 
 namespace orlisk {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "core/models/model_files.h"
+#include "app/models/model_files.h"
 
 namespace orlisk {
 namespace {

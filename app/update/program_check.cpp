@@ -14,7 +14,7 @@
 #include <string>
 #include <thread>
 
-#include "app/lib/manifest.h"
+#include "app/program/manifest.h"
 #include "core/posix_file.h"
 
 extern char** environ;

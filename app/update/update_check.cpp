@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <mutex>
 
-#include "app/lib/manifest.h"
-#include "app/lib/shell.h"
+#include "app/program/manifest.h"
+#include "app/program/program.h"
 #include "app/log/log.h"
 #include "app/platform/threads.h"
 #include "app/shell/autostart.h"

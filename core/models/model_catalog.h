@@ -4,7 +4,7 @@
 //
 // Files live in models_dir(): `<data dir>/models/<file name>`. A download
 // goes to the same path with the extension ".part" and is renamed into place
-// only when the whole body has arrived (core/models/model_files.h).
+// only when the whole body has arrived (app/models/model_files.h).
 //
 // ModelError texts (Error::message; Error::kind is a ModelErrorKind):
 //   Io                "failed to read model file: <system error text>"

@@ -6,7 +6,7 @@
 #include <chrono>
 #include <cstdlib>
 
-#include "app/lib/run.h"
+#include "app/startup/run.h"
 #include "app/platform/x11/x11_key_sender.h"
 
 int main(int argc, char** argv) {

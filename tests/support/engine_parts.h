@@ -15,7 +15,7 @@
 
 #include "app/dictation/engine_ports.h"
 #include "app/overlay/overlay_controller.h"
-#include "app/stt/router/local_engine.h"
+#include "app/stt/local_engine.h"
 
 namespace orlisk::test {
 

@@ -4,9 +4,9 @@
 
 #include "app/db/db.h"
 #include "app/commands/command_table.h"
-#include "app/lib/permissions.h"
+#include "app/startup/permissions.h"
 #include "app/state/app_state.h"
-#include "app/state/pause_flag.h"
+#include "app/dictation/pause_flag.h"
 #include "core/settings_file.h"
 #include "support/app_runner.h"
 

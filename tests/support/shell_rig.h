@@ -11,7 +11,7 @@
 #include <memory>
 #include <string_view>
 
-#include "app/lib/shell.h"
+#include "app/program/program.h"
 #include "support/temp_dir.h"
 
 namespace orlisk::test {

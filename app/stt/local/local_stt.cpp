@@ -14,7 +14,7 @@
 #include "app/platform/cpu.h"
 #include "app/platform/threads.h"
 #include "app/stt/local/local_params.h"
-#include "core/models/model_files.h"
+#include "app/models/model_files.h"
 #include "core/transcript_filter.h"
 #include "core/unicode.h"
 

@@ -35,7 +35,7 @@
 #include <optional>
 #include <span>
 
-#include "app/stt/router/local_engine.h"
+#include "app/stt/local_engine.h"
 #include "app/stt/transcript.h"
 #include "core/config.h"
 #include "core/error.h"

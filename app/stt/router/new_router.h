@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-#include "app/stt/router/local_engine.h"
+#include "app/stt/local_engine.h"
 #include "app/stt/router/stt_router.h"
 
 namespace orlisk {

@@ -43,7 +43,7 @@
 #include <string>
 
 #include "app/stt/cloud/cloud_stt.h"
-#include "app/stt/router/local_engine.h"
+#include "app/stt/local_engine.h"
 #include "app/stt/transcript.h"
 #include "core/config.h"
 #include "core/error.h"

@@ -4,7 +4,7 @@
 
 #include "app/commands/command_args.h"
 #include "app/commands/command_signatures.h"
-#include "app/lib/permissions.h"
+#include "app/startup/permissions.h"
 #include "command_rig.h"
 
 namespace orlisk {

@@ -5,7 +5,7 @@
 
 #include <chrono>
 
-#include "app/lib/permissions.h"
+#include "app/startup/permissions.h"
 #include "app/platform/ui_thread.h"
 #include "command_rig.h"
 #include "core/config.h"

@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "app/shell/autostart.h"
-#include "app/state/pause_flag.h"
+#include "app/dictation/pause_flag.h"
 #include "command_rig.h"
 #include "core/bindings.h"
 #include "core/settings_file.h"

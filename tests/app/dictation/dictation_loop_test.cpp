@@ -4,7 +4,7 @@
 
 #include "app/db/db.h"
 #include "app/dictation/dictation_pipeline.h"
-#include "app/state/pause_flag.h"
+#include "app/dictation/pause_flag.h"
 #include "support/engine_parts.h"
 
 namespace orlisk {

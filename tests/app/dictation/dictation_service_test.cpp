@@ -6,7 +6,7 @@
 
 #include "app/db/db.h"
 #include "app/dictation/hotkey_queue.h"
-#include "app/state/pause_flag.h"
+#include "app/dictation/pause_flag.h"
 #include "support/engine_parts.h"
 
 namespace orlisk {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "app/hotkey/hook_keys.h"
-#include "app/platform/x11/x11_keymap.h"
+#include "app/hotkey/x11_keymap.h"
 
 namespace orlisk {
 namespace {

@@ -16,8 +16,8 @@
 
 #include "app/onboarding/mic_test.h"
 #include "app/state/app_state.h"
-#include "app/state/pause_flag.h"
-#include "core/models/model_files.h"
+#include "app/dictation/pause_flag.h"
+#include "app/models/model_files.h"
 #include "support/engine_parts.h"
 #include "support/event_recorder.h"
 #include "support/temp_dir.h"

@@ -11,7 +11,7 @@
 
 #include "app/state/app_state.h"
 #include "app/stt/router/stt_router.h"
-#include "core/models/model_files.h"
+#include "app/models/model_files.h"
 #include "support/app_runner.h"
 #include "support/engine_parts.h"
 #include "support/event_recorder.h"

@@ -15,9 +15,9 @@
 
 #include "app/db/db.h"
 #include "app/dictation/dictation_service.h"
-#include "app/dictation/start_dictation_service.h"
+#include "app/startup/start_dictation_service.h"
 #include "app/hotkey/hotkey_hook.h"
-#include "app/state/pause_flag.h"
+#include "app/dictation/pause_flag.h"
 #include "app/stt/cloud/cloud_stt.h"
 #include "app/stt/router/stt_router.h"
 #include "support/command.h"

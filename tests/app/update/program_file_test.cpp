@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/lib/manifest.h"
+#include "app/program/manifest.h"
 #include "app/update/program_check.h"
 #include "app/update/update_check.h"
 #include "release_rig.h"

@@ -14,7 +14,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/lib/manifest.h"
+#include "app/program/manifest.h"
 #include "app/update/updater.h"
 #include "release_rig.h"
 #include "support/command.h"

@@ -10,7 +10,7 @@
 
 #include "app/platform/cpu.h"
 #include "app/stt/local/local_params.h"
-#include "core/models/model_files.h"
+#include "app/models/model_files.h"
 #include "core/unicode.h"
 #include "support/http_server.h"
 #include "support/log_capture.h"

@@ -1,0 +1,83 @@
+#include "app/commands/pause.h"
+
+#include "app/commands/settings_commit.h"
+#include "app/program/logging.h"
+#include "app/log/log.h"
+#include "app/platform/ui_thread.h"
+#include "app/shell/dialogs.h"
+#include "app/shell/tray.h"
+#include "app/state/app_state.h"
+#include "app/dictation/pause_flag.h"
+
+namespace orlisk {
+namespace {
+
+// The box's text after the tray could not save paused: what took effect,
+// the save error, and what the next start brings back.
+std::string unsaved_pause_text(bool paused, const std::string& error) {
+  return std::string(paused ? "Диктовка приостановлена" : "Диктовка возобновлена") +
+         ", но сохранить этот выбор не удалось:\n" + error +
+         "\n\nПосле перезапуска программы диктовка снова будет " +
+         (paused ? "включена." : "на паузе.");
+}
+
+void label_from_setting(Shell& shell) {
+  if (!shell.tray) return;
+  const bool paused = shell.state->settings().paused;
+  (void)shell.tray->set_item_label("pause", paused ? kPausedLabel : kPauseLabel);
+}
+
+}  // namespace
+
+void toggle_pause_from_tray(Shell& shell) {
+  // Pausing is how a user stops the microphone, so the choice takes effect
+  // even when it cannot be saved; the user is told it will not survive a
+  // restart. The toggle reads and flips the setting in one commit, so two
+  // quick clicks never flip from the same value.
+  Result<CommittedSettings> committed = commit_settings(
+      shell,
+      [](AppConfig& next) -> Status {
+        next.paused = !next.paused;
+        return {};
+      },
+      {.engines = false, .autostart = false, .keep_unsaved = true});
+  if (!committed) return;  // the change itself cannot fail
+  const bool paused = committed->config.paused;
+  if (!committed->saved) {
+    const std::string error = committed->saved.error().outermost();
+    log::error(kLogTarget, "failed to save paused state", {log::display("error", error)});
+    (void)shell::show_message({.title = kUnsavedPauseTitle,
+                               .text = unsaved_pause_text(paused, error),
+                               .kind = shell::DialogKind::Warning});
+  }
+  (void)shell.app.emit("paused-changed", paused);
+  log::info(kLogTarget, "dictation pause toggled", {log::flag("paused", paused)});
+}
+
+shell::CommandResult set_paused(Shell& shell, bool paused) {
+  Result<CommittedSettings> committed = commit_settings(
+      shell,
+      [paused](AppConfig& next) -> Status {
+        next.paused = paused;
+        return {};
+      },
+      {.engines = false, .autostart = false});
+  if (!committed) return std::unexpected(committed.error().outermost());
+  (void)shell.app.emit("paused-changed", paused);
+  return nullptr;
+}
+
+void refresh_pause_item(Shell& shell) {
+  if (on_ui_thread()) return label_from_setting(shell);
+  // The label is read from the setting when the task runs: whichever of
+  // several posted refreshes runs last shows the last commit.
+  Shell* s = &shell;  // the Shell lives as long as the loop that runs this
+  (void)post_to_ui([s] { label_from_setting(*s); });
+}
+
+void publish_pause_setting(Shell& shell, const CommittedSettings& committed) {
+  if (shell.pause) shell.pause->publish(committed.config.paused, committed.number);
+  refresh_pause_item(shell);
+}
+
+}  // namespace orlisk

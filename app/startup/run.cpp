@@ -1,0 +1,163 @@
+#include "app/startup/run.h"
+
+#include <cstdio>
+#include <memory>
+
+#include "app/db/db.h"
+#include "app/program/command_lane.h"
+#include "app/commands/command_table.h"
+#include "app/startup/desktop_session.h"
+#include "app/startup/exit_handler.h"
+#include "app/commands/hotkey_capture.h"
+#include "app/startup/liveness.h"
+#include "app/program/logging.h"
+#include "app/program/manifest.h"
+#include "app/startup/permissions.h"
+#include "app/startup/setup.h"
+#include "app/program/program.h"
+#include "app/startup/windows.h"
+#include "app/log/log.h"
+#include "app/overlay/overlay_controller.h"
+#include "app/overlay/overlay_window_shell.h"
+#include "app/platform/threads.h"
+#include "app/shell/autostart.h"
+#include "app/shell/dialogs.h"
+#include "app/state/app_state.h"
+#include "app/dictation/pause_flag.h"
+#include "app/stt/cloud/cloud_stt.h"
+#include "app/stt/router/new_router.h"
+#include "app/stt/router/stt_router.h"
+#include "app/update/update_check.h"
+#include "core/data_dir.h"
+#include "core/settings_file.h"
+
+namespace orlisk {
+namespace {
+
+constexpr std::size_t kContextStack = 8u << 20;
+
+// Ends the process as an unexpected failure of start-up.
+[[noreturn]] void fatal(const std::string& message) {
+  report_failure({"<unknown>", current_thread_name(), message});
+  std::fflush(nullptr);
+  std::_Exit(kFatalExitCode);
+}
+
+std::string database_error_text(const Error& error, const std::filesystem::path& path) {
+  return "Не удалось открыть базу данных:\n" + error.outermost() + "\n\nФайл: " + path.string() +
+         "\n\nПриложение продолжит работу, но история, сниппеты и словарь этой сессии не "
+         "сохранятся после перезапуска.";
+}
+
+}  // namespace
+
+int run(int argc, char** argv) {
+  // 1-3. The data directory and the log.
+  std::filesystem::path dir = data_dir();
+  (void)init_logging(dir);
+  route_glib_logs();
+  set_thread_name("main");
+  // 4, 5.
+  install_panic_logging();
+  (void)start_heartbeat();
+
+  // 6.
+  auto manifest = build_manifest();
+  log::info(kLogTarget, "Orlisk starting",
+            {log::text("version", manifest ? manifest->version : std::string("?"))});
+  const std::string program = shell::current_executable();
+  if (!program.empty()) remove_update_leftovers(program);
+
+  // Without an X11 display there is nothing to run on; say so where the
+  // user who started the program looks, not only in the log.
+  if (Status display = require_x11_display(); !display) {
+    log::error(kLogTarget, "cannot start without an X11 display",
+               {log::display("error", display.error().chain())});
+    std::fputs(no_display_message(display.error()).c_str(), stderr);
+    return kNoDisplayExitCode;
+  }
+  select_x11_backend();
+  const bool wayland = wayland_session();
+
+  // 7.
+  AppConfig config;
+  std::optional<std::string> config_error;
+  if (auto loaded = load_or_create_config()) {
+    config = std::move(*loaded);
+  } else {
+    log::error(kLogTarget, "failed to load config, using defaults",
+               {log::display("error", loaded.error().outermost())});
+    config = settings_for_unread_file();
+    // The file stays as it is; the first save keeps it aside (settings_file.h).
+    config_error = config_error_text(loaded.error(), config_path());
+  }
+
+  // 8.
+  std::optional<std::string> db_error_text;
+  auto opening = Db::open_or_in_memory();
+  if (!opening) fatal("in-memory database fallback must succeed: " + opening.error().chain());
+  if (opening->file_error) {
+    std::filesystem::path db_path = dir / "orlisk.db";
+    log::error(kLogTarget, "failed to open file database; falling back to in-memory",
+               {log::display("error", opening->file_error->outermost()),
+                log::display("path", db_path.string())});
+    db_error_text = database_error_text(*opening->file_error, db_path);
+  }
+
+  // 9.
+  std::shared_ptr<SttRouter> router = new_router(config.stt, config.api_base_url, config.cloud_model);
+  router->seed_perf(config.perf_rtf);
+  router->cloud().set_cloud_prompt(config.stt_prompt);
+
+  // 10, 11.
+  auto state = std::make_shared<AppState>(config, opening->db, router,
+                                          opening->file_error.has_value());
+  auto pause = std::make_shared<PauseFlag>(state->settings().paused);
+
+  // 13. The manifest is built on a thread of its own with a large stack.
+  Status context = run_on_thread_with_stack("build-context", kContextStack, [&] {
+    if (!manifest) throw std::runtime_error(manifest.error().chain());
+  });
+  if (!context) {
+    std::fprintf(stderr, "Orlisk: the generated context failed during creation: %s\n",
+                 context.error().message.c_str());
+    return kFatalExitCode;
+  }
+
+  // 12, 14. The application and its hooks.
+  shell::App app = shell::App::create({.app_id = manifest->identifier});
+  auto sh = std::make_shared<Shell>(app);
+  sh->state = state;
+  sh->pause = pause;
+  sh->overlay = OverlayController::create(make_shell_overlay_host(app));
+  app.set_access_list(build_access_list());
+  app.on_second_instance([](shell::App& a, const std::vector<std::string>& args,
+                            const std::string& cwd) { on_second_instance(a, args, cwd); });
+  app.set_command_handler(
+      [sh](shell::CommandCall& call) { return dispatch_command(sh, std::move(call)); });
+  app.on_exit_requested(&on_exit_requested);
+  app.on_restart_failed([program](int error) { return put_back_running_program(program, error); });
+  // A hotkey capture that the settings page did not end ends with its window;
+  // behind the commands already queued, which take AppState off this thread.
+  app.on_window_closed([sh](shell::App&, const std::string& label) {
+    if (label != "settings") return;
+    (void)sh->command_lane->post([sh] { set_hotkey_capture(*sh->state, false); });
+  });
+  app.on_ready([sh, db_error_text, router, config_error, wayland](shell::App&) mutable {
+    Status status = setup_app(sh, std::move(db_error_text), router, std::move(config_error));
+    if (status && wayland) {
+      log::warn(kLogTarget,
+                "Wayland session: the hotkey, foreground-program detection and typing reach only "
+                "X11 programs");
+      (void)shell::show_message({.title = kWaylandNoticeTitle,
+                                 .text = kWaylandNotice,
+                                 .kind = shell::DialogKind::Warning});
+    }
+    return status;
+  });
+
+  // 15.
+  return app.run(argc, argv);
+}
+
+}  // namespace orlisk

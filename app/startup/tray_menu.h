@@ -1,0 +1,37 @@
+// The tray icon "main" with its menu: Настройки, История, Пауза, a
+// separator, Выход; tooltip "Орлиск"; the app icon. Choosing an item runs
+// handle_tray_menu_event. An indicator reports no left click of its own, so
+// its one click (secondary activate) opens the settings window, as a left
+// click on the icon does elsewhere.
+//
+// Quit: takes the dictation service out of AppState, then, with the lock
+// released, stops it (stop signal, keyboard hook shut down and its thread
+// joined), closes the injection gate
+// and waits up to a second for a paste or typing run in progress to release
+// its keys, hands the clipboard to the clipboard manager, removes the icon
+// and asks the app to exit with code 0. SIGTERM, SIGINT, SIGHUP and SIGQUIT
+// run the same sequence once set-up has installed them.
+//
+// Thread rule: UI thread.
+#pragma once
+
+#include <string_view>
+
+#include "app/program/program.h"
+#include "core/error.h"
+
+namespace orlisk {
+
+// (Re)builds the tray, removing an earlier one. Fails with the framework's
+// error; then the shell has no tray.
+Status build_tray(Shell& shell);
+// Runs the action of the item with this id; other ids are ignored.
+void handle_tray_menu_event(Shell& shell, std::string_view id);
+// The quit sequence.
+void quit_app(Shell& shell);
+// Makes SIGTERM, SIGINT, SIGHUP and SIGQUIT run quit_app on the UI thread
+// for the rest of the process (quit_signals.h); when that cannot be set up
+// the failure is logged and the signals keep their default action.
+void install_quit_signals(std::shared_ptr<Shell> shell);
+
+}  // namespace orlisk
