@@ -51,7 +51,7 @@ void make_model_file(const std::filesystem::path& path) {
   ::close(fd);
 }
 
-Round run_round(const std::shared_ptr<Shell>& shell) {
+Round run_round(const std::shared_ptr<Program>& program) {
   GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
   mark_ui_thread();
   struct Tick {
@@ -78,7 +78,7 @@ Round run_round(const std::shared_ptr<Shell>& shell) {
     tick.start = Clock::now();
     auto call = [&](std::string name, nlohmann::json args) {
       shell::CommandCall c{std::move(name), std::move(args), std::nullopt, "settings",
-                           "orlisk://app", shell->app, {}};
+                           "orlisk://app", program->app, {}};
       c.reply = shell::CommandReply(c.name, [&tick](shell::CommandResult) {
         post_to_ui([&tick] {
           if (++tick.replies == 5) {
@@ -87,7 +87,7 @@ Round run_round(const std::shared_ptr<Shell>& shell) {
           }
         });
       });
-      (void)dispatch_command(shell, c);
+      (void)dispatch_command(program, c);
     };
     for (const char* size : {"tiny", "base", "small", "medium"}) {
       call("model_status_for", {{"size", size}});
@@ -109,13 +109,13 @@ Round run_round(const std::shared_ptr<Shell>& shell) {
 struct Rig {
   orlisk::test::TempDir dir;
   orlisk::test::EnvVar appdata{"APPDATA", dir.path().string()};
-  std::shared_ptr<Shell> shell = std::make_shared<Shell>(shell::App::create({}));
+  std::shared_ptr<Program> program = std::make_shared<Program>(shell::App::create({}));
   std::filesystem::path model;
 
   Rig() {
     std::filesystem::create_directories(data_dir() / "models");
     model = data_dir() / "models" / "ggml-medium-q5_0.bin";
-    shell->state = std::make_shared<AppState>(default_config(), *Db::open_in_memory(), nullptr,
+    program->state = std::make_shared<AppState>(default_config(), *Db::open_in_memory(), nullptr,
                                               false);
   }
 };
@@ -133,7 +133,7 @@ void BM_UiStallModelStatusCold(benchmark::State& state) {
     state.PauseTiming();
     make_model_file(rig.model);
     state.ResumeTiming();
-    Round r = run_round(rig.shell);
+    Round r = run_round(rig.program);
     stall = std::max(stall, r.stall_ms);
     replies = std::max(replies, r.replies_ms);
   }
@@ -144,10 +144,10 @@ BENCHMARK(BM_UiStallModelStatusCold)->Iterations(3)->Unit(benchmark::kMillisecon
 void BM_UiStallModelStatusWarm(benchmark::State& state) {
   Rig rig;
   make_model_file(rig.model);
-  (void)run_round(rig.shell);  // the first check hashes the file
+  (void)run_round(rig.program);  // the first check hashes the file
   double stall = 0, replies = 0;
   for (auto _ : state) {
-    Round r = run_round(rig.shell);
+    Round r = run_round(rig.program);
     stall = std::max(stall, r.stall_ms);
     replies = std::max(replies, r.replies_ms);
   }

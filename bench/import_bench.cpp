@@ -96,16 +96,16 @@ void BM_ImportDictionary(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     test::TempDir dir;
-    auto shell = std::make_shared<Shell>(shell::App::create({}));
+    auto program = std::make_shared<Program>(shell::App::create({}));
     std::shared_ptr<Db> db = *Db::open_path(dir.path() / "orlisk.db");
     test::OverlayRecorder overlay;
-    shell->state = std::make_shared<AppState>(default_config(), db, nullptr, false);
+    program->state = std::make_shared<AppState>(default_config(), db, nullptr, false);
     std::unique_ptr<DictationService> engine = start_engine(db, overlay);
     if (!engine) {
       state.SkipWithError("the engine did not start");
       return;
     }
-    shell->state->set_dictation(std::move(engine));
+    program->state->set_dictation(std::move(engine));
     std::string text = import_message(rows);
     give_memory_back();
     before = status_mib("VmRSS");
@@ -117,9 +117,9 @@ void BM_ImportDictionary(benchmark::State& state) {
       parse_ms = ms_since(t0);
       std::string().swap(text);
       shell::CommandCall call{message->cmd, std::move(message->args), std::nullopt, "settings",
-                              "orlisk://app", shell->app, {}};
+                              "orlisk://app", program->app, {}};
       t0 = Clock::now();
-      auto result = run_command_here(*shell, call);
+      auto result = run_command_here(*program, call);
       import_ms = ms_since(t0);
       if (!result || !*result) state.SkipWithError("the import failed");
     }  // the message and the call are freed here, as after a call from a page
@@ -135,7 +135,7 @@ void BM_ImportDictionary(benchmark::State& state) {
     auto built = ReplacementDictionary::build(pairs);
     build_ms = ms_since(t0);
     benchmark::DoNotOptimize(built);
-    shell->state->take_dictation()->stop();
+    program->state->take_dictation()->stop();
     state.ResumeTiming();
   }
   state.counters["parse_ms"] = parse_ms;

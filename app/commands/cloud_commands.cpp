@@ -13,9 +13,9 @@ namespace {
 
 // The status of the settings held now. The token is looked up without
 // AppState held: the credential store may answer slowly.
-shell::CommandResult status_reply(Shell& shell) {
-  const AppConfig config = shell.state->settings();
-  bool token_set = load_personal_token(shell.tokens).has_value();
+shell::CommandResult status_reply(Program& program) {
+  const AppConfig config = program.state->settings();
+  bool token_set = load_personal_token(program.tokens).has_value();
   return shell::JsonText::from_text(serialize_cloud_status(cloud_status(config, token_set)));
 }
 
@@ -27,22 +27,22 @@ std::optional<std::string> stored_base_address(std::string_view url) {
   return base;
 }
 
-shell::CommandResult get_cloud_status(Shell& shell) { return status_reply(shell); }
+shell::CommandResult get_cloud_status(Program& program) { return status_reply(program); }
 
-shell::CommandResult set_cloud_credentials(Shell& shell, const std::string& url,
+shell::CommandResult set_cloud_credentials(Program& program, const std::string& url,
                                            const std::string& model,
                                            const std::optional<std::string>& token) {
   // Refused before anything is stored: the token stays as it was too.
   if (Status ok = check_api_base(url); !ok) return std::unexpected(ok.error().outermost());
   if (token && !unicode::trim(*token).empty()) {
-    Status stored = store_personal_token(unicode::trim(*token), shell.tokens);
+    Status stored = store_personal_token(unicode::trim(*token), program.tokens);
     if (!stored) return std::unexpected(stored.error().outermost());
   }
   std::optional<std::string> base = stored_base_address(url);
   std::string_view trimmed_model = unicode::trim(model);
   std::string cloud_model(trimmed_model.empty() ? kDefaultCloudModel : trimmed_model);
   Result<CommittedSettings> saved = commit_settings(
-      shell,
+      program,
       [&](AppConfig& next) -> Status {
         next.api_base_url = base;
         next.cloud_model = cloud_model;
@@ -52,15 +52,15 @@ shell::CommandResult set_cloud_credentials(Shell& shell, const std::string& url,
   if (!saved) return std::unexpected(saved.error().outermost());
   // The command worker runs one body at a time, so two changes of the
   // endpoint reach the cloud client in the order they were saved.
-  if (shell.state->router) shell.state->router->update_cloud_settings(base, cloud_model);
-  return status_reply(shell);
+  if (program.state->router) program.state->router->update_cloud_settings(base, cloud_model);
+  return status_reply(program);
 }
 
-shell::CommandResult clear_cloud_token(Shell& shell) {
-  if (Status deleted = delete_personal_token(shell.tokens); !deleted) {
+shell::CommandResult clear_cloud_token(Program& program) {
+  if (Status deleted = delete_personal_token(program.tokens); !deleted) {
     return std::unexpected(deleted.error().outermost());
   }
-  return status_reply(shell);
+  return status_reply(program);
 }
 
 }  // namespace orlisk

@@ -33,11 +33,11 @@ namespace orlisk {
 
 inline constexpr std::string_view kDefaultCloudModel = "whisper-1";
 
-shell::CommandResult get_cloud_status(Shell& shell);
-shell::CommandResult set_cloud_credentials(Shell& shell, const std::string& url,
+shell::CommandResult get_cloud_status(Program& program);
+shell::CommandResult set_cloud_credentials(Program& program, const std::string& url,
                                            const std::string& model,
                                            const std::optional<std::string>& token);
-shell::CommandResult clear_cloud_token(Shell& shell);
+shell::CommandResult clear_cloud_token(Program& program);
 
 // The address as stored: api_base_of(url); nothing when no text is left.
 std::optional<std::string> stored_base_address(std::string_view url);

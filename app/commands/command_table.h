@@ -28,7 +28,7 @@
 // page shows unchanged), and give its row in kCommands (command_table.cpp)
 // a small reader that reads the arguments in the table's order:
 //
-//   {"upsert_replacement", kOrdered, [](Shell& s, ArgReader& a) -> CommandResult {
+//   {"upsert_replacement", kOrdered, [](Program& s, ArgReader& a) -> CommandResult {
 //      auto id = a.optional_text("id");
 //      auto heard = a.text("heard");
 //      auto replacement = a.text("replacement");
@@ -65,7 +65,7 @@ struct CommandEntry {
   std::string_view name;
   Where where;
   // Reads the arguments and runs the body.
-  CommandResult (*run)(Shell& shell, ArgReader& args);
+  CommandResult (*run)(Program& program, ArgReader& args);
   // The imports: a page may send megabytes, which the heap would otherwise
   // keep for the rest of the process. Once such a call is answered and its
   // arguments are freed, free memory goes back to the system.
@@ -82,11 +82,11 @@ CommandResult arg_error(const ArgReader& args);
 // (answered through call.reply, now or later). Only then is the call moved
 // from (its arguments go to the worker without a copy); otherwise it is
 // left as it was. The second form copies the call first.
-bool dispatch_command(const std::shared_ptr<Shell>& shell, shell::CommandCall&& call);
-bool dispatch_command(const std::shared_ptr<Shell>& shell, const shell::CommandCall& call);
+bool dispatch_command(const std::shared_ptr<Program>& program, shell::CommandCall&& call);
+bool dispatch_command(const std::shared_ptr<Program>& program, const shell::CommandCall& call);
 
 // Runs a call's row on the calling thread and returns the reply (tests, the
 // fuzz target and benchmarks); nothing for a name outside the table.
-std::optional<CommandResult> run_command_here(Shell& shell, const shell::CommandCall& call);
+std::optional<CommandResult> run_command_here(Program& program, const shell::CommandCall& call);
 
 }  // namespace orlisk

@@ -4,17 +4,17 @@
 
 namespace orlisk {
 
-shell::CommandResult get_model_status(Shell& shell) {
-  return shell::JsonText(to_json(shell.onboarding->get_model_status(*shell.state)));
+shell::CommandResult get_model_status(Program& program) {
+  return shell::JsonText(to_json(program.onboarding->get_model_status(*program.state)));
 }
 
-shell::CommandResult start_model_download(Shell& shell) {
-  shell.onboarding->start_model_download(shell.state);
+shell::CommandResult start_model_download(Program& program) {
+  program.onboarding->start_model_download(program.state);
   return shell::JsonText(nullptr);
 }
 
-shell::CommandResult start_onboarding_test(Shell& shell) {
-  if (Status s = shell.onboarding->start_onboarding_test(shell.state, shell.pause); !s) {
+shell::CommandResult start_onboarding_test(Program& program) {
+  if (Status s = program.onboarding->start_onboarding_test(program.state, program.pause); !s) {
     return std::unexpected(s.error().message);
   }
   return shell::JsonText(nullptr);

@@ -6,8 +6,8 @@
 //   start_model_download   -> null at once; progress and end as events
 //   start_onboarding_test  -> null at once, or an error text
 //
-// They work through shell.onboarding with shell.state (AppState) and
-// shell.pause (the PauseFlag); the events go to every window.
+// They work through program.onboarding with program.state (AppState) and
+// program.pause (the PauseFlag); the events go to every window.
 //
 // Thread rule: any thread but the UI thread (the model check may take a
 // while the first time).
@@ -19,9 +19,9 @@
 
 namespace orlisk {
 
-shell::CommandResult get_model_status(Shell& shell);
-shell::CommandResult start_model_download(Shell& shell);
-shell::CommandResult start_onboarding_test(Shell& shell);
+shell::CommandResult get_model_status(Program& program);
+shell::CommandResult start_model_download(Program& program);
+shell::CommandResult start_onboarding_test(Program& program);
 
 // Events sent to every window of the app; a failed send is dropped.
 EventSink app_event_sink(shell::App app);

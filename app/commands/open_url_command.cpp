@@ -56,10 +56,10 @@ Result<std::string> open_url_target(std::string_view url, const std::filesystem:
   return fail(std::string(kOpenUrlRefused));
 }
 
-shell::CommandResult open_url(Shell& shell, const std::string& url) {
+shell::CommandResult open_url(Program& program, const std::string& url) {
   Result<std::string> target = open_url_target(url, data_dir());
   if (!target) return std::unexpected(target.error().message);
-  Status opened = shell.open ? shell.open(*target) : shell::open_with_default(*target);
+  Status opened = program.open ? program.open(*target) : shell::open_with_default(*target);
   if (!opened) return std::unexpected(opened.error().outermost());
   return nullptr;
 }

@@ -31,6 +31,6 @@ inline constexpr std::string_view kOpenUrlRefused =
 Result<std::string> open_url_target(std::string_view url, const std::filesystem::path& data_dir);
 
 // The command: null, the refusal, or the desktop's error text.
-shell::CommandResult open_url(Shell& shell, const std::string& url);
+shell::CommandResult open_url(Program& program, const std::string& url);
 
 }  // namespace orlisk

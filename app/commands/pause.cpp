@@ -21,21 +21,21 @@ std::string unsaved_pause_text(bool paused, const std::string& error) {
          (paused ? "включена." : "на паузе.");
 }
 
-void label_from_setting(Shell& shell) {
-  if (!shell.tray) return;
-  const bool paused = shell.state->settings().paused;
-  (void)shell.tray->set_item_label("pause", paused ? kPausedLabel : kPauseLabel);
+void label_from_setting(Program& program) {
+  if (!program.tray) return;
+  const bool paused = program.state->settings().paused;
+  (void)program.tray->set_item_label("pause", paused ? kPausedLabel : kPauseLabel);
 }
 
 }  // namespace
 
-void toggle_pause_from_tray(Shell& shell) {
+void toggle_pause_from_tray(Program& program) {
   // Pausing is how a user stops the microphone, so the choice takes effect
   // even when it cannot be saved; the user is told it will not survive a
   // restart. The toggle reads and flips the setting in one commit, so two
   // quick clicks never flip from the same value.
   Result<CommittedSettings> committed = commit_settings(
-      shell,
+      program,
       [](AppConfig& next) -> Status {
         next.paused = !next.paused;
         return {};
@@ -50,34 +50,34 @@ void toggle_pause_from_tray(Shell& shell) {
                                .text = unsaved_pause_text(paused, error),
                                .kind = shell::DialogKind::Warning});
   }
-  (void)shell.app.emit("paused-changed", paused);
+  (void)program.app.emit("paused-changed", paused);
   log::info(kLogTarget, "dictation pause toggled", {log::flag("paused", paused)});
 }
 
-shell::CommandResult set_paused(Shell& shell, bool paused) {
+shell::CommandResult set_paused(Program& program, bool paused) {
   Result<CommittedSettings> committed = commit_settings(
-      shell,
+      program,
       [paused](AppConfig& next) -> Status {
         next.paused = paused;
         return {};
       },
       {.engines = false, .autostart = false});
   if (!committed) return std::unexpected(committed.error().outermost());
-  (void)shell.app.emit("paused-changed", paused);
+  (void)program.app.emit("paused-changed", paused);
   return nullptr;
 }
 
-void refresh_pause_item(Shell& shell) {
-  if (on_ui_thread()) return label_from_setting(shell);
+void refresh_pause_item(Program& program) {
+  if (on_ui_thread()) return label_from_setting(program);
   // The label is read from the setting when the task runs: whichever of
   // several posted refreshes runs last shows the last commit.
-  Shell* s = &shell;  // the Shell lives as long as the loop that runs this
+  Program* s = &program;  // the Program lives as long as the loop that runs this
   (void)post_to_ui([s] { label_from_setting(*s); });
 }
 
-void publish_pause_setting(Shell& shell, const CommittedSettings& committed) {
-  if (shell.pause) shell.pause->publish(committed.config.paused, committed.number);
-  refresh_pause_item(shell);
+void publish_pause_setting(Program& program, const CommittedSettings& committed) {
+  if (program.pause) program.pause->publish(committed.config.paused, committed.number);
+  refresh_pause_item(program);
 }
 
 }  // namespace orlisk

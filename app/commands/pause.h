@@ -34,16 +34,16 @@ inline constexpr const char* kPausedLabel = "✓ Пауза";
 inline constexpr const char* kUnsavedPauseTitle = "Орлиск — пауза не сохранена";
 
 // The tray's pause item: toggles the setting, saved or not.
-void toggle_pause_from_tray(Shell& shell);
+void toggle_pause_from_tray(Program& program);
 // The command set_paused: sets the setting to paused (also when it already
 // holds it). JSON null, or the save error's text.
-shell::CommandResult set_paused(Shell& shell, bool paused);
+shell::CommandResult set_paused(Program& program, bool paused);
 // Labels the pause item from the setting; nothing before the tray exists.
 // On the UI thread at once; from another thread posted there, not waited for.
-void refresh_pause_item(Shell& shell);
+void refresh_pause_item(Program& program);
 // After a commit of the settings, with AppState's lock gone: the flag takes
 // the commit's `paused` (unless a later commit got there first) and the
 // label follows the setting.
-void publish_pause_setting(Shell& shell, const CommittedSettings& committed);
+void publish_pause_setting(Program& program, const CommittedSettings& committed);
 
 }  // namespace orlisk

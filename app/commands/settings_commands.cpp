@@ -42,8 +42,8 @@ bool speed_changed(const std::optional<float>& before, const std::optional<float
   return *before != *after;
 }
 
-shell::CommandResult get_app_state(Shell& shell) {
-  const AppConfig c = shell.state->settings();
+shell::CommandResult get_app_state(Program& program) {
+  const AppConfig c = program.state->settings();
   json::Writer w(json::Style::Compact);
   w.begin_object();
   w.key("paused").boolean(c.paused);
@@ -57,14 +57,14 @@ shell::CommandResult get_app_state(Shell& shell) {
   return shell::JsonText::from_text(w.take());
 }
 
-shell::CommandResult get_settings(Shell& shell) {
-  AppState& state = *shell.state;
+shell::CommandResult get_settings(Program& program) {
+  AppState& state = *program.state;
   AppConfig config = state.settings();
   // Only a real change of a speed is written, so pages may ask often. The
   // merge is made again inside the commit, on the settings as they are then.
   if (merge_router_speeds(state.router.get(), config)) {
     Result<CommittedSettings> merged = commit_settings(
-        shell,
+        program,
         [&state](AppConfig& next) -> Status {
           (void)merge_router_speeds(state.router.get(), next);
           return {};
@@ -76,14 +76,14 @@ shell::CommandResult get_settings(Shell& shell) {
   return settings_reply(config, state.db_degraded);
 }
 
-shell::CommandResult save_settings(Shell& shell, const ConfigPatch& patch) {
+shell::CommandResult save_settings(Program& program, const ConfigPatch& patch) {
   if (patch.hotkey_binding) {
     if (std::optional<std::string_view> name = reserved_combination(*patch.hotkey_binding)) {
       return std::unexpected(reserved_combination_message(*name));
     }
   }
-  const SttRouter* router = shell.state->router.get();
-  Result<CommittedSettings> saved = commit_settings(shell, [&](AppConfig& next) -> Status {
+  const SttRouter* router = program.state->router.get();
+  Result<CommittedSettings> saved = commit_settings(program, [&](AppConfig& next) -> Status {
     if (Status applied = apply_config_patch(next, patch); !applied) {
       return fail(invalid_config_error(applied.error().message));
     }
@@ -91,7 +91,7 @@ shell::CommandResult save_settings(Shell& shell, const ConfigPatch& patch) {
     return {};
   });
   if (!saved) return std::unexpected(saved.error().outermost());
-  return settings_reply(saved->config, shell.state->db_degraded);
+  return settings_reply(saved->config, program.state->db_degraded);
 }
 
 shell::CommandResult model_status_for(SttModelSize size) {
@@ -105,16 +105,16 @@ shell::CommandResult model_status_for(SttModelSize size) {
   return shell::JsonText::from_text(w.take());
 }
 
-shell::CommandResult get_onboarding_status(Shell& shell) {
-  const bool completed = shell.state->settings().onboarding_completed;
+shell::CommandResult get_onboarding_status(Program& program) {
+  const bool completed = program.state->settings().onboarding_completed;
   json::Writer w(json::Style::Compact);
   w.begin_object().key("completed").boolean(completed).end_object();
   return shell::JsonText::from_text(w.take());
 }
 
-shell::CommandResult complete_onboarding(Shell& shell) {
+shell::CommandResult complete_onboarding(Program& program) {
   Result<CommittedSettings> saved = commit_settings(
-      shell,
+      program,
       [](AppConfig& next) -> Status {
         next.onboarding_completed = true;
         return {};

@@ -30,12 +30,12 @@
 
 namespace orlisk {
 
-shell::CommandResult get_app_state(Shell& shell);
-shell::CommandResult get_settings(Shell& shell);
-shell::CommandResult save_settings(Shell& shell, const ConfigPatch& patch);
+shell::CommandResult get_app_state(Program& program);
+shell::CommandResult get_settings(Program& program);
+shell::CommandResult save_settings(Program& program, const ConfigPatch& patch);
 shell::CommandResult model_status_for(SttModelSize size);
-shell::CommandResult get_onboarding_status(Shell& shell);
-shell::CommandResult complete_onboarding(Shell& shell);
+shell::CommandResult get_onboarding_status(Program& program);
+shell::CommandResult complete_onboarding(Program& program);
 
 // Whether two measured speeds differ: one set and the other not, or both
 // set to different values. Two NaNs are the same measurement.

@@ -14,8 +14,8 @@ constexpr const char* kSettingsTarget = "orlisk_lib::commands::settings";
 
 }  // namespace
 
-Status save_settings_file(Shell& shell, const AppConfig& config) {
-  return shell.save ? shell.save(config) : save_config(config);
+Status save_settings_file(Program& program, const AppConfig& config) {
+  return program.save ? program.save(config) : save_config(config);
 }
 
 void sync_autostart_logged(const AppConfig& config) {
@@ -27,17 +27,17 @@ void sync_autostart_logged(const AppConfig& config) {
   }
 }
 
-Result<CommittedSettings> commit_settings(Shell& shell,
+Result<CommittedSettings> commit_settings(Program& program,
                                           const std::function<Status(AppConfig&)>& change,
                                           CommitReach reach) {
-  Result<CommittedSettings> committed = shell.state->update_settings(
-      change, [&shell](const AppConfig& next) { return save_settings_file(shell, next); },
+  Result<CommittedSettings> committed = program.state->update_settings(
+      change, [&program](const AppConfig& next) { return save_settings_file(program, next); },
       {.keep_unsaved = reach.keep_unsaved, .engines = reach.engines});
   if (!committed) return committed;
   // AppState's lock is gone: from here on waiting for the UI thread is safe.
-  publish_pause_setting(shell, *committed);
-  if (reach.engines && shell.overlay) {
-    shell.overlay->refresh_overlay(binding_label(committed->config.hotkey.binding));
+  publish_pause_setting(program, *committed);
+  if (reach.engines && program.overlay) {
+    program.overlay->refresh_overlay(binding_label(committed->config.hotkey.binding));
   }
   if (reach.autostart) sync_autostart_logged(committed->config);
   return committed;

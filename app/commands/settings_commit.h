@@ -10,7 +10,7 @@
 // (unless kept unsaved, as the tray's pause item and the measured speeds
 // are).
 //
-//   Result<CommittedSettings> saved = commit_settings(shell, [&](AppConfig& c) -> Status {
+//   Result<CommittedSettings> saved = commit_settings(program, [&](AppConfig& c) -> Status {
 //     c.onboarding_completed = true;
 //     return {};
 //   });
@@ -38,16 +38,16 @@ struct CommitReach {
   bool keep_unsaved = false;  // the change holds even when the save fails
 };
 
-// Changes a copy of the settings with `change`, saves it with shell.save
+// Changes a copy of the settings with `change`, saves it with program.save
 // (save_config when unset), then makes it live as above. Returns the
 // committed settings; fails with change's error or the save's, and then
 // nothing has changed (with keep_unsaved a failed save is in `saved`).
-Result<CommittedSettings> commit_settings(Shell& shell,
+Result<CommittedSettings> commit_settings(Program& program,
                                           const std::function<Status(AppConfig&)>& change,
                                           CommitReach reach = {});
 
-// Saves the settings through shell.save, else save_config.
-Status save_settings_file(Shell& shell, const AppConfig& config);
+// Saves the settings through program.save, else save_config.
+Status save_settings_file(Program& program, const AppConfig& config);
 
 // Enables or disables the autostart entry as the setting says; a failure is
 // logged as a warning "failed to sync autostart from settings".

@@ -42,25 +42,25 @@
 namespace orlisk {
 
 
-shell::CommandResult list_history(Shell& shell);
-shell::CommandResult clear_history(Shell& shell);
+shell::CommandResult list_history(Program& program);
+shell::CommandResult clear_history(Program& program);
 
-shell::CommandResult list_snippets(Shell& shell);
-shell::CommandResult upsert_snippet(Shell& shell, const std::string& name, const std::string& body);
-shell::CommandResult delete_snippet(Shell& shell, const std::string& id);
+shell::CommandResult list_snippets(Program& program);
+shell::CommandResult upsert_snippet(Program& program, const std::string& name, const std::string& body);
+shell::CommandResult delete_snippet(Program& program, const std::string& id);
 
-shell::CommandResult list_replacements(Shell& shell);
-shell::CommandResult upsert_replacement(Shell& shell, const std::optional<std::string>& id,
+shell::CommandResult list_replacements(Program& program);
+shell::CommandResult upsert_replacement(Program& program, const std::optional<std::string>& id,
                                         const std::string& heard, const std::string& replacement);
-shell::CommandResult delete_replacement(Shell& shell, const std::string& id);
-shell::CommandResult import_replacements(Shell& shell, const std::vector<Replacement>& items);
+shell::CommandResult delete_replacement(Program& program, const std::string& id);
+shell::CommandResult import_replacements(Program& program, const std::vector<Replacement>& items);
 
-shell::CommandResult list_profiles(Shell& shell);
-shell::CommandResult upsert_profile(Shell& shell, AppProfile profile);
-shell::CommandResult delete_profile(Shell& shell, const std::string& id);
+shell::CommandResult list_profiles(Program& program);
+shell::CommandResult upsert_profile(Program& program, AppProfile profile);
+shell::CommandResult delete_profile(Program& program, const std::string& id);
 
-shell::CommandResult export_backup(Shell& shell);
-shell::CommandResult import_backup(Shell& shell, const BackupData& backup);
+shell::CommandResult export_backup(Program& program);
+shell::CommandResult import_backup(Program& program, const BackupData& backup);
 
 // Returns the heap's free memory to the system (after a large import).
 void give_memory_back();
@@ -68,6 +68,6 @@ void give_memory_back();
 // Gives the running dictation engine the live dictionary again; nothing
 // without a dictation service, and the engine keeps its pairs when the
 // store cannot be read.
-void reload_replacement_pairs(Shell& shell);
+void reload_replacement_pairs(Program& program);
 
 }  // namespace orlisk

@@ -9,10 +9,10 @@
 
 namespace orlisk {
 
-Shell::Shell(shell::App a)
+Program::Program(shell::App a)
     : app(std::move(a)),
       command_lane(std::make_shared<CommandLane>()),
       onboarding(std::make_shared<Onboarding>(app_event_sink(app))) {}
-Shell::~Shell() = default;
+Program::~Program() = default;
 
 }  // namespace orlisk

@@ -1,8 +1,9 @@
-// What the shell's pieces share for the life of the process: the app, the
-// shared application state, the pause flag, the overlay controller, the
-// command worker, the onboarding back end, and the tray. start-up makes one
-// Shell and hands it (by shared_ptr) to set-up, the tray handlers, the
-// command handler and the exit handler.
+// Program: the parts of the running program that its commands, its tray
+// and its set-up share for the life of the process: the application on the
+// webview layer (shell::App), the shared application state, the pause flag,
+// the overlay controller, the command worker, the onboarding back end, and
+// the tray. Start-up (app/startup/run.h) makes one Program and hands it to
+// set-up, the tray handlers and the command handler.
 //
 // Thread rule: app, state, pause, overlay, command_lane and onboarding are
 // thread-safe handles, used by the UI thread and the command bodies; tray is
@@ -30,9 +31,9 @@ namespace shell {
 class Tray;
 }
 
-struct Shell {
-  explicit Shell(shell::App a);
-  ~Shell();
+struct Program {
+  explicit Program(shell::App a);
+  ~Program();
 
   // Constant after start-up.
   shell::App app;

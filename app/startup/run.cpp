@@ -65,8 +65,8 @@ int run(int argc, char** argv) {
   auto manifest = build_manifest();
   log::info(kLogTarget, "Orlisk starting",
             {log::text("version", manifest ? manifest->version : std::string("?"))});
-  const std::string program = shell::current_executable();
-  if (!program.empty()) remove_update_leftovers(program);
+  const std::string executable = shell::current_executable();
+  if (!executable.empty()) remove_update_leftovers(executable);
 
   // Without an X11 display there is nothing to run on; say so where the
   // user who started the program looks, not only in the log.
@@ -126,25 +126,25 @@ int run(int argc, char** argv) {
 
   // 12, 14. The application and its hooks.
   shell::App app = shell::App::create({.app_id = manifest->identifier});
-  auto sh = std::make_shared<Shell>(app);
-  sh->state = state;
-  sh->pause = pause;
-  sh->overlay = OverlayController::create(make_shell_overlay_host(app));
+  auto program = std::make_shared<Program>(app);
+  program->state = state;
+  program->pause = pause;
+  program->overlay = OverlayController::create(make_shell_overlay_host(app));
   app.set_access_list(build_access_list());
   app.on_second_instance([](shell::App& a, const std::vector<std::string>& args,
                             const std::string& cwd) { on_second_instance(a, args, cwd); });
   app.set_command_handler(
-      [sh](shell::CommandCall& call) { return dispatch_command(sh, std::move(call)); });
+      [program](shell::CommandCall& call) { return dispatch_command(program, std::move(call)); });
   app.on_exit_requested(&on_exit_requested);
-  app.on_restart_failed([program](int error) { return put_back_running_program(program, error); });
+  app.on_restart_failed([executable](int error) { return put_back_running_program(executable, error); });
   // A hotkey capture that the settings page did not end ends with its window;
   // behind the commands already queued, which take AppState off this thread.
-  app.on_window_closed([sh](shell::App&, const std::string& label) {
+  app.on_window_closed([program](shell::App&, const std::string& label) {
     if (label != "settings") return;
-    (void)sh->command_lane->post([sh] { set_hotkey_capture(*sh->state, false); });
+    (void)program->command_lane->post([program] { set_hotkey_capture(*program->state, false); });
   });
-  app.on_ready([sh, db_error_text, router, config_error, wayland](shell::App&) mutable {
-    Status status = setup_app(sh, std::move(db_error_text), router, std::move(config_error));
+  app.on_ready([program, db_error_text, router, config_error, wayland](shell::App&) mutable {
+    Status status = setup_app(program, std::move(db_error_text), router, std::move(config_error));
     if (status && wayland) {
       log::warn(kLogTarget,
                 "Wayland session: the hotkey, foreground-program detection and typing reach only "

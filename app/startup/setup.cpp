@@ -75,16 +75,16 @@ AppConfig settings_for_unread_file() {
   return config;
 }
 
-Status setup_app(std::shared_ptr<Shell> shell, std::optional<std::string> db_error_text,
+Status setup_app(std::shared_ptr<Program> program, std::optional<std::string> db_error_text,
                  std::shared_ptr<SttRouter> router, std::optional<std::string> config_error) {
-  AppState& state = *shell->state;
+  AppState& state = *program->state;
   // 1. The boxes do not wait; set-up goes on while they are shown.
   if (db_error_text) show_database_error_dialog(*db_error_text);
   if (config_error) show_config_error_dialog(*config_error);
 
   // 2. Only the tray can fail set-up.
-  if (Status tray = build_tray(*shell); !tray) return tray;
-  install_quit_signals(shell);
+  if (Status tray = build_tray(*program); !tray) return tray;
+  install_quit_signals(program);
 
   // 3. While the user's settings could not be read, the defaults stay
   // inside the program: a broken file must not turn autostart back on.
@@ -108,7 +108,7 @@ Status setup_app(std::shared_ptr<Shell> shell, std::optional<std::string> db_err
                                .kind = shell::DialogKind::Warning});
   };
   auto service =
-      start_dictation_service(shell->overlay, shell->pause, router, db, config, history_failed);
+      start_dictation_service(program->overlay, program->pause, router, db, config, history_failed);
   if (!service) {
     log::error(kLogTarget, "failed to start dictation service",
                {log::display("error", service.error().outermost())});
@@ -124,13 +124,13 @@ Status setup_app(std::shared_ptr<Shell> shell, std::optional<std::string> db_err
   }
 
   // 6, 7. The overlay comes up resting, with the hotkey's label.
-  shell->overlay->set_overlay_state(OverlayState::Active, 0.0f);
-  shell->overlay->refresh_overlay(binding_label(config.hotkey.binding));
+  program->overlay->set_overlay_state(OverlayState::Active, 0.0f);
+  program->overlay->refresh_overlay(binding_label(config.hotkey.binding));
 
   // 8. First run: the onboarding window.
   if (!state.settings().onboarding_completed) {
-    (void)build_window(shell->app, "onboarding", "/onboarding");
-    if (auto w = shell->app.get_window("onboarding")) {
+    (void)build_window(program->app, "onboarding", "/onboarding");
+    if (auto w = program->app.get_window("onboarding")) {
       (void)w->show();
       (void)w->set_focus();
     }
@@ -140,7 +140,7 @@ Status setup_app(std::shared_ptr<Shell> shell, std::optional<std::string> db_err
   (void)start_main_thread_watchdog();
 
   // 10. One pass in the background; nothing waits for it.
-  check_for_updates(shell);
+  check_for_updates(program);
   return {};
 }
 

@@ -55,7 +55,7 @@ AppConfig settings_for_unread_file();
 
 // config_error: the settings-error box text, when config.json failed to
 // load; then nothing is applied to the desktop session.
-Status setup_app(std::shared_ptr<Shell> shell, std::optional<std::string> db_error_text,
+Status setup_app(std::shared_ptr<Program> program, std::optional<std::string> db_error_text,
                  std::shared_ptr<SttRouter> router,
                  std::optional<std::string> config_error = std::nullopt);
 

@@ -23,9 +23,9 @@ constexpr std::chrono::milliseconds kInjectionGrace{1000};
 
 }  // namespace
 
-Status build_tray(Shell& shell) {
-  shell.tray.reset();  // the old icon goes first
-  Shell* s = &shell;  // the Shell outlives the tray: it owns it
+Status build_tray(Program& program) {
+  program.tray.reset();  // the old icon goes first
+  Program* s = &program;  // the Program outlives the tray: it owns it
   auto tray = shell::Tray::create({
       .id = "main",
       .tooltip = "Орлиск",
@@ -39,29 +39,29 @@ Status build_tray(Shell& shell) {
       .on_menu = [s](const std::string& id) { handle_tray_menu_event(*s, id); },
   });
   if (!tray) return fail(tray.error());
-  shell.tray = std::move(*tray);
-  refresh_pause_item(shell);
+  program.tray = std::move(*tray);
+  refresh_pause_item(program);
   return {};
 }
 
-void handle_tray_menu_event(Shell& shell, std::string_view id) {
+void handle_tray_menu_event(Program& program, std::string_view id) {
   if (id == "settings") {
-    show_window(shell.app, "settings", "/settings");
+    show_window(program.app, "settings", "/settings");
   } else if (id == "history") {
-    show_window(shell.app, "history", "/history");
+    show_window(program.app, "history", "/history");
   } else if (id == "pause") {
-    toggle_pause_from_tray(shell);
+    toggle_pause_from_tray(program);
   } else if (id == "quit") {
-    quit_app(shell);
+    quit_app(program);
   }
 }
 
-void quit_app(Shell& shell) {
+void quit_app(Program& program) {
   // Once taken out, no command can reach the service; it is stopped (the
   // keyboard-hook thread joined) with AppState's lock already released, so
   // the UI thread holds it only for the take.
   std::unique_ptr<DictationService> service;
-  if (shell.state) service = shell.state->take_dictation();
+  if (program.state) service = program.state->take_dictation();
   if (service) service->stop();
   service.reset();
   // A paste on a dictation worker may be between its key presses; the
@@ -75,15 +75,15 @@ void quit_app(Shell& shell) {
   // The tray's own Выход arrives inside the menu's signal, which its D-Bus
   // menu server still walks after this returns: the icon goes from the loop
   // instead, before the exit request posted behind it.
-  Shell* s = &shell;  // the Shell outlives the loop
-  if (!post_to_ui([s] { s->tray.reset(); })) shell.tray.reset();
-  (void)shell.app.exit(0);
+  Program* s = &program;  // the Program outlives the loop
+  if (!post_to_ui([s] { s->tray.reset(); })) program.tray.reset();
+  (void)program.app.exit(0);
 }
 
-void install_quit_signals(std::shared_ptr<Shell> shell) {
-  Status watched = watch_quit_signals([shell](int sig) {
+void install_quit_signals(std::shared_ptr<Program> program) {
+  Status watched = watch_quit_signals([program](int sig) {
     log::info(kLogTarget, "quit signal received", {log::num("signal", sig)});
-    quit_app(*shell);
+    quit_app(*program);
   });
   if (!watched) {
     log::warn(kLogTarget, "quit signals keep their default action",

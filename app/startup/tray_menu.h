@@ -23,15 +23,15 @@
 namespace orlisk {
 
 // (Re)builds the tray, removing an earlier one. Fails with the framework's
-// error; then the shell has no tray.
-Status build_tray(Shell& shell);
+// error; then the program has no tray.
+Status build_tray(Program& program);
 // Runs the action of the item with this id; other ids are ignored.
-void handle_tray_menu_event(Shell& shell, std::string_view id);
+void handle_tray_menu_event(Program& program, std::string_view id);
 // The quit sequence.
-void quit_app(Shell& shell);
+void quit_app(Program& program);
 // Makes SIGTERM, SIGINT, SIGHUP and SIGQUIT run quit_app on the UI thread
 // for the rest of the process (quit_signals.h); when that cannot be set up
 // the failure is logged and the signals keep their default action.
-void install_quit_signals(std::shared_ptr<Shell> shell);
+void install_quit_signals(std::shared_ptr<Program> program);
 
 }  // namespace orlisk

@@ -84,7 +84,7 @@ bool put_back_running_program(const std::filesystem::path& program, int error) {
   return true;
 }
 
-void check_for_updates(std::shared_ptr<Shell> shell) {
+void check_for_updates(std::shared_ptr<Program> program) {
   // The test desktop keeps the program off the network; this switch can only
   // turn the check off, never point it elsewhere.
   if (const char* off = std::getenv("ORLISK_NO_UPDATE_CHECK"); off && *off) {
@@ -92,7 +92,7 @@ void check_for_updates(std::shared_ptr<Shell> shell) {
     return;
   }
   UpdateCheck check;
-  check.strict_offline = [shell] { return shell->state->settings().stt.strict_offline; };
+  check.strict_offline = [program] { return program->state->settings().stt.strict_offline; };
   check.updater = []() -> Result<UpdaterConfig> {
     auto manifest = build_manifest();
     if (!manifest) return fail(std::move(manifest).error());
@@ -107,7 +107,7 @@ void check_for_updates(std::shared_ptr<Shell> shell) {
                        .yes_label = "Обновить",
                        .no_label = "Позже"});
   };
-  check.restart = [app = shell->app]() mutable { (void)app.restart(); };
+  check.restart = [app = program->app]() mutable { (void)app.restart(); };
   Status started = spawn_detached("update-check", [check = std::move(check)] {
     (void)run_update_check(check);
   });

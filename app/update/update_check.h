@@ -5,7 +5,7 @@
 // cannot be replaced (a system-wide install), consent could do nothing: the
 // user is not asked, and one warning says why.
 //
-//   check_for_updates(shell);   // set-up, once; returns at once
+//   check_for_updates(program);   // set-up, once; returns at once
 //
 // run_update_check is the same pass with its collaborators passed in, so
 // the whole flow runs against a local server, a temporary program file and
@@ -27,7 +27,7 @@
 
 namespace orlisk {
 
-struct Shell;
+struct Program;
 
 struct UpdateCheck {
   // Reads the setting stt.strict_offline (a copy of the settings).
@@ -52,7 +52,7 @@ std::string update_question(const std::string& version);
 // Starts one pass on a detached "update-check" thread with the program's
 // own settings and dialogs. A thread that cannot start is logged as a
 // failed check.
-void check_for_updates(std::shared_ptr<Shell> shell);
+void check_for_updates(std::shared_ptr<Program> program);
 
 // Start-up: removes the hidden files that updates interrupted by a quit or
 // a kill left beside `program` (a minute old or more), one info line each.

@@ -15,7 +15,7 @@ using nlohmann::json;
 using test::CommandRig;
 
 bool keyring_answers(const CommandRig& rig) {
-  return secret::lookup({rig.shell->tokens.service, rig.shell->tokens.user}).has_value();
+  return secret::lookup({rig.program->tokens.service, rig.program->tokens.user}).has_value();
 }
 
 TEST(CloudCommands, AddressAndModelAsStored) {
@@ -103,12 +103,12 @@ TEST(CloudCommands, TokenGoesToTheKeyringTrimmedAndStaysUntilCleared) {
   };
   EXPECT_EQ(json::parse(rig.call_text("get_cloud_status"))["token_set"], false);
   EXPECT_EQ(token_set({{"url", "https://x"}, {"model", ""}, {"token", "  sk-1\n"}}), true);
-  EXPECT_EQ(secret::lookup({rig.shell->tokens.service, rig.shell->tokens.user}).value(), "sk-1");
+  EXPECT_EQ(secret::lookup({rig.program->tokens.service, rig.program->tokens.user}).value(), "sk-1");
   // Absent, null or blank: the stored token stays.
   EXPECT_EQ(token_set({{"url", "https://x"}, {"model", ""}}), true);
   EXPECT_EQ(token_set({{"url", "https://x"}, {"model", ""}, {"token", nullptr}}), true);
   EXPECT_EQ(token_set({{"url", "https://x"}, {"model", ""}, {"token", "  "}}), true);
-  EXPECT_EQ(secret::lookup({rig.shell->tokens.service, rig.shell->tokens.user}).value(), "sk-1");
+  EXPECT_EQ(secret::lookup({rig.program->tokens.service, rig.program->tokens.user}).value(), "sk-1");
   // A token the program could never send is refused and nothing changes.
   EXPECT_EQ(rig.call_text("set_cloud_credentials",
                           {{"url", "https://other"}, {"model", ""}, {"token", "sk\x01x"}}),

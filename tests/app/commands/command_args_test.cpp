@@ -160,7 +160,7 @@ TEST(CommandArgs, BytesPayloadIsRefusedForEveryKeyButCommandsWithoutArgumentsRun
   CommandRig rig;
   shell::CommandCall call = test::make_call("get_onboarding_status", nullptr);
   call.bytes = std::string("\x01\x02", 2);
-  auto r = run_command_here(*rig.shell, call);
+  auto r = run_command_here(*rig.program, call);
   ASSERT_TRUE(r && *r);
   EXPECT_EQ((*r)->text(), R"({"completed":false})");
 }

@@ -23,20 +23,20 @@ CommandRig::CommandRig()
   db = *opened_db;
   auto config = load_or_create_config();
   EXPECT_TRUE(config) << (config ? "" : config.error().message);
-  shell = std::make_shared<Shell>(shell::App::create({}));
-  shell->state = std::make_shared<AppState>(config ? *config : default_config(), db, nullptr, false);
-  shell->open = [this](std::string_view target) -> Status {
+  program = std::make_shared<Program>(shell::App::create({}));
+  program->state = std::make_shared<AppState>(config ? *config : default_config(), db, nullptr, false);
+  program->open = [this](std::string_view target) -> Status {
     opened.emplace_back(target);
     return {};
   };
   std::random_device rd;
-  shell->tokens = {"STT_PROXY_TOKEN", "com.orlisk.test.commands." + std::to_string(rd()),
+  program->tokens = {"STT_PROXY_TOKEN", "com.orlisk.test.commands." + std::to_string(rd()),
                    "stt_proxy_token"};
 }
 
 CommandRig::~CommandRig() {
-  if (auto service = shell->state->take_dictation()) service->stop();
-  (void)secret::clear({shell->tokens.service, shell->tokens.user});
+  if (auto service = program->state->take_dictation()) service->stop();
+  (void)secret::clear({program->tokens.service, program->tokens.user});
 }
 
 namespace {
@@ -81,15 +81,15 @@ void CommandRig::start_engine(std::string heard) {
                   .hook = std::make_unique<RecordingHook>(hook_seen)},
       config);
   ASSERT_TRUE(started);
-  shell->overlay = overlay->controller();
+  program->overlay = overlay->controller();
   // The router is fixed for a state's life: the engine comes with a new one.
-  shell->state = std::make_shared<AppState>(live_config(), db, router, false);
-  shell->state->set_dictation(std::move(*started));
+  program->state = std::make_shared<AppState>(live_config(), db, router, false);
+  program->state->set_dictation(std::move(*started));
 }
 
 void CommandRig::use_store(std::shared_ptr<Db> store) {
   db = std::move(store);
-  shell->state = std::make_shared<AppState>(live_config(), db, shell->state->router, false);
+  program->state = std::make_shared<AppState>(live_config(), db, program->state->router, false);
 }
 
 std::string CommandRig::dictate() {
@@ -110,7 +110,7 @@ std::vector<HotkeyBinding> CommandRig::hook_bindings() {
 }
 
 shell::CommandResult CommandRig::call(const std::string& name, const nlohmann::json& args) {
-  std::optional<shell::CommandResult> r = run_command_here(*shell, make_call(name, args));
+  std::optional<shell::CommandResult> r = run_command_here(*program, make_call(name, args));
   EXPECT_TRUE(r.has_value()) << name << " is not in the table";
   if (!r) return std::unexpected(std::string("not in the table"));
   return std::move(*r);
@@ -123,6 +123,6 @@ std::string CommandRig::call_text(const std::string& name, const nlohmann::json&
 
 std::filesystem::path CommandRig::config_file() const { return data_dir() / "config.json"; }
 
-AppConfig CommandRig::live_config() { return shell->state->settings(); }
+AppConfig CommandRig::live_config() { return program->state->settings(); }
 
 }  // namespace orlisk::test

@@ -1,4 +1,4 @@
-// A shell for command tests: settings in a private data directory (APPDATA
+// A program for command tests: settings in a private data directory (APPDATA
 // points at a temporary one), an in-memory store, a private keyring entry,
 // and an opener that only records what it was asked to open. No window and
 // no event loop: bodies are run on the calling thread.
@@ -47,11 +47,11 @@ struct CommandRig {
   CommandRig();
   ~CommandRig();
 
-  // Gives the shell a router (no local model; the cloud client built from
+  // Gives the program a router (no local model; the cloud client built from
   // the settings) and a running dictation engine whose recogniser answers
   // `heard`, whose hook records bindings and whose inserter records text.
   void start_engine(std::string heard = "гитхаб");
-  // Gives the shell another store (a new AppState with the same settings).
+  // Gives the program another store (a new AppState with the same settings).
   void use_store(std::shared_ptr<Db> store);
   // Holds the hotkey for a dictation and waits for its text.
   std::string dictate();
@@ -69,7 +69,7 @@ struct CommandRig {
   EnvVar appdata;
   EnvVar env_token;  // STT_PROXY_TOKEN unset unless a test sets it
   std::shared_ptr<Db> db;
-  std::shared_ptr<Shell> shell;
+  std::shared_ptr<Program> program;
   std::vector<std::string> opened;
 
   // Set by start_engine.

@@ -19,10 +19,10 @@ using nlohmann::json;
 using test::CommandRig;
 using test::wait_for_page;
 
-shell::App make_app(const std::shared_ptr<Shell>& sh) {
+shell::App make_app(const std::shared_ptr<Program>& program) {
   shell::App app = shell::App::create({.app_id = test::unique_app_id("commands")});
   app.set_access_list(build_access_list());
-  app.set_command_handler([sh](shell::CommandCall& c) { return dispatch_command(sh, std::move(c)); });
+  app.set_command_handler([program](shell::CommandCall& c) { return dispatch_command(program, std::move(c)); });
   return app;
 }
 
@@ -66,8 +66,8 @@ TEST(CommandReplies, SettingsReplyKeepsTheDeclaredOrderOfItsMembers) {
 
 TEST(CommandDispatch, PagesGetOrderedRepliesWhileTheUiThreadStaysFree) {
   CommandRig rig;
-  shell::App app = make_app(rig.shell);
-  rig.shell->app = app;
+  shell::App app = make_app(rig.program);
+  rig.program->app = app;
   int code = test::run_app_test(app, [&](shell::App& a) {
     shell::Window w = open(a, "settings");
     ASSERT_TRUE(wait_for_page(w));
@@ -86,7 +86,7 @@ TEST(CommandDispatch, PagesGetOrderedRepliesWhileTheUiThreadStaysFree) {
 
     // A body waiting for AppState does not hold up the UI thread.
     {
-      std::unique_lock held = rig.shell->state->test_hold_lock();
+      std::unique_lock held = rig.program->state->test_hold_lock();
       ASSERT_EQ(eval(w, "window.__r = null; orlisk.invoke('get_app_state', {})"
                         ".then(v => { window.__r = v; }); return true;"),
                 true);
@@ -119,8 +119,8 @@ TEST(CommandDispatch, PagesGetOrderedRepliesWhileTheUiThreadStaysFree) {
 // command without arguments answers as usual, and the program goes on.
 TEST(CommandDispatch, ADeeplyNestedMessageIsAnArgumentErrorNotACrash) {
   CommandRig rig;
-  shell::App app = make_app(rig.shell);
-  rig.shell->app = app;
+  shell::App app = make_app(rig.program);
+  rig.program->app = app;
   const AppConfig before = rig.live_config();
   int code = test::run_app_test(app, [&](shell::App& a) {
     shell::Window w = open(a, "settings");

@@ -23,7 +23,7 @@ namespace {
 
 using nlohmann::json;
 
-// A model host for the configured size, the shell's state with a stand-in
+// A model host for the configured size, the program's state with a stand-in
 // engine, and an onboarding back end whose model files live in the rig.
 struct OnboardingRig {
   test::CommandRig rig;
@@ -47,8 +47,8 @@ struct OnboardingRig {
     AppConfig config = rig.live_config();
     auto router = std::make_shared<SttRouter>(engine, nullptr, config.stt,
                                               RouterOptions{.avx2 = true});
-    rig.shell->state = std::make_shared<AppState>(config, rig.db, router, false);
-    rig.shell->pause = std::make_shared<PauseFlag>(config.paused);
+    rig.program->state = std::make_shared<AppState>(config, rig.db, router, false);
+    rig.program->pause = std::make_shared<PauseFlag>(config.paused);
     use_sink(events.sink());
   }
   void use_sink(EventSink sink) {
@@ -59,7 +59,7 @@ struct OnboardingRig {
       mic->next_recording.assign(16000, 3000);
       return mic;
     };
-    rig.shell->onboarding = std::make_shared<Onboarding>(std::move(sink), options);
+    rig.program->onboarding = std::make_shared<Onboarding>(std::move(sink), options);
   }
 };
 
@@ -77,7 +77,7 @@ TEST(OnboardingCommands, ModelStepThenMicrophoneStep) {
                 R"j({"text":"Микрофон работает — распознавание проверите при диктовке (Ctrl+Win)",)j"
                 R"j("duration_ms":1000,"mic_only":true})j"});
   EXPECT_EQ(o.engine->loads.load(), 0);
-  EXPECT_FALSE(rig.shell->pause->get());
+  EXPECT_FALSE(rig.program->pause->get());
 
   EXPECT_EQ(rig.call_text("start_model_download", {{"size", "tiny"}}), "null");
   ASSERT_TRUE(o.events.wait_for("model-download-complete"));
@@ -88,23 +88,23 @@ TEST(OnboardingCommands, ModelStepThenMicrophoneStep) {
             R"({"ready":true,"model":"small","filename":"small.bin"})");
 
   EXPECT_EQ(rig.call_text("start_onboarding_test"), "null");
-  EXPECT_TRUE(rig.shell->pause->get());
+  EXPECT_TRUE(rig.program->pause->get());
   ASSERT_TRUE(o.events.wait_for("onboarding-test-complete", 2));
   EXPECT_EQ(o.events.payloads("onboarding-test-complete").back(),
             R"({"text":"Микрофон работает","duration_ms":1000,"mic_only":true})");
-  EXPECT_FALSE(rig.shell->pause->get());
+  EXPECT_FALSE(rig.program->pause->get());
 }
 
 TEST(OnboardingCommands, APageHearsTheDownloadEnd) {
   OnboardingRig o;
   // The host has no medium model.
-  test::change_settings(*o.rig.shell->state,
+  test::change_settings(*o.rig.program->state,
                         [](AppConfig& c) { c.stt.model = SttModelSize::Medium; });
   shell::App app = shell::App::create({.app_id = test::unique_app_id("onboarding")});
   app.set_access_list(build_access_list());
-  auto sh = o.rig.shell;
-  app.set_command_handler([sh](shell::CommandCall& c) { return dispatch_command(sh, std::move(c)); });
-  sh->app = app;
+  auto program = o.rig.program;
+  app.set_command_handler([program](shell::CommandCall& c) { return dispatch_command(program, std::move(c)); });
+  program->app = app;
   o.use_sink(app_event_sink(app));
   int code = test::run_app_test(app, [&](shell::App& a) {
     auto w = a.create_window({.label = "onboarding", .url = "index.html#/onboarding",

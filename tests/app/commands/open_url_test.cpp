@@ -70,7 +70,7 @@ TEST(OpenUrl, WebAddressesAndDataFoldersOnly) {
 
 TEST(OpenUrl, TheHandlersFailureIsTheReply) {
   CommandRig rig;
-  rig.shell->open = [](std::string_view) -> Status { return fail("open https://x: no handler"); };
+  rig.program->open = [](std::string_view) -> Status { return fail("open https://x: no handler"); };
   EXPECT_EQ(rig.call_text("open_url", {{"url", "https://x"}}), "ERR:open https://x: no handler");
 }
 

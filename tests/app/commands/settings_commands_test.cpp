@@ -200,7 +200,7 @@ TEST(SettingsCommands, SpeedComparisonTreatsTwoNaNsAsEqual) {
 
 TEST(SettingsCommands, AppStateShowsTheSettingNotTheLivePauseFlag) {
   CommandRig rig;
-  rig.shell->pause = std::make_shared<PauseFlag>(true);
+  rig.program->pause = std::make_shared<PauseFlag>(true);
   AppConfig c = rig.live_config();
   EXPECT_EQ(rig.call_text("get_app_state"),
             R"({"paused":false,"ui_language":"ru","device_id":")" + c.device_id +

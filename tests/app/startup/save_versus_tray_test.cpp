@@ -26,7 +26,7 @@
 #include "core/settings_file.h"
 #include "support/app_runner.h"
 #include "support/env_var.h"
-#include "support/shell_rig.h"
+#include "support/program_rig.h"
 
 namespace orlisk {
 namespace {
@@ -70,13 +70,13 @@ TEST(SaveVersusTray, ATrayItemDuringALongSaveHangsNothingAndBothTakeEffect) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    test::ShellRig rig("save-tray");
+    test::ProgramRig rig("save-tray");
     test::EnvVar config_home("XDG_CONFIG_HOME", rig.dir.path().string());  // the autostart entry
     rig.app.on_exit_requested(&on_exit_requested);
     // The real overlay: relabelling it waits for the UI thread.
-    rig.shell->overlay = OverlayController::create(make_shell_overlay_host(rig.app));
+    rig.program->overlay = OverlayController::create(make_shell_overlay_host(rig.app));
     std::latch saving(1);
-    rig.shell->save = [&rig, &saving](const AppConfig& config) -> Status {
+    rig.program->save = [&rig, &saving](const AppConfig& config) -> Status {
       saving.count_down();
       std::this_thread::sleep_for(300ms);  // a slow disk
       return save_config_to(rig.file, config);
@@ -86,31 +86,31 @@ TEST(SaveVersusTray, ATrayItemDuringALongSaveHangsNothingAndBothTakeEffect) {
     HangWatch watch(c.name);
     int code = test::run_app_test(rig.app, [&](shell::App&) {
       ASSERT_TRUE(run_on_ui_void([&] {
-        ASSERT_TRUE(build_tray(*rig.shell));
-        if (c.interrupt == Interrupt::kSigterm) install_quit_signals(rig.shell);
+        ASSERT_TRUE(build_tray(*rig.program));
+        if (c.interrupt == Interrupt::kSigterm) install_quit_signals(rig.program);
       }));
       ConfigPatch patch;
       patch.rewrite_min_words = 9;
-      ASSERT_TRUE(rig.shell->command_lane->post(
-          [&rig, &reply, patch] { reply.set_value(save_settings(*rig.shell, patch)); }));
+      ASSERT_TRUE(rig.program->command_lane->post(
+          [&rig, &reply, patch] { reply.set_value(save_settings(*rig.program, patch)); }));
       saving.wait();
       switch (c.interrupt) {
         case Interrupt::kQuitItem:
-          post_to_ui([&rig] { (void)rig.shell->tray->test_activate("quit"); });
+          post_to_ui([&rig] { (void)rig.program->tray->test_activate("quit"); });
           break;
         case Interrupt::kSigterm:
           std::raise(SIGTERM);
           break;
         case Interrupt::kPauseItem:
-          post_to_ui([&rig] { (void)rig.shell->tray->test_activate("pause"); });
+          post_to_ui([&rig] { (void)rig.program->tray->test_activate("pause"); });
           break;
       }
       ASSERT_EQ(replied.wait_for(30s), std::future_status::ready);
       if (c.interrupt == Interrupt::kPauseItem) {
         // The pause went in behind the save.
-        ASSERT_TRUE(test::wait_until([&] { return rig.shell->state->settings().paused; }));
+        ASSERT_TRUE(test::wait_until([&] { return rig.program->state->settings().paused; }));
         ASSERT_TRUE(run_on_ui_void([] {}));  // the item's task has ended
-        EXPECT_TRUE(rig.shell->pause->get());
+        EXPECT_TRUE(rig.program->pause->get());
       } else {
         // The quit ends the loop; the runner's own exit then does nothing.
         ASSERT_TRUE(test::wait_until([&] { return !ui_loop_running(); }));
@@ -124,7 +124,7 @@ TEST(SaveVersusTray, ATrayItemDuringALongSaveHangsNothingAndBothTakeEffect) {
     ASSERT_TRUE(saved) << saved.error().chain();
     EXPECT_EQ(saved->rewrite_min_words, 9);
     EXPECT_EQ(saved->paused, c.interrupt == Interrupt::kPauseItem);
-    EXPECT_EQ(rig.shell->state->settings().rewrite_min_words, 9);
+    EXPECT_EQ(rig.program->state->settings().rewrite_min_words, 9);
   }
 }
 

@@ -41,30 +41,30 @@ TEST(Setup, WithoutAKeyboardHookEverythingElseStillComesUp) {
 
   shell::App app = shell::App::create({.app_id = test::unique_app_id("setup")});
   app.set_access_list(build_access_list());
-  auto sh = std::make_shared<Shell>(app);
+  auto program = std::make_shared<Program>(app);
   AppConfig config = default_config();
   config.autostart = true;
   auto db = Db::open_in_memory();
   ASSERT_TRUE(db);
   auto router = new_router(config.stt, std::nullopt, config.cloud_model);
-  sh->state = std::make_shared<AppState>(config, *db, router, true);
-  sh->pause = std::make_shared<PauseFlag>(false);
-  sh->overlay = OverlayController::create(make_shell_overlay_host(app));
-  sh->save = [&](const AppConfig& c) { return save_config_to(home.path() / "config.json", c); };
+  program->state = std::make_shared<AppState>(config, *db, router, true);
+  program->pause = std::make_shared<PauseFlag>(false);
+  program->overlay = OverlayController::create(make_shell_overlay_host(app));
+  program->save = [&](const AppConfig& c) { return save_config_to(home.path() / "config.json", c); };
 
   int code = test::run_app_test(app, [&](shell::App& a) {
     Status result = fail("not run");
     ASSERT_TRUE(run_on_ui_void(
-        [&] { result = setup_app(sh, std::string("Не удалось открыть базу данных:\nx"), router); }));
+        [&] { result = setup_app(program, std::string("Не удалось открыть базу данных:\nx"), router); }));
     EXPECT_TRUE(result) << result.error().chain();
     EXPECT_EQ(log.matching("failed to start dictation service error=hotkey hook already "
                            "initialized").size(),
               1u);
-    EXPECT_FALSE(sh->state->has_dictation());
+    EXPECT_FALSE(program->state->has_dictation());
     // The tray, the overlay, the onboarding window, the autostart entry and
     // the database box are all there.
     bool tray = false;
-    run_on_ui_void([&] { tray = sh->tray != nullptr; });
+    run_on_ui_void([&] { tray = program->tray != nullptr; });
     EXPECT_TRUE(tray);
     EXPECT_TRUE(a.get_window("overlay"));
     auto onboarding = a.get_window("onboarding");

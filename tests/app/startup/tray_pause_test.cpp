@@ -21,7 +21,7 @@
 #include "support/app_runner.h"
 #include "support/dialog_probe.h"
 #include "support/log_capture.h"
-#include "support/shell_rig.h"
+#include "support/program_rig.h"
 #include "support/temp_dir.h"
 
 namespace orlisk {
@@ -31,16 +31,16 @@ using test::eval_page;
 using test::wait_for_page;
 using test::wait_until;
 
-struct Rig : test::ShellRig {
-  Rig() : ShellRig("tray") { app.on_exit_requested(&on_exit_requested); }
-  bool paused_setting() { return shell->state->settings().paused; }
+struct Rig : test::ProgramRig {
+  Rig() : ProgramRig("tray") { app.on_exit_requested(&on_exit_requested); }
+  bool paused_setting() { return program->state->settings().paused; }
   std::string pause_label() {
     std::string label;
-    run_on_ui_void([&] { label = shell->tray->test_labels().at(2); });
+    run_on_ui_void([&] { label = program->tray->test_labels().at(2); });
     return label;
   }
   void choose(const char* item) {
-    ASSERT_TRUE(run_on_ui_void([&] { ASSERT_TRUE(shell->tray->test_activate(item)); }));
+    ASSERT_TRUE(run_on_ui_void([&] { ASSERT_TRUE(program->tray->test_activate(item)); }));
   }
 };
 
@@ -48,12 +48,12 @@ TEST(Tray, MenuPauseTwiceAndTheSettingsWindow) {
   Rig rig;
   test::LogCapture log("info");
   int code = test::run_app_test(rig.app, [&](shell::App& a) {
-    ASSERT_TRUE(run_on_ui_void([&] { ASSERT_TRUE(build_tray(*rig.shell)); }));
+    ASSERT_TRUE(run_on_ui_void([&] { ASSERT_TRUE(build_tray(*rig.program)); }));
     std::vector<std::string> labels;
-    run_on_ui_void([&] { labels = rig.shell->tray->test_labels(); });
+    run_on_ui_void([&] { labels = rig.program->tray->test_labels(); });
     EXPECT_EQ(labels, (std::vector<std::string>{"Настройки", "История", "Пауза", "", "Выход"}));
     std::string target;
-    run_on_ui_void([&] { target = rig.shell->tray->test_click_target(); });
+    run_on_ui_void([&] { target = rig.program->tray->test_click_target(); });
     EXPECT_EQ(target, "settings");
 
     rig.choose("settings");
@@ -66,11 +66,11 @@ TEST(Tray, MenuPauseTwiceAndTheSettingsWindow) {
 
     rig.choose("pause");
     EXPECT_TRUE(rig.paused_setting());
-    EXPECT_TRUE(rig.shell->pause->get());
+    EXPECT_TRUE(rig.program->pause->get());
     EXPECT_EQ(rig.pause_label(), "✓ Пауза");
     rig.choose("pause");
     EXPECT_FALSE(rig.paused_setting());
-    EXPECT_FALSE(rig.shell->pause->get());
+    EXPECT_FALSE(rig.program->pause->get());
     EXPECT_EQ(rig.pause_label(), "Пауза");
     ASSERT_TRUE(wait_until([&] { return eval_page(*settings, "return window.__p;").size() == 2; }));
     EXPECT_EQ(eval_page(*settings, "return window.__p;"), nlohmann::json::array({true, false}));
@@ -98,7 +98,7 @@ TEST(Tray, AFailedSaveStillTakesEffectAndSaysSo) {
   Rig rig;
   test::LogCapture log("info");
   test::run_app_test(rig.app, [&](shell::App&) {
-    ASSERT_TRUE(run_on_ui_void([&] { ASSERT_TRUE(build_tray(*rig.shell)); }));
+    ASSERT_TRUE(run_on_ui_void([&] { ASSERT_TRUE(build_tray(*rig.program)); }));
     rig.save_fails = true;
     struct Step {
       bool paused;
@@ -119,7 +119,7 @@ TEST(Tray, AFailedSaveStillTakesEffectAndSaysSo) {
       SCOPED_TRACE(step.paused);
       rig.choose("pause");
       EXPECT_EQ(rig.paused_setting(), step.paused);
-      EXPECT_EQ(rig.shell->pause->get(), step.paused);
+      EXPECT_EQ(rig.program->pause->get(), step.paused);
       EXPECT_EQ(rig.pause_label(), step.label);
       std::optional<test::ShownDialog> box;
       ASSERT_TRUE(wait_until([&] { return (box = test::shown_dialog()).has_value(); }));
@@ -146,9 +146,9 @@ TEST(Tray, AFailedSaveStillTakesEffectAndSaysSo) {
 // setting, the flag and the label always agree.
 TEST(SetPaused, RacingTheTraysItemTheThreeHoldersAgreeEveryRound) {
   Rig rig;
-  rig.shell->save = [](const AppConfig&) -> Status { return {}; };  // the race is in memory
+  rig.program->save = [](const AppConfig&) -> Status { return {}; };  // the race is in memory
   test::run_app_test(rig.app, [&](shell::App&) {
-    ASSERT_TRUE(run_on_ui_void([&] { ASSERT_TRUE(build_tray(*rig.shell)); }));
+    ASSERT_TRUE(run_on_ui_void([&] { ASSERT_TRUE(build_tray(*rig.program)); }));
     constexpr int kRounds = 2000;
     int disagreements = 0;
     for (int round = 0; round < kRounds; ++round) {
@@ -156,17 +156,17 @@ TEST(SetPaused, RacingTheTraysItemTheThreeHoldersAgreeEveryRound) {
       std::latch start(2);
       ASSERT_TRUE(post_to_ui([&] {
         start.arrive_and_wait();
-        toggle_pause_from_tray(*rig.shell);
+        toggle_pause_from_tray(*rig.program);
       }));
       std::thread page([&] {
         start.arrive_and_wait();
-        ASSERT_TRUE(set_paused(*rig.shell, wanted));
+        ASSERT_TRUE(set_paused(*rig.program, wanted));
       });
       page.join();
       // Behind the item and every label refresh posted so far.
       ASSERT_TRUE(run_on_ui_void([] {}));
       const bool setting = rig.paused_setting();
-      const bool flag = rig.shell->pause->get();
+      const bool flag = rig.program->pause->get();
       const bool label = rig.pause_label() == kPausedLabel;
       if (setting != flag || setting != label) {
         ++disagreements;
@@ -175,17 +175,17 @@ TEST(SetPaused, RacingTheTraysItemTheThreeHoldersAgreeEveryRound) {
       }
     }
     EXPECT_EQ(disagreements, 0);
-    // The rig's shell outlives the loop; an indicator relabelled this often
+    // The rig's program outlives the loop; an indicator relabelled this often
     // must not outlive it too (the next app in this process would trip
     // over it).
-    ASSERT_TRUE(run_on_ui_void([&] { rig.shell->tray.reset(); }));
+    ASSERT_TRUE(run_on_ui_void([&] { rig.program->tray.reset(); }));
   });
 }
 
 TEST(SetPaused, FromAPageWithItsArgumentErrorsAndASaveFailure) {
   Rig rig;
   test::run_app_test(rig.app, [&](shell::App& a) {
-    ASSERT_TRUE(run_on_ui_void([&] { ASSERT_TRUE(build_tray(*rig.shell)); }));
+    ASSERT_TRUE(run_on_ui_void([&] { ASSERT_TRUE(build_tray(*rig.program)); }));
     run_on_ui_void([&] { show_window(a, "settings", "/settings"); });
     auto w = a.get_window("settings");
     ASSERT_TRUE(w);
@@ -214,7 +214,7 @@ TEST(SetPaused, FromAPageWithItsArgumentErrorsAndASaveFailure) {
 
     EXPECT_EQ(call("{paused: true}"), (nlohmann::json{{"ok", nullptr}}));
     EXPECT_TRUE(rig.paused_setting());
-    EXPECT_TRUE(rig.shell->pause->get());
+    EXPECT_TRUE(rig.program->pause->get());
     EXPECT_EQ(rig.pause_label(), "✓ Пауза");
     // The same value again still writes the file.
     std::filesystem::remove(rig.file);
@@ -225,7 +225,7 @@ TEST(SetPaused, FromAPageWithItsArgumentErrorsAndASaveFailure) {
     EXPECT_EQ(call("{paused: false}"),
               (nlohmann::json{{"err", "failed to read config: Permission denied"}}));
     EXPECT_TRUE(rig.paused_setting());
-    EXPECT_TRUE(rig.shell->pause->get());
+    EXPECT_TRUE(rig.program->pause->get());
     EXPECT_EQ(rig.pause_label(), "✓ Пауза");
   });
 }

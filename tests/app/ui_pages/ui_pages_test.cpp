@@ -23,7 +23,7 @@
 #include "app/state/app_state.h"
 #include "app/dictation/pause_flag.h"
 #include "support/app_runner.h"
-#include "support/shell_rig.h"
+#include "support/program_rig.h"
 
 namespace orlisk {
 namespace {
@@ -55,7 +55,7 @@ constexpr const char* kApiCalls = R"JS(
 )JS";
 
 TEST(UiPages, CommandWrappersReachTheRealDispatcher) {
-  test::ShellRig rig("ui-pages");
+  test::ProgramRig rig("ui-pages");
   int code = test::run_app_test(rig.app, [&](shell::App& a) {
     on_ui([&] { show_window(a, "settings", "/settings"); });
     auto w = a.get_window("settings");
@@ -72,13 +72,13 @@ TEST(UiPages, CommandWrappersReachTheRealDispatcher) {
               nlohmann::json::array({"string", "invalid args `paused` for command `set_paused`: "
                                                 "command set_paused missing required key paused"}));
     EXPECT_EQ(out["unknown"], nlohmann::json::array({"string", "Command no_such_command not found"}));
-    EXPECT_TRUE(rig.shell->pause->get());
+    EXPECT_TRUE(rig.program->pause->get());
   });
   EXPECT_EQ(code, 0);
 }
 
 TEST(UiPages, AWindowOfAnotherLabelIsRefusedEveryCommand) {
-  test::ShellRig rig("ui-pages");
+  test::ProgramRig rig("ui-pages");
   int code = test::run_app_test(rig.app, [&](shell::App& a) {
     Result<shell::Window> w = a.create_window({.label = "stranger", .url = "index.html#/history"});
     ASSERT_TRUE(w);
@@ -89,13 +89,13 @@ TEST(UiPages, AWindowOfAnotherLabelIsRefusedEveryCommand) {
     nlohmann::json out = eval_page(*w, kApiCalls);
     EXPECT_EQ(out["pause"], nlohmann::json::array({"string", "Command set_paused not allowed by ACL"}));
     EXPECT_EQ(out["missing"], nlohmann::json::array({"string", "Command set_paused not allowed by ACL"}));
-    EXPECT_FALSE(rig.shell->pause->get());
+    EXPECT_FALSE(rig.program->pause->get());
   });
   EXPECT_EQ(code, 0);
 }
 
 TEST(UiPages, NavigateMovesOnlyTheWindowItIsSentTo) {
-  test::ShellRig rig("ui-pages");
+  test::ProgramRig rig("ui-pages");
   int code = test::run_app_test(rig.app, [&](shell::App& a) {
     on_ui([&] { show_window(a, "settings", "/settings"); });
     on_ui([&] { show_window(a, "history", "/history"); });
@@ -135,7 +135,7 @@ void save_png(const shell::Snapshot& shot, const std::filesystem::path& file) {
 }
 
 TEST(UiPages, OverlayDrawsEveryState) {
-  test::ShellRig rig("ui-pages");
+  test::ProgramRig rig("ui-pages");
   int code = test::run_app_test(rig.app, [&](shell::App& a) {
     auto overlay = OverlayController::create(make_shell_overlay_host(a));
     overlay->set_overlay_state(OverlayState::Active, 0.0f);

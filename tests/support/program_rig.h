@@ -1,10 +1,10 @@
-// The program's shell as the windows see it, for tests on the test desktop:
+// The program's shared parts as the windows see them, for tests on the test desktop:
 // a webview App with the real access list and command handler, default
 // settings saved to config.json in a temporary folder, an in-memory store,
 // no speech router.
 //
-//   test::ShellRig rig("tray");
-//   test::run_app_test(rig.app, [&](shell::App& a) { ... rig.shell->state ... });
+//   test::ProgramRig rig("tray");
+//   test::run_app_test(rig.app, [&](shell::App& a) { ... rig.program->state ... });
 #pragma once
 
 #include <filesystem>
@@ -16,13 +16,13 @@
 
 namespace orlisk::test {
 
-struct ShellRig {
-  explicit ShellRig(std::string_view what);
+struct ProgramRig {
+  explicit ProgramRig(std::string_view what);
 
   TempDir dir;
   std::filesystem::path file = dir.path() / "config.json";
   shell::App app;
-  std::shared_ptr<Shell> shell;
+  std::shared_ptr<Program> program;
   // When set, saving the settings fails as an unwritable file does.
   bool save_fails = false;
 };

@@ -1,4 +1,4 @@
-#include "support/shell_rig.h"
+#include "support/program_rig.h"
 
 #include <gtest/gtest.h>
 
@@ -12,20 +12,20 @@
 
 namespace orlisk::test {
 
-ShellRig::ShellRig(std::string_view what)
-    : app(shell::App::create({.app_id = unique_app_id(what)})), shell(std::make_shared<Shell>(app)) {
+ProgramRig::ProgramRig(std::string_view what)
+    : app(shell::App::create({.app_id = unique_app_id(what)})), program(std::make_shared<Program>(app)) {
   auto db = Db::open_in_memory();
   EXPECT_TRUE(db);
-  shell->state = std::make_shared<AppState>(default_config(), *db, nullptr, false);
-  shell->pause = std::make_shared<PauseFlag>(false);
-  shell->save = [this](const AppConfig& c) -> Status {
+  program->state = std::make_shared<AppState>(default_config(), *db, nullptr, false);
+  program->pause = std::make_shared<PauseFlag>(false);
+  program->save = [this](const AppConfig& c) -> Status {
     if (save_fails) return fail(kConfigIo, "failed to read config: Permission denied");
     return save_config_to(file, c);
   };
   app.set_access_list(build_access_list());
-  auto sh = shell;
-  app.set_command_handler(
-      [sh](shell::CommandCall& call) { return dispatch_command(sh, std::move(call)); });
+  app.set_command_handler([program = program](shell::CommandCall& call) {
+    return dispatch_command(program, std::move(call));
+  });
 }
 
 }  // namespace orlisk::test
