@@ -30,10 +30,10 @@
 #include "app/dictation/dictation_pipeline.h"
 #include "app/dictation/dictation_service.h"
 #include "app/dictation/hotkey_queue.h"
+#include "app/dictation/pause_flag.h"
 #include "app/postprocess/replacement_dictionary.h"
 #include "app/shell/bridge.h"
 #include "app/state/app_state.h"
-#include "app/dictation/pause_flag.h"
 #include "support/engine_parts.h"
 #include "support/temp_dir.h"
 

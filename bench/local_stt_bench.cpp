@@ -23,8 +23,8 @@
 #include <string>
 #include <vector>
 
-#include "app/stt/local/local_stt.h"
 #include "app/models/model_files.h"
+#include "app/stt/local/local_stt.h"
 #include "support/wav_file.h"
 
 extern char** environ;

@@ -21,9 +21,9 @@
 
 #include "app/commands/command_args.h"
 #include "app/commands/command_signatures.h"
-#include "app/startup/permissions.h"
 #include "app/shell/app.h"
 #include "app/shell/bridge.h"
+#include "app/startup/permissions.h"
 
 namespace {
 

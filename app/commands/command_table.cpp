@@ -3,14 +3,14 @@
 #include <algorithm>
 
 #include "app/commands/cloud_commands.h"
-#include "app/program/command_lane.h"
+#include "app/commands/hotkey_capture.h"
 #include "app/commands/onboarding_commands.h"
 #include "app/commands/open_url_command.h"
+#include "app/commands/pause.h"
 #include "app/commands/settings_commands.h"
 #include "app/commands/store_commands.h"
-#include "app/commands/hotkey_capture.h"
-#include "app/commands/pause.h"
 #include "app/platform/threads.h"
+#include "app/program/command_lane.h"
 
 namespace orlisk {
 

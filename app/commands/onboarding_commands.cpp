@@ -20,10 +20,4 @@ shell::CommandResult start_onboarding_test(Program& program) {
   return shell::JsonText(nullptr);
 }
 
-EventSink app_event_sink(shell::App app) {
-  return [app](std::string_view event, const nlohmann::ordered_json& payload) mutable {
-    (void)app.emit(event, payload);
-  };
-}
-
 }  // namespace orlisk

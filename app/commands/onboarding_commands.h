@@ -13,8 +13,8 @@
 // while the first time).
 #pragma once
 
-#include "app/program/program.h"
 #include "app/onboarding/onboarding_events.h"
+#include "app/program/program.h"
 #include "app/shell/app.h"
 
 namespace orlisk {
@@ -22,8 +22,5 @@ namespace orlisk {
 shell::CommandResult get_model_status(Program& program);
 shell::CommandResult start_model_download(Program& program);
 shell::CommandResult start_onboarding_test(Program& program);
-
-// Events sent to every window of the app; a failed send is dropped.
-EventSink app_event_sink(shell::App app);
 
 }  // namespace orlisk

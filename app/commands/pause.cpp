@@ -1,13 +1,13 @@
 #include "app/commands/pause.h"
 
 #include "app/commands/settings_commit.h"
-#include "app/program/logging.h"
+#include "app/dictation/pause_flag.h"
 #include "app/log/log.h"
 #include "app/platform/ui_thread.h"
+#include "app/program/logging.h"
 #include "app/shell/dialogs.h"
 #include "app/shell/tray.h"
 #include "app/state/app_state.h"
-#include "app/dictation/pause_flag.h"
 
 namespace orlisk {
 namespace {

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "app/commands/settings_commit.h"
+#include "app/models/model_files.h"
 #include "app/platform/cpu.h"
 #include "app/state/app_state.h"
 #include "app/stt/router/stt_router.h"
@@ -10,7 +11,6 @@
 #include "core/config_json.h"
 #include "core/json_write.h"
 #include "core/models/model_catalog.h"
-#include "app/models/model_files.h"
 #include "core/settings_file.h"
 
 namespace orlisk {

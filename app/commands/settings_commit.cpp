@@ -1,9 +1,9 @@
 #include "app/commands/settings_commit.h"
 
 #include "app/commands/pause.h"
-#include "app/startup/setup.h"
 #include "app/log/log.h"
 #include "app/overlay/overlay_controller.h"
+#include "app/program/autostart_entry.h"
 #include "core/bindings.h"
 #include "core/settings_file.h"
 

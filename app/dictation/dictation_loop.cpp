@@ -1,10 +1,10 @@
 #include "app/dictation/dictation_loop.h"
 
 #include "app/dictation/dictation_pipeline.h"
-#include "app/log/log.h"
-#include "app/platform/threads.h"
 #include "app/dictation/pause_flag.h"
 #include "app/dictation/stream_worker.h"
+#include "app/log/log.h"
+#include "app/platform/threads.h"
 #include "app/stt/streaming/streaming_session.h"
 
 namespace orlisk {

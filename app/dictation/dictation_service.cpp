@@ -6,8 +6,8 @@
 #include "app/dictation/dictation_loop.h"
 #include "app/dictation/dictation_pipeline.h"
 #include "app/dictation/hotkey_queue.h"
-#include "app/platform/threads.h"
 #include "app/dictation/pause_flag.h"
+#include "app/platform/threads.h"
 
 namespace orlisk {
 

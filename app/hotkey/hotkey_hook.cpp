@@ -12,9 +12,9 @@
 
 #include "app/dictation/hotkey_queue.h"
 #include "app/hotkey/hook_core.h"
+#include "app/hotkey/x11_keyboard.h"
 #include "app/log/log.h"
 #include "app/platform/threads.h"
-#include "app/hotkey/x11_keyboard.h"
 
 namespace orlisk {
 namespace {

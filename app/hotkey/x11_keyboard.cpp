@@ -10,8 +10,8 @@
 #include <set>
 
 #include "app/hotkey/grab_plan.h"
-#include "app/log/log.h"
 #include "app/hotkey/x11_keymap.h"
+#include "app/log/log.h"
 #include "app/platform/x11/x_connection.h"
 
 namespace orlisk {

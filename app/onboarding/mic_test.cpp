@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "app/dictation/engine_adapters.h"
-#include "app/log/log.h"
-#include "app/state/app_state.h"
 #include "app/dictation/pause_flag.h"
+#include "app/log/log.h"
+#include "app/models/model_files.h"
+#include "app/state/app_state.h"
 #include "app/stt/router/stt_router.h"
 #include "core/bindings.h"
-#include "app/models/model_files.h"
 #include "core/normalize.h"
 #include "core/unicode.h"
 

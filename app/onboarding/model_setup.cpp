@@ -5,10 +5,10 @@
 #include <utility>
 
 #include "app/log/log.h"
+#include "app/models/model_files.h"
 #include "app/state/app_state.h"
 #include "app/stt/router/stt_router.h"
 #include "core/models/model_catalog.h"
-#include "app/models/model_files.h"
 
 namespace orlisk {
 namespace {

@@ -1,9 +1,8 @@
 #include "app/program/program.h"
 
-#include "app/program/command_lane.h"
 #include "app/onboarding/onboarding.h"
-#include "app/commands/onboarding_commands.h"
 #include "app/overlay/overlay_controller.h"
+#include "app/program/command_lane.h"
 #include "app/shell/tray.h"
 #include "app/state/app_state.h"
 
@@ -14,5 +13,11 @@ Program::Program(shell::App a)
       command_lane(std::make_shared<CommandLane>()),
       onboarding(std::make_shared<Onboarding>(app_event_sink(app))) {}
 Program::~Program() = default;
+
+EventSink app_event_sink(shell::App app) {
+  return [app](std::string_view event, const nlohmann::ordered_json& payload) mutable {
+    (void)app.emit(event, payload);
+  };
+}
 
 }  // namespace orlisk

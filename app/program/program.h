@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 
+#include "app/onboarding/onboarding_events.h"
 #include "app/shell/app.h"
 #include "app/stt/cloud/personal_token.h"
 #include "core/config.h"
@@ -56,5 +57,8 @@ struct Program {
   // UI thread only.
   std::unique_ptr<shell::Tray> tray;  // the pause item lives in it
 };
+
+// Events sent to every window of the app; a failed send is dropped.
+EventSink app_event_sink(shell::App app);
 
 }  // namespace orlisk

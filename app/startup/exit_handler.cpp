@@ -1,7 +1,7 @@
 #include "app/startup/exit_handler.h"
 
-#include "app/program/logging.h"
 #include "app/log/log.h"
+#include "app/program/logging.h"
 
 namespace orlisk {
 

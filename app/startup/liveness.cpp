@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <mutex>
 
-#include "app/program/logging.h"
 #include "app/log/log.h"
 #include "app/platform/threads.h"
 #include "app/platform/ui_thread.h"
+#include "app/program/logging.h"
 
 namespace orlisk {
 namespace {

@@ -2,17 +2,17 @@
 
 #include "app/db/db.h"
 #include "app/dictation/dictation_service.h"
-#include "app/startup/start_dictation_service.h"
-#include "app/startup/liveness.h"
-#include "app/program/logging.h"
-#include "app/startup/tray_menu.h"
-#include "app/startup/windows.h"
 #include "app/log/log.h"
 #include "app/overlay/overlay_controller.h"
-#include "app/postprocess/replacement_dictionary.h"
 #include "app/platform/x11/x11_key_sender.h"
-#include "app/shell/autostart.h"
+#include "app/postprocess/replacement_dictionary.h"
+#include "app/program/autostart_entry.h"
+#include "app/program/logging.h"
 #include "app/shell/dialogs.h"
+#include "app/startup/liveness.h"
+#include "app/startup/start_dictation_service.h"
+#include "app/startup/tray_menu.h"
+#include "app/startup/windows.h"
 #include "app/state/app_state.h"
 #include "app/update/update_check.h"
 #include "core/bindings.h"
@@ -56,18 +56,6 @@ void release_stuck_keys() {
               {log::num("count", *released)});
   }
 }
-
-constexpr std::string_view kAutostartName = "Orlisk";
-
-Status sync_autostart(const AppConfig& config) {
-  if (config.autostart) {
-    return shell::enable_autostart(
-        {.name = std::string(kAutostartName), .exe = shell::current_executable()});
-  }
-  return shell::disable_autostart(kAutostartName);
-}
-
-bool autostart_entry_present() { return shell::autostart_enabled(kAutostartName).value_or(false); }
 
 AppConfig settings_for_unread_file() {
   AppConfig config = default_config();

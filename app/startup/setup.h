@@ -39,12 +39,6 @@ void show_config_error_dialog(const std::string& text);
 std::string history_error_text(const std::string& error, const std::filesystem::path& path);
 // Releases keys the XTEST device still holds; the outcome is logged.
 void release_stuck_keys();
-// Enables or disables the session autostart entry as config.autostart
-// says. Fails with the autostart service's error.
-Status sync_autostart(const AppConfig& config);
-// Whether the session autostart entry is there now (false when that cannot
-// be told).
-bool autostart_entry_present();
 
 // The settings to run with when config.json could not be read: the
 // defaults, except what reaches beyond the data folder. The user's choices

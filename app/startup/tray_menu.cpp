@@ -2,17 +2,17 @@
 
 #include <chrono>
 
+#include "app/commands/pause.h"
 #include "app/dictation/dictation_service.h"
 #include "app/inject/injection_gate.h"
-#include "app/program/logging.h"
-#include "app/commands/pause.h"
-#include "app/startup/windows.h"
-#include "app/shell/assets.h"
-#include "app/shell/tray.h"
 #include "app/log/log.h"
 #include "app/platform/clipboard.h"
-#include "app/platform/ui_thread.h"
 #include "app/platform/quit_signals.h"
+#include "app/platform/ui_thread.h"
+#include "app/program/logging.h"
+#include "app/shell/assets.h"
+#include "app/shell/tray.h"
+#include "app/startup/windows.h"
 #include "app/state/app_state.h"
 
 namespace orlisk {

@@ -3,10 +3,10 @@
 #include <cstdlib>
 #include <mutex>
 
-#include "app/program/manifest.h"
-#include "app/program/program.h"
 #include "app/log/log.h"
 #include "app/platform/threads.h"
+#include "app/program/manifest.h"
+#include "app/program/program.h"
 #include "app/shell/autostart.h"
 #include "app/shell/dialogs.h"
 #include "app/state/app_state.h"

@@ -5,11 +5,11 @@
 
 #include <sodium.h>
 
+#include "app/net/http_get.h"
 #include "app/program/manifest.h"
 #include "app/update/minisign.h"
 #include "app/update/program_check.h"
 #include "app/update/program_file.h"
-#include "app/net/http_get.h"
 
 namespace orlisk {
 namespace {

@@ -6,8 +6,8 @@
 #include <chrono>
 #include <cstdlib>
 
-#include "app/startup/run.h"
 #include "app/platform/x11/x11_key_sender.h"
+#include "app/startup/run.h"
 
 int main(int argc, char** argv) {
   if (const char* hold = std::getenv("ORLISK_TEST_CONTROL_HOLD_MS"); hold != nullptr) {

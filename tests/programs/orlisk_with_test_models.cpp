@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <utility>
 
-#include "app/startup/run.h"
 #include "app/models/model_files.h"
+#include "app/startup/run.h"
 
 int main(int argc, char** argv) {
   const char* url = std::getenv("ORLISK_TEST_MODEL_URL");

@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include "app/db/db.h"
 #include "app/commands/command_table.h"
+#include "app/db/db.h"
+#include "app/dictation/pause_flag.h"
 #include "app/startup/permissions.h"
 #include "app/state/app_state.h"
-#include "app/dictation/pause_flag.h"
 #include "core/settings_file.h"
 #include "support/app_runner.h"
 

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "app/log/log.h"
+#include "app/models/model_files.h"
 #include "app/platform/cpu.h"
 #include "app/platform/threads.h"
 #include "app/stt/local/local_params.h"
-#include "app/models/model_files.h"
 #include "core/transcript_filter.h"
 #include "core/unicode.h"
 

@@ -16,10 +16,10 @@
 #include "app/dictation/dictation_service.h"
 #include "app/dictation/hotkey_queue.h"
 #include "app/dictation/pause_flag.h"
-#include "app/stt/router/stt_router.h"
-#include "support/engine_parts.h"
 #include "app/program/program.h"
 #include "app/state/app_state.h"
+#include "app/stt/router/stt_router.h"
+#include "support/engine_parts.h"
 #include "support/env_var.h"
 #include "support/temp_dir.h"
 

@@ -5,8 +5,8 @@
 
 #include <chrono>
 
-#include "app/startup/permissions.h"
 #include "app/platform/ui_thread.h"
+#include "app/startup/permissions.h"
 #include "command_rig.h"
 #include "core/config.h"
 #include "core/json_value.h"

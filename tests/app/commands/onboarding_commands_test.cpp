@@ -4,13 +4,13 @@
 
 #include <fstream>
 
-#include "app/startup/permissions.h"
-#include "app/onboarding/onboarding.h"
 #include "app/commands/onboarding_commands.h"
 #include "app/dictation/pause_flag.h"
+#include "app/models/model_files.h"
+#include "app/onboarding/onboarding.h"
+#include "app/startup/permissions.h"
 #include "app/stt/router/stt_router.h"
 #include "command_rig.h"
-#include "app/models/model_files.h"
 #include "support/app_runner.h"
 #include "support/digest.h"
 #include "support/engine_parts.h"

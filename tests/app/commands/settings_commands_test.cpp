@@ -8,8 +8,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/shell/autostart.h"
 #include "app/dictation/pause_flag.h"
+#include "app/shell/autostart.h"
 #include "command_rig.h"
 #include "core/bindings.h"
 #include "core/settings_file.h"

@@ -14,10 +14,10 @@
 #include <utility>
 #include <vector>
 
-#include "app/onboarding/mic_test.h"
-#include "app/state/app_state.h"
 #include "app/dictation/pause_flag.h"
 #include "app/models/model_files.h"
+#include "app/onboarding/mic_test.h"
+#include "app/state/app_state.h"
 #include "support/engine_parts.h"
 #include "support/event_recorder.h"
 #include "support/temp_dir.h"

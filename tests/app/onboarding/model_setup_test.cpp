@@ -9,13 +9,13 @@
 #include <fstream>
 #include <mutex>
 
+#include "app/models/model_files.h"
 #include "app/state/app_state.h"
 #include "app/stt/router/stt_router.h"
-#include "app/models/model_files.h"
 #include "support/app_runner.h"
+#include "support/digest.h"
 #include "support/engine_parts.h"
 #include "support/event_recorder.h"
-#include "support/digest.h"
 #include "support/http_server.h"
 #include "support/lock_probe.h"
 #include "support/log_capture.h"

@@ -6,10 +6,10 @@
 #include <fstream>
 #include <thread>
 
-#include "app/startup/liveness.h"
 #include "app/log/log.h"
 #include "app/platform/threads.h"
 #include "app/platform/ui_thread.h"
+#include "app/startup/liveness.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 

@@ -13,16 +13,16 @@
 #include <latch>
 #include <thread>
 
-#include "app/program/command_lane.h"
 #include "app/commands/settings_commands.h"
-#include "app/startup/exit_handler.h"
-#include "app/startup/tray_menu.h"
+#include "app/dictation/pause_flag.h"
 #include "app/overlay/overlay_controller.h"
 #include "app/overlay/overlay_window_shell.h"
 #include "app/platform/ui_thread.h"
+#include "app/program/command_lane.h"
 #include "app/shell/tray.h"
+#include "app/startup/exit_handler.h"
+#include "app/startup/tray_menu.h"
 #include "app/state/app_state.h"
-#include "app/dictation/pause_flag.h"
 #include "core/settings_file.h"
 #include "support/app_runner.h"
 #include "support/env_var.h"

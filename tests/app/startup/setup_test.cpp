@@ -8,16 +8,16 @@
 #include "app/db/db.h"
 #include "app/dictation/dictation_service.h"
 #include "app/dictation/hotkey_queue.h"
+#include "app/dictation/pause_flag.h"
 #include "app/hotkey/hotkey_hook.h"
-#include "app/startup/permissions.h"
-#include "app/startup/tray_menu.h"
 #include "app/overlay/overlay_controller.h"
 #include "app/overlay/overlay_window_shell.h"
 #include "app/platform/ui_thread.h"
 #include "app/shell/autostart.h"
 #include "app/shell/tray.h"
+#include "app/startup/permissions.h"
+#include "app/startup/tray_menu.h"
 #include "app/state/app_state.h"
-#include "app/dictation/pause_flag.h"
 #include "app/stt/router/new_router.h"
 #include "core/settings_file.h"
 #include "support/app_runner.h"
@@ -75,21 +75,6 @@ TEST(Setup, WithoutAKeyboardHookEverythingElseStillComesUp) {
   });
   EXPECT_EQ(code, 0);
   shutdown_hotkey_hook(std::move(*taken));
-}
-
-TEST(Setup, AutostartFollowsTheSetting) {
-  test::TempDir home;
-  test::EnvVar config_home("XDG_CONFIG_HOME", home.path().string());
-  AppConfig on = default_config();
-  on.autostart = true;
-  EXPECT_TRUE(sync_autostart(on));
-  auto file = shell::autostart_file("Orlisk");
-  EXPECT_TRUE(std::filesystem::exists(file)) << file;
-  AppConfig off = on;
-  off.autostart = false;
-  EXPECT_TRUE(sync_autostart(off));
-  EXPECT_FALSE(std::filesystem::exists(file));
-  EXPECT_TRUE(sync_autostart(off));  // already off: still fine
 }
 
 }  // namespace

@@ -6,17 +6,17 @@
 #include <latch>
 #include <thread>
 
-#include "app/db/db.h"
-#include "app/startup/exit_handler.h"
 #include "app/commands/pause.h"
-#include "app/startup/permissions.h"
+#include "app/db/db.h"
+#include "app/dictation/pause_flag.h"
+#include "app/platform/ui_thread.h"
 #include "app/program/program.h"
+#include "app/shell/tray.h"
+#include "app/startup/exit_handler.h"
+#include "app/startup/permissions.h"
 #include "app/startup/tray_menu.h"
 #include "app/startup/windows.h"
-#include "app/platform/ui_thread.h"
-#include "app/shell/tray.h"
 #include "app/state/app_state.h"
-#include "app/dictation/pause_flag.h"
 #include "core/settings_file.h"
 #include "support/app_runner.h"
 #include "support/dialog_probe.h"

@@ -6,8 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/startup/permissions.h"
 #include "app/platform/ui_thread.h"
+#include "app/startup/permissions.h"
 #include "support/app_runner.h"
 
 namespace orlisk {

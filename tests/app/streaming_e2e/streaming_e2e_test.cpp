@@ -15,20 +15,20 @@
 
 #include "app/db/db.h"
 #include "app/dictation/dictation_service.h"
-#include "app/startup/start_dictation_service.h"
-#include "app/hotkey/hotkey_hook.h"
 #include "app/dictation/pause_flag.h"
+#include "app/hotkey/hotkey_hook.h"
+#include "app/startup/start_dictation_service.h"
 #include "app/stt/cloud/cloud_stt.h"
 #include "app/stt/router/stt_router.h"
 #include "support/command.h"
 #include "support/engine_parts.h"
 #include "support/env_var.h"
 #include "support/fake_keyboard.h"
+#include "support/held_keys.h"
 #include "support/http_server.h"
 #include "support/log_capture.h"
 #include "support/target_window.h"
 #include "support/temp_dir.h"
-#include "support/held_keys.h"
 
 namespace orlisk {
 namespace {

@@ -14,14 +14,14 @@
 #include <set>
 #include <vector>
 
-#include "app/program/program.h"
-#include "app/startup/windows.h"
+#include "app/dictation/pause_flag.h"
 #include "app/overlay/overlay_controller.h"
 #include "app/overlay/overlay_layout.h"
 #include "app/overlay/overlay_window_shell.h"
 #include "app/platform/ui_thread.h"
+#include "app/program/program.h"
+#include "app/startup/windows.h"
 #include "app/state/app_state.h"
-#include "app/dictation/pause_flag.h"
 #include "support/app_runner.h"
 #include "support/program_rig.h"
 

@@ -8,9 +8,9 @@
 #include <future>
 #include <thread>
 
+#include "app/models/model_files.h"
 #include "app/platform/cpu.h"
 #include "app/stt/local/local_params.h"
-#include "app/models/model_files.h"
 #include "core/unicode.h"
 #include "support/http_server.h"
 #include "support/log_capture.h"
