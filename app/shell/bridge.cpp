@@ -3,70 +3,11 @@
 #include <algorithm>
 #include <string>
 
+#include "app/shell/assets.h"
 #include "core/json_value.h"
 
 namespace orlisk::shell {
 namespace {
-
-// The page side of the bridge. "__LABEL__" is replaced by the window's label
-// as a JSON string literal (ASCII only, so it is also a valid JS literal).
-constexpr std::string_view kBridgeScript = R"JS((function () {
-  "use strict";
-  if (window.orlisk) return;
-  const label = __LABEL__;
-  const channel = window.webkit.messageHandlers.orlisk;
-  const listeners = new Map();
-  let nextId = 1;
-
-  async function invoke(cmd, args) {
-    const msg = { cmd: String(cmd) };
-    if (args instanceof ArrayBuffer || ArrayBuffer.isView(args)) {
-      const view = args instanceof ArrayBuffer ? new Uint8Array(args)
-        : new Uint8Array(args.buffer, args.byteOffset, args.byteLength);
-      msg.bytes = Array.from(view);
-    } else {
-      msg.args = args === undefined ? {} : args;
-    }
-    const reply = JSON.parse(await channel.postMessage(JSON.stringify(msg)));
-    if (reply.ok) return reply.value;
-    throw reply.error;
-  }
-
-  // options.target: a window label; the handler then gets the events sent to
-  // every window and those sent to that label.
-  async function listen(event, handler, options) {
-    event = String(event);
-    await invoke("core:event|listen", { event: event });
-    const id = nextId++;
-    const target = options && options.target != null ? String(options.target) : null;
-    listeners.set(id, { event: event, handler: handler, target: target });
-    return function unlisten() {
-      if (listeners.delete(id)) invoke("core:event|unlisten", { event: event }).catch(function () {});
-    };
-  }
-
-  function close() { return invoke("core:window|close", {}); }
-
-  function deliver(batch) {
-    for (const e of JSON.parse(batch)) {
-      for (const [id, l] of Array.from(listeners)) {
-        if (l.event !== e.event) continue;
-        if (l.target !== null && e.target !== "*" && e.target !== l.target) continue;
-        try {
-          l.handler({ event: e.event, id: id, payload: e.payload });
-        } catch (err) {
-          console.error(err);
-        }
-      }
-    }
-  }
-
-  Object.defineProperty(window, "__orlisk_deliver", { value: deliver });
-  Object.defineProperty(window, "orlisk", {
-    value: Object.freeze({ invoke: invoke, listen: listen, label: label, close: close }),
-  });
-})();
-)JS";
 
 // Whether arrays and objects nest deeper than limit anywhere in text.
 // Brackets inside strings do not count; for text that is not JSON the
@@ -249,10 +190,15 @@ std::string event_batch_for(const std::vector<QueuedEvent>& events, std::string_
 }
 
 std::string bridge_script(std::string_view label) {
+  static constexpr std::string_view kPlaceholder = "__LABEL__";
   std::string literal =
       nlohmann::json(std::string(label)).dump(-1, ' ', true, nlohmann::json::error_handler_t::replace);
-  std::string script(kBridgeScript);
-  script.replace(script.find("__LABEL__"), 9, literal);
+  // The build embeds ui/bridge.js with every page and checks it has the
+  // placeholder (tests/app/shell/bridge_test.cpp).
+  std::string script = asset_bytes(kBridgeAssetPath).value_or(std::string());
+  if (auto at = script.find(kPlaceholder); at != std::string::npos) {
+    script.replace(at, kPlaceholder.size(), literal);
+  }
   return script;
 }
 

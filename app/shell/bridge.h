@@ -1,5 +1,5 @@
 // The page <-> native protocol of the webview layer, without GTK: the script
-// injected into every page, the call messages it sends, the access list that
+// injected into every page (ui/bridge.js, embedded with the pages), the call messages it sends, the access list that
 // admits a call, the reply texts, and the event batches sent to pages.
 //
 // Page side (window.orlisk, injected at document start into every page):
@@ -109,7 +109,12 @@ struct QueuedEvent {
 // every window and those sent to label. Returns "" when none applies.
 std::string event_batch_for(const std::vector<QueuedEvent>& events, std::string_view label);
 
-// The script injected into the page of the window label.
+// Where the page side of the bridge sits among the embedded pages
+// (ui/bridge.js).
+inline constexpr std::string_view kBridgeAssetPath = "/bridge.js";
+
+// The script injected into the page of the window label: ui/bridge.js with
+// the label filled in.
 std::string bridge_script(std::string_view label);
 
 // The origin ("scheme://host[:port]") of an absolute URI; "" when it has none.

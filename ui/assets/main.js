@@ -16,6 +16,8 @@
 //                      stylesheet of each view (settings.css, history.css,
 //                      onboarding.css) so each view keeps its own classes
 //   fonts/             the embedded Inter faces (added by the build)
+// and beside the pages, ui/bridge.js: window.orlisk, which the program
+// injects into every page before its own scripts.
 //
 // A view module exports mount(container) -> unmount. mount draws the view
 // into the empty container it is given and starts its work (loads, event

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 namespace orlisk::shell {
 namespace {
 
@@ -153,6 +156,19 @@ TEST(Bridge, LabelIsEncodedIntoTheScriptAsAnAsciiLiteral) {
   std::string script = bridge_script("a\"b</script>\u2028");
   EXPECT_NE(script.find(R"(const label = "a\"b</script>\u2028";)"), std::string::npos);
   EXPECT_EQ(script.find("__LABEL__"), std::string::npos);
+}
+
+// The page tests load ui/bridge.js itself; the program must inject that very
+// file, only with the label filled in.
+TEST(Bridge, InjectedScriptIsThePageFileWithTheLabel) {
+  std::ifstream in(ORLISK_SOURCE_DIR "/ui/bridge.js", std::ios::binary);
+  ASSERT_TRUE(in);
+  std::string file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const std::string placeholder = "__LABEL__";
+  ASSERT_EQ(file.find(placeholder), file.rfind(placeholder)) << "the placeholder appears once";
+  ASSERT_NE(file.find(placeholder), std::string::npos);
+  file.replace(file.find(placeholder), placeholder.size(), "\"overlay\"");
+  EXPECT_EQ(bridge_script("overlay"), file);
 }
 
 TEST(Bridge, OriginOfUris) {

@@ -11,7 +11,8 @@ import { fileURLToPath } from "node:url";
 
 export const UI_DIR = fileURLToPath(new URL("../../../ui/", import.meta.url));
 const STANDIN = fileURLToPath(new URL("./standin-bridge.js", import.meta.url));
-const BRIDGE_SOURCE = fileURLToPath(new URL("../../../app/shell/bridge.cpp", import.meta.url));
+// The page side of the program's bridge, the file the program embeds.
+const BRIDGE = fileURLToPath(new URL("../../../ui/bridge.js", import.meta.url));
 // Pages made only for tests, served under /__fixtures/ beside ui/.
 const FIXTURES_DIR = fileURLToPath(new URL("../fixtures/", import.meta.url));
 const INTER_DIR = "/usr/share/fonts/opentype/inter";
@@ -35,13 +36,13 @@ const INJECT =
   '<script src="/__standin/scenario.js"></script><script src="/__standin/native.js"></script>' +
   '<script src="/__standin/bridge.js"></script>';
 
-// The page side of the program's bridge, as the program injects it into the
-// page of the window label.
+// The bridge script as the program injects it into the page of the window
+// label: the placeholder replaced by the label as a JSON string literal
+// (app/shell/bridge.cpp bridge_script).
 async function bridgeScript(label) {
-  const source = await readFile(BRIDGE_SOURCE, "utf8");
-  const m = /kBridgeScript = R"JS\(([\s\S]*?)\)JS"/.exec(source);
-  if (!m) throw new Error("the bridge script was not found in app/shell/bridge.cpp");
-  return m[1].replace("__LABEL__", () => JSON.stringify(label));
+  const source = await readFile(BRIDGE, "utf8");
+  if (!source.includes("__LABEL__")) throw new Error("ui/bridge.js has no label placeholder");
+  return source.replace("__LABEL__", () => JSON.stringify(label));
 }
 
 export class TestServer {

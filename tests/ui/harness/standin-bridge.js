@@ -1,6 +1,6 @@
 // The stand-in for the native side of the bridge, for page tests in a
-// browser. The page gets the program's own bridge script (window.orlisk, cut
-// out of app/shell/bridge.cpp by the test server); this file plays what is
+// browser. The page gets the program's own bridge script (window.orlisk,
+// ui/bridge.js with the label filled in by the test server); this file plays what is
 // behind it: the script message handler that answers calls, and the event
 // deliveries. It answers commands from the test's scenario and records every
 // call, with the program's rules: an unknown command is answered
