@@ -47,16 +47,13 @@ fuzz:
 	@echo "fuzz targets are in build-fuzz/fuzz/; run them all with scripts/run-fuzz [seconds]"
 
 # The program and its tests built with ThreadSanitizer in build-tsan/
-# (whisper.cpp's source is taken from build/ when it is there); README says
+# (whisper.cpp's source comes from the checkout's .cache/ when an earlier
+# build folder fetched it); README says
 # how to run the threaded tests with the suppressions of tests/tsan.supp.
 TSAN_FLAGS := -fsanitize=thread -fno-omit-frame-pointer
 
 tsan: deps
 	@if [ ! -f build-tsan/CMakeCache.txt ]; then \
-	  mkdir -p build-tsan/_deps; \
-	  if [ -d build/_deps/whisper.cpp ] && [ ! -d build-tsan/_deps/whisper.cpp ]; then \
-	    cp -a build/_deps/whisper.cpp build-tsan/_deps/; \
-	  fi; \
 	  cmake -S . -B build-tsan $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORLISK_BENCH=OFF \
 	    -DCMAKE_CXX_FLAGS="$(TSAN_FLAGS)" -DCMAKE_C_FLAGS="$(TSAN_FLAGS)" \
 	    -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread; \
