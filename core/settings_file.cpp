@@ -64,16 +64,6 @@ Result<std::string> read_file(const std::filesystem::path& path) {
   return text;
 }
 
-// Writes, flushes and closes the temporary file.
-Status write_temp(const std::filesystem::path& tmp, std::string_view text) {
-  UniqueFd fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-  if (fd.get() < 0) return io_error(errno);
-  if (int err = write_all(fd.get(), text)) return io_error(err);
-  if (::fsync(fd.get()) != 0) return io_error(errno);
-  if (fd.close() != 0) return io_error(errno);
-  return {};
-}
-
 }  // namespace
 
 const std::string& config_error_text(const Error& e) { return e.message; }
@@ -157,19 +147,10 @@ Status save_config_to(const std::filesystem::path& path, const AppConfig& config
   }
   auto kept = keep_broken_config(path);
   if (!kept) return fail(std::move(kept).error());
-  const std::string text = serialize_app_config_file(config);
-  std::filesystem::path tmp = path;
-  tmp.replace_extension("json.tmp");
-  if (auto written = write_temp(tmp, text); !written) {
-    ::unlink(tmp.c_str());
-    return written;
+  // Through config.json.tmp beside it.
+  if (auto saved = replace_file(path, serialize_app_config_file(config), 0644); !saved) {
+    return io_error(saved.error().kind);
   }
-  if (::rename(tmp.c_str(), path.c_str()) != 0) {
-    int err = errno;
-    ::unlink(tmp.c_str());
-    return io_error(err);
-  }
-  sync_directory(dir);
   return {};
 }
 

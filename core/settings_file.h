@@ -2,9 +2,9 @@
 // defaults on the first start, read, validated and migrated on every later
 // start, and written back whole whenever the settings change.
 //
-// Saving never leaves a partial file: the text goes to config.json.tmp,
-// which is flushed to disk (fsync) and renamed over config.json; the
-// directory is then synced so the rename itself survives a crash.
+// Saving never leaves a partial file: the text replaces config.json through
+// config.json.tmp (replace_file, core/posix_file.h: fsync, rename, folder
+// sync), so the rename itself survives a crash.
 //
 // Only "no such file" counts as a missing config.json. Any other failure to
 // look at it is an Io error, so start-up never replaces a file it could not
@@ -72,7 +72,7 @@ Status validate_config(const AppConfig& config);
 Status save_config(const AppConfig& config);
 // Validates (Invalid: nothing created), creates missing parent directories,
 // keeps a file at path that does not load (keep_broken_config), writes the
-// file form through path's ".json.tmp" sibling. Io on any input/output
+// file form through the sibling path + ".tmp". Io on any input/output
 // failure; the previous file then stays whole.
 Status save_config_to(const std::filesystem::path& path, const AppConfig& config);
 

@@ -1,7 +1,6 @@
 #include "app/onboarding/mic_test.h"
 
 #include <cmath>
-#include <condition_variable>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -12,6 +11,7 @@
 #include "app/dictation/pause_flag.h"
 #include "app/log/log.h"
 #include "app/models/model_files.h"
+#include "app/platform/one_shot.h"
 #include "app/state/app_state.h"
 #include "app/stt/router/stt_router.h"
 #include "core/bindings.h"
@@ -26,70 +26,6 @@ constexpr std::string_view kTarget = "orlisk_lib::onboarding";
 
 // The recognition's answer, or why there is none (its display text).
 using Answer = std::expected<Transcript, std::string>;
-
-// A one-message channel from the recognition thread to the test thread.
-struct Mailbox {
-  std::mutex mu;
-  std::condition_variable cv;
-  // State below is protected by mu.
-  std::optional<Answer> answer;
-  bool sender_gone = false;    // sent, or ended without sending
-  bool receiver_gone = false;  // the test stopped waiting: drop the answer
-};
-
-// The sending end. Its destruction without a send (the recognition thread
-// died of an internal failure) closes the channel, which the test sees.
-class AnswerSender {
- public:
-  explicit AnswerSender(std::shared_ptr<Mailbox> box) : box_(std::move(box)) {}
-  ~AnswerSender() { close(std::nullopt); }
-  AnswerSender(const AnswerSender&) = delete;
-  AnswerSender& operator=(const AnswerSender&) = delete;
-
-  void send(Answer answer) { close(std::move(answer)); }
-
- private:
-  void close(std::optional<Answer> answer) {
-    {
-      std::lock_guard lock(box_->mu);
-      if (box_->sender_gone) return;
-      box_->sender_gone = true;
-      if (answer && !box_->receiver_gone) box_->answer = std::move(answer);
-    }
-    box_->cv.notify_all();
-  }
-
-  const std::shared_ptr<Mailbox> box_;
-};
-
-enum class Waited { Answered, Closed, Nothing };
-
-// The receiving end; its destruction tells a late sender to drop its answer.
-class AnswerReceiver {
- public:
-  explicit AnswerReceiver(std::shared_ptr<Mailbox> box) : box_(std::move(box)) {}
-  ~AnswerReceiver() {
-    std::lock_guard lock(box_->mu);
-    box_->receiver_gone = true;
-    box_->answer.reset();
-  }
-  AnswerReceiver(const AnswerReceiver&) = delete;
-  AnswerReceiver& operator=(const AnswerReceiver&) = delete;
-
-  Waited wait_for(std::chrono::milliseconds limit, Answer& out) {
-    std::unique_lock lock(box_->mu);
-    box_->cv.wait_for(lock, limit, [&] { return box_->sender_gone; });
-    if (box_->answer) {
-      out = std::move(*box_->answer);
-      box_->answer.reset();
-      return Waited::Answered;
-    }
-    return box_->sender_gone ? Waited::Closed : Waited::Nothing;
-  }
-
- private:
-  const std::shared_ptr<Mailbox> box_;
-};
 
 }  // namespace
 
@@ -187,10 +123,11 @@ OnboardingTestResult await_recognition(const TestRun& run, std::vector<std::int1
   const MicTestOptions& o = run.shared->options;
   const OnboardingTestResult mic_only{mic_only_text(run.hotkey_label), duration_ms, true};
 
-  auto box = std::make_shared<Mailbox>();
-  AnswerReceiver receiver(box);
+  // The recognition thread answers once; should it end without answering
+  // (an internal failure), its sender closes the cell, which the wait sees.
+  auto box = std::make_shared<OneShot<Answer>>();
   {
-    auto sender = std::make_shared<AnswerSender>(box);
+    auto sender = std::make_shared<OneShotSender<Answer>>(box);
     Status started = o.spawn("onboarding-stt",
                              [sender, router = run.router, samples = std::move(samples)] {
                                sender->send(recognise(*router, samples));
@@ -208,29 +145,30 @@ OnboardingTestResult await_recognition(const TestRun& run, std::vector<std::int1
       log::warn(kTarget, "onboarding STT timed out; accepting mic check");
       return mic_only;
     }
-    Answer answer;
-    switch (receiver.wait_for(o.answer_wait, answer)) {
-      case Waited::Nothing:
-        if (run.router->local().model_loaded()) {
-          emit_onboarding_progress(run.shared->emit, TestPhase::Transcribing, 0.0f, 0,
-                                   kTranscribingHint);
-        } else {
-          emit_onboarding_progress(run.shared->emit, TestPhase::LoadingModel, 0.0f, 0,
-                                   kLoadingModelHint);
-        }
-        continue;
-      case Waited::Closed:
-        return mic_only;
-      case Waited::Answered:
-        break;
+    std::optional<Answer> answer = box->wait_for(o.answer_wait);
+    if (!answer && box->settled()) {
+      // Answered just as the wait ended, or ended without an answer.
+      answer = box->wait();
+      if (!answer) return mic_only;
     }
     if (!answer) {
+      if (run.router->local().model_loaded()) {
+        emit_onboarding_progress(run.shared->emit, TestPhase::Transcribing, 0.0f, 0,
+                                 kTranscribingHint);
+      } else {
+        emit_onboarding_progress(run.shared->emit, TestPhase::LoadingModel, 0.0f, 0,
+                                 kLoadingModelHint);
+      }
+      continue;
+    }
+    if (!*answer) {
       log::warn(kTarget, "onboarding STT failed; accepting mic check",
-                {log::display("error", answer.error())});
+                {log::display("error", answer->error())});
       return mic_only;
     }
-    if (unicode::trim(answer->text).empty()) return {std::string(kMicWorksText), duration_ms, true};
-    return {std::move(answer->text), duration_ms, false};
+    Transcript& heard = **answer;
+    if (unicode::trim(heard.text).empty()) return {std::string(kMicWorksText), duration_ms, true};
+    return {std::move(heard.text), duration_ms, false};
   }
 }
 

@@ -13,6 +13,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/geometry.h"
+
 namespace orlisk {
 
 // The overlay's states; the value is the wire code.
@@ -23,39 +25,6 @@ enum class OverlayState : std::uint8_t {
   Inserting = 3,   // pasting the text
   Busy = 4,        // a recording was dropped while another is processed
   Error = 5,       // the dictation failed
-};
-
-struct LogicalSize {
-  int width = 0;
-  int height = 0;
-};
-
-struct PhysicalPoint {
-  int x = 0;
-  int y = 0;
-  bool operator==(const PhysicalPoint&) const = default;
-};
-
-struct PhysicalSize {
-  int width = 0;
-  int height = 0;
-  bool operator==(const PhysicalSize&) const = default;
-};
-
-// A rectangle of logical pixels inside the window.
-struct LogicalRect {
-  int x = 0;
-  int y = 0;
-  int width = 0;
-  int height = 0;
-  bool operator==(const LogicalRect&) const = default;
-};
-
-// A monitor in physical pixels, with its scale factor.
-struct MonitorGeometry {
-  PhysicalPoint position;
-  PhysicalSize size;
-  double scale = 1.0;
 };
 
 inline constexpr int kOverlayBottomMargin = 43;   // logical px above the monitor's bottom

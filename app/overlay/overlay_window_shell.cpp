@@ -52,21 +52,18 @@ class ShellOverlayHost : public OverlayWindowHost {
   Status set_logical_size(LogicalSize size) override {
     Result<shell::Window> w = window();
     if (!w) return fail(std::move(w).error());
-    Status set = w->set_size({static_cast<double>(size.width), static_cast<double>(size.height)});
-    if (set) requested_.store(size.width * 65536 + size.height);
+    Status set = w->set_size(size);
+    if (set) requested_.store(size);
     return set;
   }
 
   Result<std::optional<MonitorGeometry>> current_monitor() override {
     Result<shell::Window> w = window();
     if (!w) return fail(std::move(w).error());
-    Result<std::optional<shell::Monitor>> m = w->current_monitor();
+    Result<std::optional<MonitorGeometry>> m = w->current_monitor();
     if (!m) return fail(std::move(m).error());
-    if (!*m) return std::optional<MonitorGeometry>();
-    const shell::Monitor& mon = **m;
-    scale_.store(mon.scale_factor);
-    return std::optional<MonitorGeometry>(MonitorGeometry{
-        {mon.position.x, mon.position.y}, {mon.size.width, mon.size.height}, mon.scale_factor});
+    if (*m) scale_.store((*m)->scale);
+    return m;
   }
 
   // X11 applies a new size asynchronously, so right after set_logical_size
@@ -75,22 +72,17 @@ class ShellOverlayHost : public OverlayWindowHost {
   Result<PhysicalSize> outer_size() override {
     Result<shell::Window> w = window();
     if (!w) return fail(std::move(w).error());
-    int requested = requested_.load();
-    if (requested == 0) {
-      Result<shell::PhysicalSize> s = w->outer_size();
-      if (!s) return fail(std::move(s).error());
-      return PhysicalSize{s->width, s->height};
-    }
+    const LogicalSize requested = requested_.load();
+    if (requested == LogicalSize{}) return w->outer_size();
     Result<double> scale = w->scale_factor();
     if (!scale) return fail(std::move(scale).error());
-    return PhysicalSize{static_cast<int>(requested / 65536 * *scale),
-                        static_cast<int>(requested % 65536 * *scale)};
+    return to_physical(requested, *scale);
   }
 
   Status set_position(PhysicalPoint pos) override {
     Result<shell::Window> w = window();
     if (!w) return fail(std::move(w).error());
-    return w->set_position({pos.x, pos.y});
+    return w->set_position(pos);
   }
 
   Status show_on_top() override {
@@ -111,8 +103,8 @@ class ShellOverlayHost : public OverlayWindowHost {
   OverlayHoverSnapshot hover_snapshot() override {
     OverlayHoverSnapshot snap;
     unsigned long xid = xid_.load();
-    const int requested = requested_.load();
-    if (!watch_ || xid == 0 || requested == 0) return snap;
+    const LogicalSize requested = requested_.load();
+    if (!watch_ || xid == 0 || requested == LogicalSize{}) return snap;
     Result<std::optional<PointerSpot>> spot = watch_->query(xid);
     if (!spot) {  // the window is gone
       xid_.compare_exchange_strong(xid, 0UL);
@@ -122,8 +114,7 @@ class ShellOverlayHost : public OverlayWindowHost {
     const double scale = scale_.load();
     snap.visible = true;
     snap.scale = scale;
-    snap.size = PhysicalSize{static_cast<int>(requested / 65536 * scale),
-                             static_cast<int>(requested % 65536 * scale)};
+    snap.size = to_physical(requested, scale);
     if (!*spot) return snap;  // the cursor is on another screen
     snap.position = PhysicalPoint{(*spot)->window_x, (*spot)->window_y};
     snap.cursor = PhysicalPoint{(*spot)->root_x, (*spot)->root_y};
@@ -131,11 +122,8 @@ class ShellOverlayHost : public OverlayWindowHost {
   }
 
   void set_visible_area(std::vector<LogicalRect> area) override {
-    std::vector<shell::LogicalRect> rows;
-    rows.reserve(area.size());
-    for (const LogicalRect& r : area) rows.push_back({r.x, r.y, r.width, r.height});
-    (void)post_to_ui([app = app_, rows = std::move(rows)]() mutable {
-      if (std::optional<shell::Window> w = app.get_window(kOverlayLabel)) (void)w->set_visible_area(rows);
+    (void)post_to_ui([app = app_, area = std::move(area)]() mutable {
+      if (std::optional<shell::Window> w = app.get_window(kOverlayLabel)) (void)w->set_visible_area(area);
     });
   }
 
@@ -157,7 +145,7 @@ class ShellOverlayHost : public OverlayWindowHost {
   }
 
   shell::App app_;
-  std::atomic<int> requested_{0};  // last logical size set, width * 65536 + height
+  std::atomic<LogicalSize> requested_{};  // the last size set; none (0x0) before
   std::atomic<unsigned long> xid_{0};  // the shown window's X id, 0 before
   std::atomic<double> scale_{1.0};     // the scale of the window's monitor
   // Queried and waited on by the hover tracker alone; none without a

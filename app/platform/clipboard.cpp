@@ -3,11 +3,11 @@
 #include <gtk/gtk.h>
 
 #include <algorithm>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <thread>
 
+#include "app/platform/glib_ptr.h"
+#include "app/platform/one_shot.h"
 #include "app/platform/ui_thread.h"
 
 namespace orlisk {
@@ -19,23 +19,13 @@ constexpr std::string_view kNoAnswer = "clipboard did not answer";
 GtkClipboard* clipboard() { return gtk_clipboard_get(GDK_SELECTION_CLIPBOARD); }
 
 // The answer of one asynchronous read, shared by the waiter and the GTK
-// callback (which may come after the waiter gave up).
-struct ReadCell {
-  std::mutex mu;
-  std::condition_variable cv;
-  bool done = false;
-  std::optional<std::string> text;
-};
+// callback (which may come after the waiter gave up): the text, or none
+// when the clipboard holds no text.
+using TextCell = OneShot<std::optional<std::string>>;
 
 void on_text(GtkClipboard*, const gchar* text, gpointer data) {
-  auto* cell = static_cast<std::shared_ptr<ReadCell>*>(data);
-  {
-    std::lock_guard lock((*cell)->mu);
-    (*cell)->done = true;
-    if (text) (*cell)->text = std::string(text);
-  }
-  (*cell)->cv.notify_all();
-  delete cell;
+  std::unique_ptr<std::shared_ptr<TextCell>> cell(static_cast<std::shared_ptr<TextCell>*>(data));
+  (*cell)->set(text ? std::optional<std::string>(text) : std::nullopt);
 }
 
 // Meta targets: answered by the owner's toolkit, not content.
@@ -46,22 +36,16 @@ bool is_meta_target(std::string_view name) {
 }
 
 std::string atom_name(GdkAtom atom) {
-  gchar* name = gdk_atom_name(atom);
-  std::string out = name ? name : "";
-  g_free(name);
-  return out;
+  GCharPtr name(gdk_atom_name(atom));
+  return name ? name.get() : "";
 }
 
 using Clock = std::chrono::steady_clock;
 
 // What the waiter gets of one read of the whole contents, shared with the
-// UI thread, which may finish after the waiter gave up.
-struct ContentsCell {
-  std::mutex mu;
-  std::condition_variable cv;
-  bool done = false;
-  std::optional<ClipboardRead> read;  // guarded by mu; none: no list of targets in time
-};
+// UI thread, which may finish after the waiter gave up; none: no list of
+// targets in time.
+using ContentsCell = OneShot<std::optional<ClipboardRead>>;
 
 // One read of the whole contents, on the UI thread from start to finish:
 // the list of targets, then every content target at once, each through a
@@ -139,6 +123,7 @@ class ContentsRead {
     gint n = 0;
     if (sel && gtk_selection_data_get_length(sel) >= 0 &&
         gtk_selection_data_get_targets(sel, &atoms, &n)) {
+      GlibPtr<GdkAtom, g_free> owned(atoms);
       issuing_ = true;  // answers that come at once must not finish the read early
       for (gint i = 0; i < n; ++i) {
         if (is_meta_target(atom_name(atoms[i]))) continue;
@@ -146,7 +131,6 @@ class ContentsRead {
         (void)request(slots_.back(), atoms[i]);
       }
       issuing_ = false;
-      g_free(atoms);
     }
     after_answer();
   }
@@ -212,12 +196,7 @@ class ContentsRead {
       }
       if (!kept.targets.empty()) out->contents = std::move(kept);
     }
-    {
-      std::lock_guard lock(cell_->mu);
-      cell_->done = true;
-      cell_->read = std::move(out);
-    }
-    cell_->cv.notify_all();
+    cell_->set(std::move(out));
     delete this;
   }
 
@@ -251,22 +230,18 @@ void allow_store() { gtk_clipboard_set_can_store(clipboard(), nullptr, 0); }
 
 Result<std::optional<std::string>> read_clipboard_text() {
   if (on_ui_thread()) {
-    gchar* text = gtk_clipboard_wait_for_text(clipboard());
+    GCharPtr text(gtk_clipboard_wait_for_text(clipboard()));
     if (!text) return std::optional<std::string>();
-    std::string out(text);
-    g_free(text);
-    return std::optional<std::string>(std::move(out));
+    return std::optional<std::string>(text.get());
   }
-  auto cell = std::make_shared<ReadCell>();
+  auto cell = std::make_shared<TextCell>();
   const bool posted = post_to_ui([cell] {
-    gtk_clipboard_request_text(clipboard(), &on_text, new std::shared_ptr<ReadCell>(cell));
+    gtk_clipboard_request_text(clipboard(), &on_text, new std::shared_ptr<TextCell>(cell));
   });
   if (!posted) return fail(std::string(kNoLoop));
-  std::unique_lock lock(cell->mu);
-  if (!cell->cv.wait_for(lock, kClipboardReadTimeout, [&] { return cell->done; })) {
-    return fail(std::string(kNoAnswer));
-  }
-  return std::move(cell->text);
+  std::optional<std::optional<std::string>> text = cell->wait_for(kClipboardReadTimeout);
+  if (!text) return fail(std::string(kNoAnswer));
+  return std::move(*text);
 }
 
 Status write_clipboard_text(std::string_view text) {
@@ -288,11 +263,7 @@ Result<ClipboardRead> read_clipboard_contents() {
   if (on_ui_thread()) {
     start();
     // The answers come through this thread's loop.
-    while (Clock::now() < give_up) {
-      {
-        std::lock_guard lock(cell->mu);
-        if (cell->done) break;
-      }
+    while (Clock::now() < give_up && !cell->settled()) {
       if (!g_main_context_iteration(nullptr, FALSE)) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
       }
@@ -300,11 +271,9 @@ Result<ClipboardRead> read_clipboard_contents() {
   } else if (!post_to_ui(std::move(start))) {
     return fail(std::string(kNoLoop));
   }
-  std::unique_lock lock(cell->mu);
-  if (!cell->cv.wait_until(lock, give_up, [&] { return cell->done; }) || !cell->read) {
-    return fail(std::string(kNoAnswer));
-  }
-  return std::move(*cell->read);
+  std::optional<std::optional<ClipboardRead>> read = cell->wait_until(give_up);
+  if (!read || !*read) return fail(std::string(kNoAnswer));
+  return std::move(**read);
 }
 
 Status write_clipboard_contents(ClipboardContents contents) {

@@ -2,7 +2,7 @@
 
 #include <libsecret/secret.h>
 
-#include <memory>
+#include "app/platform/glib_ptr.h"
 
 namespace orlisk::secret {
 namespace {
@@ -22,26 +22,10 @@ const SecretSchema* schema() {
   return &s;
 }
 
-struct GErrorDeleter {
-  void operator()(GError* e) const { g_error_free(e); }
-};
-template <class T>
-struct ObjectDeleter {
-  void operator()(T* o) const { g_object_unref(o); }
-};
-struct HashDeleter {
-  void operator()(GHashTable* h) const { g_hash_table_unref(h); }
-};
-struct ItemListDeleter {
-  void operator()(GList* l) const { g_list_free_full(l, g_object_unref); }
-};
-struct ValueDeleter {
-  void operator()(SecretValue* v) const { secret_value_unref(v); }
-};
+void free_item_list(GList* items) { g_list_free_full(items, g_object_unref); }
 
-Error from_gerror(GError* raw) {
-  std::unique_ptr<GError, GErrorDeleter> e(raw);
-  return Error(e && e->message ? e->message : "unknown credential store error");
+Error from_gerror(const GErrorSlot& error) {
+  return Error(error.message_or("unknown credential store error"));
 }
 
 Status check(const Entry& entry) {
@@ -53,11 +37,11 @@ Status check(const Entry& entry) {
 
 Result<std::optional<std::string>> lookup(const Entry& entry) {
   if (auto ok = check(entry); !ok) return fail(std::move(ok).error());
-  GError* err = nullptr;
-  std::unique_ptr<SecretService, ObjectDeleter<SecretService>> service(
-      secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, &err));
-  if (err != nullptr) return fail(from_gerror(err));
-  std::unique_ptr<GHashTable, HashDeleter> attributes(g_hash_table_new(g_str_hash, g_str_equal));
+  GErrorSlot err;
+  GObjectPtr<SecretService> service(
+      secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, err.out()));
+  if (err) return fail(from_gerror(err));
+  GlibPtr<GHashTable, g_hash_table_unref> attributes(g_hash_table_new(g_str_hash, g_str_equal));
   g_hash_table_insert(attributes.get(), const_cast<char*>("service"),
                       const_cast<char*>(entry.service.c_str()));
   g_hash_table_insert(attributes.get(), const_cast<char*>("user"),
@@ -65,11 +49,11 @@ Result<std::optional<std::string>> lookup(const Entry& entry) {
   // Without SECRET_SEARCH_UNLOCK a locked item comes back without its
   // secret instead of raising an unlock prompt that would stall the caller
   // (the dictation loop asks on every recording).
-  std::unique_ptr<GList, ItemListDeleter> items(secret_service_search_sync(
-      service.get(), schema(), attributes.get(), SECRET_SEARCH_LOAD_SECRETS, nullptr, &err));
-  if (err != nullptr) return fail(from_gerror(err));
+  GlibPtr<GList, free_item_list> items(secret_service_search_sync(
+      service.get(), schema(), attributes.get(), SECRET_SEARCH_LOAD_SECRETS, nullptr, err.out()));
+  if (err) return fail(from_gerror(err));
   for (GList* it = items.get(); it != nullptr; it = it->next) {
-    std::unique_ptr<SecretValue, ValueDeleter> value(
+    GlibPtr<SecretValue, secret_value_unref> value(
         secret_item_get_secret(static_cast<SecretItem*>(it->data)));
     if (!value) continue;
     const gchar* text = secret_value_get_text(value.get());
@@ -80,23 +64,23 @@ Result<std::optional<std::string>> lookup(const Entry& entry) {
 
 Status store(const Entry& entry, std::string_view secret, std::string_view label) {
   if (auto ok = check(entry); !ok) return ok;
-  GError* err = nullptr;
+  GErrorSlot err;
   std::string s(secret), l(label);
   gboolean ok = secret_password_store_sync(schema(), SECRET_COLLECTION_DEFAULT, l.c_str(),
-                                           s.c_str(), nullptr, &err, "service",
+                                           s.c_str(), nullptr, err.out(), "service",
                                            entry.service.c_str(), "user", entry.user.c_str(),
                                            nullptr);
-  if (err != nullptr) return fail(from_gerror(err));
+  if (err) return fail(from_gerror(err));
   if (!ok) return fail("credential store refused the secret");
   return {};
 }
 
 Status clear(const Entry& entry) {
   if (auto ok = check(entry); !ok) return ok;
-  GError* err = nullptr;
-  secret_password_clear_sync(schema(), nullptr, &err, "service", entry.service.c_str(), "user",
+  GErrorSlot err;
+  secret_password_clear_sync(schema(), nullptr, err.out(), "service", entry.service.c_str(), "user",
                              entry.user.c_str(), nullptr);
-  if (err != nullptr) return fail(from_gerror(err));
+  if (err) return fail(from_gerror(err));
   return {};
 }
 

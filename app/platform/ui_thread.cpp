@@ -3,7 +3,6 @@
 #include <glib.h>
 
 #include <atomic>
-#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -12,6 +11,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+
+#include "app/platform/one_shot.h"
 
 namespace orlisk {
 namespace {
@@ -113,39 +114,15 @@ bool run_on_ui_and_wait(std::move_only_function<void()> fn) {
     fn();
     return true;
   }
-  // The waiter and the task share the completion cell: the task may be
-  // destroyed unrun when the loop ends, which also wakes the waiter.
-  struct Done {
-    std::mutex mu;
-    std::condition_variable cv;
-    bool finished = false;
-    bool ran = false;
-  };
-  auto done = std::make_shared<Done>();
-  struct Guard {
-    Guard(std::shared_ptr<Done> done, std::move_only_function<void()> f)
-        : d(std::move(done)), fn(std::move(f)) {}
-    Guard(const Guard&) = delete;
-    Guard& operator=(const Guard&) = delete;
-    ~Guard() {
-      std::lock_guard lock(d->mu);
-      d->finished = true;
-      d->cv.notify_all();
-    }
-    std::shared_ptr<Done> d;
-    std::move_only_function<void()> fn;
-  };
-  auto guard = std::make_shared<Guard>(done, std::move(fn));
-  bool posted = post_to_ui([guard]() mutable {
-    guard->fn();
-    std::lock_guard lock(guard->d->mu);
-    guard->d->ran = true;
+  // The task answers after fn ran; a task destroyed unrun (the loop ended)
+  // closes the cell instead, which also wakes the waiter.
+  auto ran = std::make_shared<OneShot<bool>>();
+  bool posted = post_to_ui([sender = OneShotSender<bool>(ran), fn = std::move(fn)]() mutable {
+    fn();
+    sender.send(true);
   });
   if (!posted) return false;
-  guard.reset();
-  std::unique_lock lock(done->mu);
-  done->cv.wait(lock, [&] { return done->finished; });
-  return done->ran;
+  return ran->wait().has_value();
 }
 
 }  // namespace detail

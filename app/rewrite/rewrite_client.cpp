@@ -2,12 +2,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include <thread>
-
 #include "app/log/log.h"
 #include "app/rewrite/rewrite_prompts.h"
 #include "app/stt/cloud/cloud_answers.h"
 #include "app/stt/cloud/cloud_error.h"
+#include "app/stt/cloud/cloud_retry.h"
 #include "core/control_chars.h"
 #include "core/unicode.h"
 
@@ -16,7 +15,6 @@ namespace {
 
 constexpr std::string_view kTarget = "orlisk_lib::rewrite";
 constexpr std::string_view kPath = "/v1/chat/completions";
-constexpr int kAttempts = 3;
 
 // User-visible texts of this module.
 constexpr std::string_view kHttpFailed = "LLM HTTP request failed";
@@ -48,14 +46,6 @@ Status validate_rewrite(std::string_view dictated, std::string_view answer) {
 RewriteClient::RewriteClient(std::optional<std::string> api_base_url, RewriteOptions options)
     : base_url_(std::move(api_base_url)), options_(std::move(options)), http_(options_.timeout, options_.max_answer_bytes) {}
 
-void RewriteClient::sleep(std::chrono::milliseconds d) const {
-  if (options_.test_sleep) {
-    options_.test_sleep(d);
-  } else {
-    std::this_thread::sleep_for(d);
-  }
-}
-
 std::string RewriteClient::maybe_rewrite(std::string_view text, RewriteStyle style, bool enabled,
                                          bool strict_offline, std::uint16_t min_words,
                                          std::string_view model) const {
@@ -82,9 +72,10 @@ Result<std::string> RewriteClient::request_rewrite(std::string_view text, Rewrit
   for (int attempt_no = 0;; ++attempt_no) {
     auto answer = attempt(url, body, creds->token);
     if (!answer) {
-      if (attempt_no + 1 < kAttempts &&
-          cloud_error_kind(answer.error()) == CloudError::TooManyConcurrent) {
-        sleep(std::chrono::milliseconds(150 * (attempt_no + 1)));
+      // An upload is the transcription client's; here only a concurrency
+      // refusal is tried again.
+      if (auto step = cloud_retry_step(answer.error(), attempt_no, RetryUploads::kNo)) {
+        wait_before_retry(options_.test_sleep, step->wait);
         continue;
       }
       log::warn(kTarget, "LLM rewrite failed",

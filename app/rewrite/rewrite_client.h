@@ -29,6 +29,7 @@
 #include <string_view>
 
 #include "app/net/http_post.h"
+#include "app/stt/cloud/cloud_retry.h"
 #include "app/stt/cloud/personal_token.h"
 #include "core/error.h"
 #include "core/profiles.h"
@@ -43,8 +44,9 @@ struct RewriteOptions {
   TokenSource token;                         // where the personal token is looked up
   std::chrono::milliseconds timeout{15000};  // per request, the whole exchange
   std::size_t max_answer_bytes = kRewriteAnswerCap;  // per answer, after decoding
-  // Waits between attempts; tests record them instead of sleeping.
-  std::function<void(std::chrono::milliseconds)> test_sleep;
+  // Waits between attempts (cloud_retry.h); tests record them instead of
+  // sleeping.
+  RetrySleep test_sleep;
 };
 
 class RewriteClient {
@@ -71,7 +73,6 @@ class RewriteClient {
  private:
   Result<std::string> attempt(const std::string& url, const std::string& body,
                               const std::string& token) const;
-  void sleep(std::chrono::milliseconds d) const;
 
   const std::optional<std::string> base_url_;
   const RewriteOptions options_;

@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "app/platform/child_processes.h"
+#include "app/platform/glib_ptr.h"
 #include "app/shell/app_core.h"
 #include "app/shell/assets.h"
 #include "app/shell/autostart.h"
@@ -25,42 +26,39 @@ void serve_scheme_request(WebKitURISchemeRequest* request, gpointer) {
   const char* path = webkit_uri_scheme_request_get_path(request);
   Result<Asset> asset = serve_asset(path ? path : "/");
   if (!asset) {
-    GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, asset.error().message.c_str());
-    webkit_uri_scheme_request_finish_error(request, error);
-    g_error_free(error);
+    GErrorPtr error(g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, asset.error().message.c_str()));
+    webkit_uri_scheme_request_finish_error(request, error.get());
     return;
   }
   auto size = static_cast<gssize>(asset->bytes.size());
-  GBytes* bytes = g_bytes_new(asset->bytes.data(), asset->bytes.size());
-  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, size);
+  GlibPtr<GBytes, g_bytes_unref> bytes(g_bytes_new(asset->bytes.data(), asset->bytes.size()));
+  GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes.get()));
+  GObjectPtr<WebKitURISchemeResponse> response(webkit_uri_scheme_response_new(stream.get(), size));
   std::string type = asset->mime;
   if (type.starts_with("text/")) type += "; charset=utf-8";
-  webkit_uri_scheme_response_set_content_type(response, type.c_str());
+  webkit_uri_scheme_response_set_content_type(response.get(), type.c_str());
   // Pages read the type from the headers too (fetch), not only the loader.
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   soup_message_headers_replace(headers, "Content-Type", type.c_str());
-  webkit_uri_scheme_response_set_http_headers(response, headers);  // takes ownership
-  webkit_uri_scheme_response_set_status(response, 200, nullptr);
-  webkit_uri_scheme_request_finish_with_response(request, response);
-  g_object_unref(response);
-  g_object_unref(stream);
-  g_bytes_unref(bytes);
+  webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes ownership
+  webkit_uri_scheme_response_set_status(response.get(), 200, nullptr);
+  webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 
 void set_default_icon(const std::string& asset) {
   if (asset.empty()) return;
   std::optional<std::string> png = asset_bytes(asset);
   if (!png) return;
-  GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
-  if (gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(png->data()), png->size(),
-                              nullptr) &&
-      gdk_pixbuf_loader_close(loader, nullptr)) {
-    if (GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader)) gtk_window_set_default_icon(pixbuf);
+  GObjectPtr<GdkPixbufLoader> loader(gdk_pixbuf_loader_new());
+  if (gdk_pixbuf_loader_write(loader.get(), reinterpret_cast<const guchar*>(png->data()),
+                              png->size(), nullptr) &&
+      gdk_pixbuf_loader_close(loader.get(), nullptr)) {
+    if (GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader.get())) {
+      gtk_window_set_default_icon(pixbuf);
+    }
   } else {
-    gdk_pixbuf_loader_close(loader, nullptr);
+    gdk_pixbuf_loader_close(loader.get(), nullptr);
   }
-  g_object_unref(loader);
 }
 
 void on_startup(GApplication* gapp, gpointer data) {
@@ -70,9 +68,9 @@ void on_startup(GApplication* gapp, gpointer data) {
   // The loop runs until an exit proceeds, not until the last window closes.
   g_application_hold(gapp);
   core->context = new_lean_web_context();
-  webkit_web_context_register_uri_scheme(core->context, core->options.scheme.c_str(),
+  webkit_web_context_register_uri_scheme(core->context.get(), core->options.scheme.c_str(),
                                          &serve_scheme_request, nullptr, nullptr);
-  WebKitSecurityManager* security = webkit_web_context_get_security_manager(core->context);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(core->context.get());
   webkit_security_manager_register_uri_scheme_as_secure(security, core->options.scheme.c_str());
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security,
                                                               core->options.scheme.c_str());
@@ -98,9 +96,8 @@ int on_command_line(GApplication*, GApplicationCommandLine* cmdline, gpointer da
   }
   std::vector<std::string> args;
   int argc = 0;
-  gchar** argv = g_application_command_line_get_arguments(cmdline, &argc);
-  for (int i = 0; i < argc; ++i) args.emplace_back(argv[i]);
-  g_strfreev(argv);
+  GlibPtr<gchar*, g_strfreev> argv(g_application_command_line_get_arguments(cmdline, &argc));
+  for (int i = 0; i < argc; ++i) args.emplace_back(argv.get()[i]);
   const gchar* cwd = g_application_command_line_get_cwd(cmdline);
   std::string dir = cwd ? cwd : "";
   if (core->second_instance) {
@@ -111,10 +108,8 @@ int on_command_line(GApplication*, GApplicationCommandLine* cmdline, gpointer da
 }
 
 bool session_bus_reachable() {
-  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
-  if (!bus) return false;
-  g_object_unref(bus);
-  return true;
+  return GObjectPtr<GDBusConnection>(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr)) !=
+         nullptr;
 }
 
 }  // namespace
@@ -168,34 +163,29 @@ int App::run(int argc, char** argv) {
   if (!unique) flags = static_cast<GApplicationFlags>(flags | G_APPLICATION_NON_UNIQUE);
   const char* id = core.options.app_id.empty() ? nullptr : core.options.app_id.c_str();
   prepare_gtk_without_gl();
-  core.gapp = gtk_application_new(id, flags);
-  g_signal_connect(core.gapp, "startup", G_CALLBACK(on_startup), &core);
-  g_signal_connect(core.gapp, "command-line", G_CALLBACK(on_command_line), &core);
+  core.gapp.reset(gtk_application_new(id, flags));
+  g_signal_connect(core.gapp.get(), "startup", G_CALLBACK(on_startup), &core);
+  g_signal_connect(core.gapp.get(), "command-line", G_CALLBACK(on_command_line), &core);
 
   mark_ui_thread();
-  int status = g_application_run(G_APPLICATION(core.gapp), argc, argv);
+  int status = g_application_run(G_APPLICATION(core.gapp.get()), argc, argv);
 
   // Whatever is still open goes now, while GTK is alive; no exit request.
   core.exiting = true;
   while (!core.windows.empty()) gtk_widget_destroy(core.windows.begin()->second->window);
   // Dialogs still open go too, which answers their waiters.
   if (core.primary) {
-    GList* toplevels = gtk_window_list_toplevels();
-    for (GList* l = toplevels; l; l = l->next) {
+    GlibPtr<GList, g_list_free> toplevels(gtk_window_list_toplevels());
+    for (GList* l = toplevels.get(); l; l = l->next) {
       if (gtk_window_get_window_type(GTK_WINDOW(l->data)) == GTK_WINDOW_TOPLEVEL) {
         gtk_widget_destroy(GTK_WIDGET(l->data));
       }
     }
-    g_list_free(toplevels);
   }
   core.running = false;
   mark_ui_loop_ended();
-  if (core.context) {
-    g_object_unref(core.context);
-    core.context = nullptr;
-  }
-  g_object_unref(core.gapp);
-  core.gapp = nullptr;
+  core.context.reset();
+  core.gapp.reset();
   {
     std::lock_guard lock(core.events_mu);
     core.events.clear();
@@ -335,7 +325,7 @@ void AppCore::request_exit(std::optional<int> code) {
   exiting = true;
   exit_code = code.value_or(0);
   while (!windows.empty()) gtk_widget_destroy(windows.begin()->second->window);
-  g_application_quit(G_APPLICATION(gapp));
+  g_application_quit(G_APPLICATION(gapp.get()));
 }
 
 void AppCore::window_destroyed(WindowRec* rec) {

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "app/platform/glib_ptr.h"
 #include "app/platform/ui_thread.h"
 #include "app/shell/app.h"
 #include "app/shell/bridge.h"
@@ -56,8 +57,8 @@ struct AppCore : std::enable_shared_from_this<AppCore> {
   SaveChooser test_save_chooser;  // none: the user's save dialog
 
   // UI thread only.
-  GtkApplication* gapp = nullptr;
-  WebKitWebContext* context = nullptr;
+  GObjectPtr<GtkApplication> gapp;
+  GObjectPtr<WebKitWebContext> context;
   std::map<std::string, std::unique_ptr<WindowRec>, std::less<>> windows;
   bool primary = false;
   bool running = false;  // from start-up until the loop ends

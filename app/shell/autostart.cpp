@@ -1,10 +1,9 @@
 #include "app/shell/autostart.h"
 
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
-#include <fstream>
 #include <system_error>
+
+#include "core/posix_file.h"
 
 namespace orlisk::shell {
 namespace {
@@ -88,18 +87,10 @@ Status enable_autostart(const AutostartEntry& entry) {
   std::string text = "[Desktop Entry]\nType=Application\nName=" + escape_value(entry.name) +
                      "\nExec=" + desktop_exec_line(argv) +
                      "\nTerminal=false\nX-GNOME-Autostart-enabled=true\n";
-  fs::path tmp = file;
-  tmp += ".tmp";
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    out << text;
-    out.close();
-    if (!out) return fail("autostart: write " + tmp.string() + ": " + std::strerror(errno));
-  }
-  fs::rename(tmp, file, ec);
-  if (ec) {
-    fs::remove(tmp, ec);
-    return fail("autostart: write " + file.string() + ": " + system_reason(ec));
+  // Through <file>.tmp: a session starting meanwhile, or a crash, never
+  // finds half an entry.
+  if (Status written = replace_file(file, text, 0644); !written) {
+    return fail("autostart: " + written.error().message);
   }
   return {};
 }

@@ -2,10 +2,9 @@
 
 #include <gtk/gtk.h>
 
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 
+#include "app/platform/one_shot.h"
 #include "app/platform/ui_thread.h"
 
 namespace orlisk::shell {
@@ -69,14 +68,6 @@ class PendingAnswer {
   std::move_only_function<void(bool)> on_answer_;
 };
 
-// A waiting worker's side of the answer.
-struct Waiter {
-  std::mutex mu;
-  std::condition_variable cv;
-  bool done = false;
-  bool yes = false;
-};
-
 }  // namespace
 
 bool show_message(MessageDialog d) {
@@ -109,17 +100,10 @@ bool ask_async(QuestionDialog q, std::move_only_function<void(bool)> on_answer) 
 
 bool ask(QuestionDialog q) {
   if (on_ui_thread()) return false;
-  auto waiter = std::make_shared<Waiter>();
-  bool posted = ask_async(std::move(q), [waiter](bool yes) {
-    std::lock_guard lock(waiter->mu);
-    waiter->done = true;
-    waiter->yes = yes;
-    waiter->cv.notify_all();
-  });
+  auto answer = std::make_shared<OneShot<bool>>();
+  bool posted = ask_async(std::move(q), [answer](bool yes) { answer->set(yes); });
   if (!posted) return false;
-  std::unique_lock lock(waiter->mu);
-  waiter->cv.wait(lock, [&] { return waiter->done; });
-  return waiter->yes;
+  return answer->wait().value_or(false);
 }
 
 }  // namespace orlisk::shell

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "app/log/log.h"
+#include "app/platform/glib_ptr.h"
 #include "app/shell/app_core.h"
 
 namespace orlisk::shell {
@@ -16,23 +17,20 @@ constexpr std::string_view kBlobPrefix = "blob:";
 // One download waiting for its destination; holds a reference on it until
 // the answer came, so an answer after the window has gone is still safe.
 struct Waiting {
-  WebKitDownload* download;
+  GObjectPtr<WebKitDownload> download;
   explicit Waiting(WebKitDownload* d) : download(WEBKIT_DOWNLOAD(g_object_ref(d))) {}
-  ~Waiting() { g_object_unref(download); }
-  Waiting(const Waiting&) = delete;
-  Waiting& operator=(const Waiting&) = delete;
 };
 
 void answer(Waiting& waiting, const std::optional<std::string>& path) {
-  gchar* uri = path && !path->empty() ? g_filename_to_uri(path->c_str(), nullptr, nullptr) : nullptr;
+  GCharPtr uri(path && !path->empty() ? g_filename_to_uri(path->c_str(), nullptr, nullptr)
+                                      : nullptr);
   if (!uri) {
-    webkit_download_cancel(waiting.download);
+    webkit_download_cancel(waiting.download.get());
     return;
   }
   // The dialog has already asked before replacing a file.
-  webkit_download_set_allow_overwrite(waiting.download, TRUE);
-  webkit_download_set_destination(waiting.download, uri);
-  g_free(uri);
+  webkit_download_set_allow_overwrite(waiting.download.get(), TRUE);
+  webkit_download_set_destination(waiting.download.get(), uri.get());
 }
 
 GtkWindow* window_of(AppCore& core, WebKitDownload* download, std::string& label) {
@@ -65,10 +63,7 @@ void ask_user(GtkWindow* parent, const std::string& suggested,
       G_CALLBACK(+[](GtkDialog* d, int response, gpointer data) {
         std::optional<std::string> path;
         if (response == GTK_RESPONSE_ACCEPT) {
-          if (gchar* name = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(d))) {
-            path = name;
-            g_free(name);
-          }
+          if (GCharPtr name{gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(d))}) path = name.get();
         }
         auto* cb = static_cast<Done*>(data);
         if (*cb) std::exchange(*cb, nullptr)(std::move(path));
@@ -128,7 +123,7 @@ bool is_own_blob(std::string_view uri, std::string_view origin) {
 }
 
 void connect_downloads(AppCore& core) {
-  g_signal_connect(core.context, "download-started", G_CALLBACK(on_download_started), &core);
+  g_signal_connect(core.context.get(), "download-started", G_CALLBACK(on_download_started), &core);
 }
 
 }  // namespace orlisk::shell

@@ -10,14 +10,15 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/platform/glib_ptr.h"
 #include "app/platform/ui_thread.h"
 
 namespace orlisk::shell {
 
 struct Tray::Impl {
   TrayOptions options;
-  AppIndicator* indicator = nullptr;
-  GtkWidget* menu = nullptr;  // our reference (ref_sink)
+  GObjectPtr<AppIndicator> indicator;
+  GObjectPtr<GtkWidget> menu;  // our reference (ref_sink)
   std::vector<std::pair<std::string, GtkWidget*>> items;
   std::filesystem::path icon_file;
 
@@ -29,14 +30,12 @@ struct Tray::Impl {
   }
 
   ~Impl() {
+    // The indicator goes first: it holds the menu.
     if (indicator) {
-      app_indicator_set_status(indicator, APP_INDICATOR_STATUS_PASSIVE);
-      g_object_unref(indicator);
+      app_indicator_set_status(indicator.get(), APP_INDICATOR_STATUS_PASSIVE);
+      indicator.reset();
     }
-    if (menu) {
-      gtk_widget_destroy(menu);
-      g_object_unref(menu);
-    }
+    if (menu) gtk_widget_destroy(menu.get());  // our reference goes with the member
     if (!icon_file.empty()) {
       std::error_code ec;
       std::filesystem::remove(icon_file, ec);
@@ -86,8 +85,7 @@ Result<std::unique_ptr<Tray>> Tray::create(TrayOptions options) {
   }
   impl->icon_file = file;
 
-  impl->menu = gtk_menu_new();
-  g_object_ref_sink(impl->menu);
+  impl->menu.reset(GTK_WIDGET(g_object_ref_sink(gtk_menu_new())));
   for (const TrayMenuItem& item : o.items) {
     GtkWidget* widget = item.id.empty() ? gtk_separator_menu_item_new()
                                         : gtk_menu_item_new_with_label(item.label.c_str());
@@ -97,20 +95,20 @@ Result<std::unique_ptr<Tray>> Tray::create(TrayOptions options) {
       impl->items.emplace_back(item.id, widget);
     }
     gtk_widget_show(widget);
-    gtk_menu_shell_append(GTK_MENU_SHELL(impl->menu), widget);
+    gtk_menu_shell_append(GTK_MENU_SHELL(impl->menu.get()), widget);
   }
 
-  impl->indicator = app_indicator_new(("orlisk-" + o.id).c_str(), icon_name.c_str(),
-                                      APP_INDICATOR_CATEGORY_APPLICATION_STATUS);
+  impl->indicator.reset(app_indicator_new(("orlisk-" + o.id).c_str(), icon_name.c_str(),
+                                          APP_INDICATOR_CATEGORY_APPLICATION_STATUS));
   if (!impl->indicator) return fail("tray: the indicator could not be made");
-  app_indicator_set_icon_theme_path(impl->indicator, file.parent_path().c_str());
-  app_indicator_set_icon_full(impl->indicator, icon_name.c_str(), o.tooltip.c_str());
-  app_indicator_set_title(impl->indicator, o.tooltip.c_str());
-  app_indicator_set_menu(impl->indicator, GTK_MENU(impl->menu));
+  app_indicator_set_icon_theme_path(impl->indicator.get(), file.parent_path().c_str());
+  app_indicator_set_icon_full(impl->indicator.get(), icon_name.c_str(), o.tooltip.c_str());
+  app_indicator_set_title(impl->indicator.get(), o.tooltip.c_str());
+  app_indicator_set_menu(impl->indicator.get(), GTK_MENU(impl->menu.get()));
   if (GtkWidget* target = impl->item(o.activate_item)) {
-    app_indicator_set_secondary_activate_target(impl->indicator, target);
+    app_indicator_set_secondary_activate_target(impl->indicator.get(), target);
   }
-  app_indicator_set_status(impl->indicator, APP_INDICATOR_STATUS_ACTIVE);
+  app_indicator_set_status(impl->indicator.get(), APP_INDICATOR_STATUS_ACTIVE);
   return std::unique_ptr<Tray>(new Tray(std::move(impl)));
 }
 
@@ -125,15 +123,14 @@ Status Tray::set_item_label(std::string_view item_id, std::string_view label) {
 
 std::vector<std::string> Tray::test_labels() const {
   std::vector<std::string> out;
-  GList* children = gtk_container_get_children(GTK_CONTAINER(impl_->menu));
-  for (GList* l = children; l; l = l->next) {
+  GlibPtr<GList, g_list_free> children(gtk_container_get_children(GTK_CONTAINER(impl_->menu.get())));
+  for (GList* l = children.get(); l; l = l->next) {
     auto* widget = static_cast<GtkWidget*>(l->data);
     const char* label = GTK_IS_SEPARATOR_MENU_ITEM(widget)
                             ? nullptr
                             : gtk_menu_item_get_label(GTK_MENU_ITEM(widget));
     out.emplace_back(label ? label : "");
   }
-  g_list_free(children);
   return out;
 }
 
@@ -145,7 +142,7 @@ Status Tray::test_activate(std::string_view item_id) {
 }
 
 std::string Tray::test_click_target() const {
-  GtkWidget* target = app_indicator_get_secondary_activate_target(impl_->indicator);
+  GtkWidget* target = app_indicator_get_secondary_activate_target(impl_->indicator.get());
   for (const auto& [id, widget] : impl_->items) {
     if (widget == target) return id;
   }

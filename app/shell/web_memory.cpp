@@ -41,16 +41,16 @@ std::vector<std::string> variables_set_for_webkit() {
   return g_ours;
 }
 
-WebKitWebContext* new_lean_web_context() {
+GObjectPtr<WebKitWebContext> new_lean_web_context() {
   // The web processes inherit the environment when they start (later, at the
   // first page load), and need EGL: the variable is gone again by then.
   set_unless_user_did(kNoPressureMonitor, "1");
   set_unless_user_did(kNoJit, "0");
   const bool ours = g_getenv(kEglVendors) == nullptr;
   if (ours) g_setenv(kEglVendors, "/dev/null", TRUE);
-  WebKitWebContext* context = webkit_web_context_new();
+  GObjectPtr<WebKitWebContext> context(webkit_web_context_new());
   if (ours) g_unsetenv(kEglVendors);
-  webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  webkit_web_context_set_cache_model(context.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   return context;
 }
 

@@ -28,6 +28,8 @@
 #include <string>
 #include <vector>
 
+#include "app/platform/glib_ptr.h"
+
 namespace orlisk::shell {
 
 // Switches GTK's own GL support off unless GDK_GL is set.
@@ -36,8 +38,8 @@ void prepare_gtk_without_gl();
 // The environment variables this module set (and the user had not).
 std::vector<std::string> variables_set_for_webkit();
 
-// A new web context (owned by the caller) for small local pages, made
-// without loading a GL driver into this process.
-WebKitWebContext* new_lean_web_context();
+// A new web context for small local pages, made without loading a GL
+// driver into this process.
+GObjectPtr<WebKitWebContext> new_lean_web_context();
 
 }  // namespace orlisk::shell

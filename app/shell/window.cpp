@@ -5,10 +5,10 @@
 #undef Status
 
 #include <chrono>
-#include <condition_variable>
 #include <cstring>
-#include <mutex>
 
+#include "app/platform/glib_ptr.h"
+#include "app/platform/one_shot.h"
 #include "app/shell/app_core.h"
 #include "app/shell/downloads.h"
 #include "app/shell/web_memory.h"
@@ -53,25 +53,25 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
 // A page's call waiting for its answer: the reply object and the page's
 // script context, both held until the answer is given on the UI thread.
 struct PendingReply {
-  JSCContext* ctx;
-  WebKitScriptMessageReply* reply;
+  GObjectPtr<JSCContext> ctx;
+  GlibPtr<WebKitScriptMessageReply, webkit_script_message_reply_unref> reply;
 
   PendingReply(JSCContext* c, WebKitScriptMessageReply* r)
       : ctx(JSC_CONTEXT(g_object_ref(c))), reply(webkit_script_message_reply_ref(r)) {}
   ~PendingReply() {
     // Off the UI thread only when the loop has ended and the process is
     // going; WebKit objects are then left alone.
-    if (!on_ui_thread()) return;
-    webkit_script_message_reply_unref(reply);
-    g_object_unref(ctx);
+    if (!on_ui_thread()) {
+      (void)reply.release();
+      (void)ctx.release();
+    }
   }
   PendingReply(const PendingReply&) = delete;
   PendingReply& operator=(const PendingReply&) = delete;
 
   void answer(const std::string& json) {
-    JSCValue* value = jsc_value_new_string(ctx, json.c_str());
-    webkit_script_message_reply_return_value(reply, value);
-    g_object_unref(value);
+    GObjectPtr<JSCValue> value(jsc_value_new_string(ctx.get(), json.c_str()));
+    webkit_script_message_reply_return_value(reply.get(), value.get());
   }
 };
 
@@ -141,9 +141,8 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* value,
   auto* rec = static_cast<WindowRec*>(data);
   std::string text;
   if (jsc_value_is_string(value)) {
-    char* s = jsc_value_to_string(value);
-    text = s ? s : "";
-    g_free(s);
+    GCharPtr s(jsc_value_to_string(value));
+    text = s ? s.get() : "";
   }
   dispatch(rec, text, std::make_unique<PendingReply>(jsc_value_get_context(value), reply));
   return TRUE;
@@ -181,8 +180,8 @@ void apply_hints(WindowRec& rec) {
 }
 
 void apply_size(WindowRec& rec, LogicalSize size) {
-  rec.width = static_cast<int>(size.width);
-  rec.height = static_cast<int>(size.height);
+  rec.width = size.width;
+  rec.height = size.height;
   apply_hints(rec);
   gtk_window_resize(GTK_WINDOW(rec.window), rec.width, rec.height);
 }
@@ -205,23 +204,17 @@ Result<T> with_window(const std::shared_ptr<AppCore>& core, const std::string& l
 
 // A value that a GTK callback fills in and a worker waits for.
 template <class T>
-struct Pending {
-  std::mutex mu;
-  std::condition_variable cv;
-  std::optional<Result<T>> value;
-  void set(Result<T> v) {
-    std::lock_guard lock(mu);
-    value = std::move(v);
-    cv.notify_all();
-  }
-  Result<T> wait() {
-    std::unique_lock lock(mu);
-    if (!cv.wait_for(lock, std::chrono::seconds(60), [&] { return value.has_value(); })) {
-      return fail("timed out waiting for the page");
-    }
-    return std::move(*value);
-  }
-};
+using Pending = OneShot<Result<T>>;
+
+// How long a test hook waits for the page.
+constexpr std::chrono::seconds kPageWait{60};
+
+template <class T>
+Result<T> wait_for_page(Pending<T>& pending) {
+  std::optional<Result<T>> value = pending.wait_for(kPageWait);
+  if (!value) return fail("timed out waiting for the page");
+  return std::move(*value);
+}
 
 }  // namespace
 
@@ -232,22 +225,21 @@ Result<Window> AppCore::create_window_on_ui(WindowOptions o) {
   rec->label = o.label;
   rec->resizable = o.resizable;
 
-  WebKitUserContentManager* ucm = webkit_user_content_manager_new();
+  GObjectPtr<WebKitUserContentManager> ucm(webkit_user_content_manager_new());
   std::string script = bridge_script(o.label);
-  WebKitUserScript* user_script = webkit_user_script_new(
+  GlibPtr<WebKitUserScript, webkit_user_script_unref> user_script(webkit_user_script_new(
       script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-  webkit_user_content_manager_add_script(ucm, user_script);
-  webkit_user_script_unref(user_script);
+      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
+  webkit_user_content_manager_add_script(ucm.get(), user_script.get());
   webkit_user_content_manager_register_script_message_handler_with_reply(
-      ucm, std::string(kMessageHandlerName).c_str(), nullptr);
-  g_signal_connect(ucm, "script-message-with-reply-received::orlisk",
+      ucm.get(), std::string(kMessageHandlerName).c_str(), nullptr);
+  g_signal_connect(ucm.get(), "script-message-with-reply-received::orlisk",
                    G_CALLBACK(on_script_message), rec.get());
 
-  WebKitSettings* settings = webkit_settings_new();
-  webkit_settings_set_hardware_acceleration_policy(settings,
+  GObjectPtr<WebKitSettings> settings(webkit_settings_new());
+  webkit_settings_set_hardware_acceleration_policy(settings.get(),
                                                    WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
-  webkit_settings_set_enable_developer_extras(settings, FALSE);
+  webkit_settings_set_enable_developer_extras(settings.get(), FALSE);
   // A view related to an open one runs in that one's web process, so all
   // windows share one (see web_memory.h).
   WebKitWebView* related = nullptr;
@@ -258,17 +250,15 @@ Result<Window> AppCore::create_window_on_ui(WindowOptions o) {
     }
   }
   rec->view = WEBKIT_WEB_VIEW(
-      related ? g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related,
-                             "user-content-manager", ucm, "settings", settings, nullptr)
-              : g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
-                             "user-content-manager", ucm, "settings", settings, nullptr));
-  g_object_unref(settings);
-  g_object_unref(ucm);
+      related ? g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related, "user-content-manager",
+                             ucm.get(), "settings", settings.get(), nullptr)
+              : g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context.get(), "user-content-manager",
+                             ucm.get(), "settings", settings.get(), nullptr));
   g_signal_connect(rec->view, "decide-policy", G_CALLBACK(on_decide_policy), rec.get());
 
   rec->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   GtkWindow* win = GTK_WINDOW(rec->window);
-  gtk_window_set_application(win, gapp);
+  gtk_window_set_application(win, gapp.get());
   gtk_window_set_title(win, o.title.c_str());
   gtk_window_set_decorated(win, o.decorations);
   gtk_window_set_keep_above(win, o.always_on_top);
@@ -284,8 +274,7 @@ Result<Window> AppCore::create_window_on_ui(WindowOptions o) {
     GdkRGBA clear{0, 0, 0, 0};
     webkit_web_view_set_background_color(rec->view, &clear);
   }
-  gtk_window_set_default_size(win, static_cast<int>(o.inner_size.width),
-                              static_cast<int>(o.inner_size.height));
+  gtk_window_set_default_size(win, o.inner_size.width, o.inner_size.height);
   rec->min_size = o.min_inner_size;
   apply_size(*rec, o.inner_size);
   if (o.ignore_cursor_events) apply_input_shape(rec->window, true);
@@ -361,7 +350,7 @@ Status Window::set_min_size(std::optional<LogicalSize> inner) {
   });
 }
 
-Status Window::set_position(PhysicalPosition outer) {
+Status Window::set_position(PhysicalPoint outer) {
   return with_window<void>(app_, label_, [&](WindowRec& r) -> Status {
     int s = scale_of(r);
     gtk_window_move(GTK_WINDOW(r.window), outer.x / s, outer.y / s);
@@ -400,18 +389,18 @@ Status Window::set_visible_area(const std::vector<LogicalRect>& area) {
   });
 }
 
-Result<PhysicalPosition> Window::outer_position() {
-  return with_window<PhysicalPosition>(app_, label_, [](WindowRec& r) -> Result<PhysicalPosition> {
+Result<PhysicalPoint> Window::outer_position() {
+  return with_window<PhysicalPoint>(app_, label_, [](WindowRec& r) -> Result<PhysicalPoint> {
     int s = scale_of(r);
     GdkWindow* gdk = gtk_widget_get_window(r.window);
     if (gdk && gtk_widget_get_realized(r.window)) {
       GdkRectangle frame;
       gdk_window_get_frame_extents(gdk, &frame);
-      return PhysicalPosition{frame.x * s, frame.y * s};
+      return PhysicalPoint{frame.x * s, frame.y * s};
     }
     int x = 0, y = 0;
     gtk_window_get_position(GTK_WINDOW(r.window), &x, &y);
-    return PhysicalPosition{x * s, y * s};
+    return PhysicalPoint{x * s, y * s};
   });
 }
 
@@ -471,20 +460,19 @@ Result<unsigned long> Window::x11_id() {
   });
 }
 
-Result<std::optional<Monitor>> Window::current_monitor() {
-  return with_window<std::optional<Monitor>>(
-      app_, label_, [](WindowRec& r) -> Result<std::optional<Monitor>> {
+Result<std::optional<MonitorGeometry>> Window::current_monitor() {
+  return with_window<std::optional<MonitorGeometry>>(
+      app_, label_, [](WindowRec& r) -> Result<std::optional<MonitorGeometry>> {
         gtk_widget_realize(r.window);
         GdkWindow* gdk = gtk_widget_get_window(r.window);
-        if (!gdk) return std::optional<Monitor>();
+        if (!gdk) return std::optional<MonitorGeometry>();
         GdkMonitor* mon = gdk_display_get_monitor_at_window(gdk_window_get_display(gdk), gdk);
-        if (!mon) return std::optional<Monitor>();
+        if (!mon) return std::optional<MonitorGeometry>();
         GdkRectangle g;
         gdk_monitor_get_geometry(mon, &g);
         int s = gdk_monitor_get_scale_factor(mon);
-        const char* model = gdk_monitor_get_model(mon);
-        return std::optional<Monitor>(Monitor{model ? model : "", {g.x * s, g.y * s},
-                                              {g.width * s, g.height * s}, double(s)});
+        return std::optional<MonitorGeometry>(
+            MonitorGeometry{{g.x * s, g.y * s}, {g.width * s, g.height * s}, double(s)});
       });
 }
 
@@ -504,26 +492,23 @@ Result<std::string> Window::test_eval(std::string body) {
     webkit_web_view_call_async_javascript_function(
         r.view, body.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
         [](GObject* view, GAsyncResult* res, gpointer data) {
-          auto* p = static_cast<std::shared_ptr<Pending<std::string>>*>(data);
-          GError* error = nullptr;
-          JSCValue* value = webkit_web_view_call_async_javascript_function_finish(
-              WEBKIT_WEB_VIEW(view), res, &error);
+          std::unique_ptr<std::shared_ptr<Pending<std::string>>> p(
+              static_cast<std::shared_ptr<Pending<std::string>>*>(data));
+          GErrorSlot error;
+          GObjectPtr<JSCValue> value(webkit_web_view_call_async_javascript_function_finish(
+              WEBKIT_WEB_VIEW(view), res, error.out()));
           if (!value) {
-            (*p)->set(fail(std::string("script failed: ") + (error ? error->message : "?")));
-            if (error) g_error_free(error);
+            (*p)->set(fail("script failed: " + error.message_or("?")));
           } else {
-            char* json = jsc_value_to_json(value, 0);
-            (*p)->set(std::string(json ? json : "null"));
-            g_free(json);
-            g_object_unref(value);
+            GCharPtr json(jsc_value_to_json(value.get(), 0));
+            (*p)->set(std::string(json ? json.get() : "null"));
           }
-          delete p;
         },
         keep);
     return {};
   });
   if (!started) return std::unexpected(started.error());
-  return pending->wait();
+  return wait_for_page(*pending);
 }
 
 Result<Snapshot> Window::test_snapshot() {
@@ -534,13 +519,13 @@ Result<Snapshot> Window::test_snapshot() {
     webkit_web_view_get_snapshot(
         r.view, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
         [](GObject* view, GAsyncResult* res, gpointer data) {
-          auto* p = static_cast<std::shared_ptr<Pending<Snapshot>>*>(data);
-          GError* error = nullptr;
+          std::unique_ptr<std::shared_ptr<Pending<Snapshot>>> p(
+              static_cast<std::shared_ptr<Pending<Snapshot>>*>(data));
+          GErrorSlot error;
           cairo_surface_t* surface =
-              webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(view), res, &error);
+              webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(view), res, error.out());
           if (!surface) {
-            (*p)->set(fail(std::string("snapshot failed: ") + (error ? error->message : "?")));
-            if (error) g_error_free(error);
+            (*p)->set(fail("snapshot failed: " + error.message_or("?")));
           } else {
             cairo_surface_flush(surface);
             Snapshot shot;
@@ -556,13 +541,12 @@ Result<Snapshot> Window::test_snapshot() {
             cairo_surface_destroy(surface);
             (*p)->set(std::move(shot));
           }
-          delete p;
         },
         keep);
     return {};
   });
   if (!started) return std::unexpected(started.error());
-  return pending->wait();
+  return wait_for_page(*pending);
 }
 
 }  // namespace orlisk::shell

@@ -26,37 +26,11 @@
 
 #include "app/shell/json_text.h"
 #include "core/error.h"
+#include "core/geometry.h"
 
 namespace orlisk::shell {
 
 struct AppCore;  // the application's internals (app_core.h)
-
-struct LogicalSize {
-  double width = 0;
-  double height = 0;
-};
-struct PhysicalPosition {
-  int x = 0;
-  int y = 0;
-  bool operator==(const PhysicalPosition&) const = default;
-};
-struct PhysicalSize {
-  int width = 0;
-  int height = 0;
-  bool operator==(const PhysicalSize&) const = default;
-};
-struct LogicalRect {
-  int x = 0;
-  int y = 0;
-  int width = 0;
-  int height = 0;
-};
-struct Monitor {
-  std::string name;
-  PhysicalPosition position;
-  PhysicalSize size;
-  double scale_factor = 1.0;
-};
 
 struct WindowOptions {
   std::string label;                       // unique among open windows
@@ -95,7 +69,7 @@ class Window {
   Status destroy();
   Status set_size(LogicalSize inner);
   Status set_min_size(std::optional<LogicalSize> inner);
-  Status set_position(PhysicalPosition outer);
+  Status set_position(PhysicalPoint outer);
   Status set_always_on_top(bool on);
   Status set_ignore_cursor_events(bool ignore);
   // On a screen without compositing, where see-through parts of a window
@@ -103,7 +77,7 @@ class Window {
   // top left corner); with compositing, all of it. Pointer input is not
   // affected.
   Status set_visible_area(const std::vector<LogicalRect>& area);
-  Result<PhysicalPosition> outer_position();
+  Result<PhysicalPoint> outer_position();
   Result<PhysicalSize> inner_size();
   Result<PhysicalSize> outer_size();
   Result<double> scale_factor();
@@ -113,7 +87,7 @@ class Window {
   // own connection; 0 until the window was first shown.
   Result<unsigned long> x11_id();
   // The monitor the window is on; nothing when it is on none.
-  Result<std::optional<Monitor>> current_monitor();
+  Result<std::optional<MonitorGeometry>> current_monitor();
   // Sends an event to this window only. False when the loop is not running.
   bool emit(std::string_view event, const JsonText& payload);
   bool emit(std::string_view event, const nlohmann::ordered_json& payload);

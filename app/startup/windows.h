@@ -22,8 +22,8 @@ namespace orlisk {
 // What a label's window is made with.
 struct WindowSpec {
   std::string title;
-  shell::LogicalSize inner_size;
-  shell::LogicalSize min_inner_size;
+  LogicalSize inner_size;
+  LogicalSize min_inner_size;
   bool resizable = true;
 };
 

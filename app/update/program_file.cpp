@@ -33,43 +33,26 @@ Error io_error(std::string_view what, const fs::path& path, int err) {
 }  // namespace
 
 Result<UpdateFile> UpdateFile::create(const fs::path& target) {
-  std::string pattern = (target.parent_path() / (hidden_prefix(target) + "XXXXXX")).string();
-  int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-  if (fd < 0) {
-    return fail("cannot write in " + target.parent_path().string() + ": " + system_error_text(errno));
+  auto file = ReplacementFile::create_unique(target.parent_path() /
+                                             (hidden_prefix(target) + "XXXXXX"));
+  if (!file) {
+    return fail("cannot write in " + target.parent_path().string() + ": " +
+                system_error_text(file.error().kind));
   }
-  return UpdateFile(fd, pattern);
-}
-
-UpdateFile::UpdateFile(UpdateFile&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), path_(std::exchange(other.path_, {})) {}
-
-UpdateFile::~UpdateFile() {
-  if (fd_ >= 0) ::close(fd_);
-  if (!path_.empty()) ::unlink(path_.c_str());
+  return UpdateFile(std::move(*file));
 }
 
 Status UpdateFile::write_program(std::string_view bytes) {
-  if (fd_ < 0) return fail(io_error("write", path_, EBADF));
-  if (::ftruncate(fd_, 0) != 0 || ::lseek(fd_, 0, SEEK_SET) != 0) {
-    return fail(io_error("write", path_, errno));
-  }
-  if (int err = write_all(fd_, bytes); err != 0) return fail(io_error("write", path_, err));
-  if (::fchmod(fd_, 0755) != 0) return fail(io_error("chmod", path_, errno));
-  if (::fsync(fd_) != 0) return fail(io_error("sync", path_, errno));
+  if (written_) return fail(io_error("write", path(), EBADF));
+  written_ = true;
+  if (Status s = file_.write(bytes); !s) return s;
+  if (Status s = file_.set_mode(0755); !s) return s;
   // Closed before anything runs it: a file open for writing cannot be
   // executed (ETXTBSY).
-  int rc = ::close(std::exchange(fd_, -1));
-  if (rc != 0) return fail(io_error("close", path_, errno));
-  return {};
+  return file_.close();
 }
 
-Status UpdateFile::install_over(const fs::path& target) {
-  if (::rename(path_.c_str(), target.c_str()) != 0) return fail(io_error("replace", target, errno));
-  path_.clear();
-  sync_directory(target.parent_path());
-  return {};
-}
+Status UpdateFile::install_over(const fs::path& target) { return file_.replace(target); }
 
 Status check_replaceable(const fs::path& target) {
   // The one sure test of the folder: make a file in it (read-only file

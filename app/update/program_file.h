@@ -23,31 +23,31 @@
 #include <vector>
 
 #include "core/error.h"
+#include "core/posix_file.h"
 
 namespace orlisk {
 
-// A hidden file beside the program, removed again when this object goes
-// unless it was installed.
+// A hidden file beside the program (a ReplacementFile, core/posix_file.h),
+// removed again when this object goes unless it was installed.
 class UpdateFile {
  public:
   // Creates it. Fails with "cannot write in <folder>: <reason>".
   static Result<UpdateFile> create(const std::filesystem::path& target);
-  UpdateFile(UpdateFile&& other) noexcept;
+  UpdateFile(UpdateFile&& other) noexcept = default;
   UpdateFile& operator=(UpdateFile&&) = delete;
-  ~UpdateFile();
 
-  const std::filesystem::path& path() const { return path_; }
+  const std::filesystem::path& path() const { return file_.path(); }
 
-  // Writes `bytes` from the start, makes the file executable (0755), syncs
-  // and closes it. Fails naming the step and the file.
+  // Writes `bytes`, makes the file executable (0755), syncs and closes it;
+  // once only. Fails naming the step and the file.
   Status write_program(std::string_view bytes);
   // Renames it over `target` and syncs the folder. Fails naming `target`.
   Status install_over(const std::filesystem::path& target);
 
  private:
-  UpdateFile(int fd, std::filesystem::path path) : fd_(fd), path_(std::move(path)) {}
-  int fd_;
-  std::filesystem::path path_;  // empty once installed
+  explicit UpdateFile(ReplacementFile file) : file_(std::move(file)) {}
+  ReplacementFile file_;
+  bool written_ = false;
 };
 
 // Whether a rename can replace `target`: a file can be made in its folder,

@@ -12,13 +12,12 @@
 int main(int argc, char** argv) {
   orlisk::shell::prepare_gtk_without_gl();
   gtk_init(&argc, &argv);
-  WebKitWebContext* context = orlisk::shell::new_lean_web_context();
-  WebKitSettings* settings = webkit_settings_new();
-  webkit_settings_set_hardware_acceleration_policy(settings,
+  orlisk::GObjectPtr<WebKitWebContext> context = orlisk::shell::new_lean_web_context();
+  orlisk::GObjectPtr<WebKitSettings> settings(webkit_settings_new());
+  webkit_settings_set_hardware_acceleration_policy(settings.get(),
                                                    WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
-  GtkWidget* view = GTK_WIDGET(
-      g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "settings", settings, nullptr));
-  g_object_unref(settings);
+  GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context.get(),
+                                            "settings", settings.get(), nullptr));
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(window), "Bare web view");
   gtk_window_set_default_size(GTK_WINDOW(window), 220, 78);
@@ -28,6 +27,5 @@ int main(int argc, char** argv) {
                             "about:blank");
   gtk_widget_show_all(window);
   gtk_main();
-  g_object_unref(context);
   return 0;
 }

@@ -2,6 +2,7 @@
 
 #include <gtk/gtk.h>
 
+#include "app/platform/glib_ptr.h"
 #include "app/platform/ui_thread.h"
 
 namespace orlisk::test {
@@ -9,13 +10,12 @@ namespace {
 
 GtkWidget* find_dialog() {
   GtkWidget* found = nullptr;
-  GList* tops = gtk_window_list_toplevels();
-  for (GList* l = tops; l; l = l->next) {
+  GlibPtr<GList, g_list_free> tops(gtk_window_list_toplevels());
+  for (GList* l = tops.get(); l; l = l->next) {
     if (GTK_IS_MESSAGE_DIALOG(l->data) && gtk_widget_get_visible(GTK_WIDGET(l->data))) {
       found = GTK_WIDGET(l->data);
     }
   }
-  g_list_free(tops);
   return found;
 }
 
@@ -30,18 +30,17 @@ std::optional<ShownDialog> shown_dialog() {
     gchar* text = nullptr;
     gboolean markup = FALSE;
     g_object_get(d, "text", &text, "use-markup", &markup, nullptr);
+    GCharPtr owned(text);
     s.text = text ? text : "";
-    g_free(text);
     s.markup = markup;
     s.grabs_input = gtk_window_get_modal(GTK_WINDOW(d)) || gtk_grab_get_current() != nullptr;
     G_GNUC_BEGIN_IGNORE_DEPRECATIONS
     GtkWidget* area = gtk_dialog_get_action_area(GTK_DIALOG(d));
     G_GNUC_END_IGNORE_DEPRECATIONS
-    GList* kids = gtk_container_get_children(GTK_CONTAINER(area));
-    for (GList* l = kids; l; l = l->next) {
+    GlibPtr<GList, g_list_free> kids(gtk_container_get_children(GTK_CONTAINER(area)));
+    for (GList* l = kids.get(); l; l = l->next) {
       if (GTK_IS_BUTTON(l->data)) s.buttons.emplace_back(gtk_button_get_label(GTK_BUTTON(l->data)));
     }
-    g_list_free(kids);
     return s;
   });
   return r ? *r : std::nullopt;

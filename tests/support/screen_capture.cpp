@@ -7,6 +7,7 @@
 #include <memory>
 #include <sstream>
 
+#include "app/platform/glib_ptr.h"
 #include "support/command.h"
 
 namespace orlisk::test {
@@ -26,14 +27,11 @@ bool ScreenImage::save_png(const std::filesystem::path& file) const {
   std::vector<std::uint8_t> rgb;
   rgb.reserve(pixels.size() * 3);
   for (const Rgb& p : pixels) rgb.insert(rgb.end(), {p.r, p.g, p.b});
-  GdkPixbuf* pb = gdk_pixbuf_new_from_data(rgb.data(), GDK_COLORSPACE_RGB, FALSE, 8, width, height,
-                                           width * 3, nullptr, nullptr);
+  GObjectPtr<GdkPixbuf> pb(gdk_pixbuf_new_from_data(rgb.data(), GDK_COLORSPACE_RGB, FALSE, 8, width,
+                                                    height, width * 3, nullptr, nullptr));
   if (!pb) return false;
-  GError* error = nullptr;
-  bool ok = gdk_pixbuf_save(pb, file.c_str(), "png", &error, nullptr);
-  if (error) g_error_free(error);
-  g_object_unref(pb);
-  return ok;
+  GErrorSlot error;
+  return gdk_pixbuf_save(pb.get(), file.c_str(), "png", error.out(), nullptr);
 }
 
 std::optional<ScreenImage> capture_screen(int x, int y, int width, int height) {

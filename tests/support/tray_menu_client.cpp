@@ -9,39 +9,32 @@ const char* kMenuPath = "/org/ayatana/NotificationItem/orlisk_main/Menu";
 
 }  // namespace
 
-TrayMenu::TrayMenu() { bus_ = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr); }
+using Variant = GlibPtr<GVariant, g_variant_unref>;
 
-TrayMenu::~TrayMenu() {
-  if (bus_) g_object_unref(bus_);
-}
+TrayMenu::TrayMenu() : bus_(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr)) {}
 
 std::map<std::string, int> TrayMenu::items() {
   std::map<std::string, int> out;
   if (!bus_) return out;
-  GVariant* r = g_dbus_connection_call_sync(
-      bus_, "com.orlisk.app", kMenuPath, "com.canonical.dbusmenu", "GetLayout",
+  Variant r(g_dbus_connection_call_sync(
+      bus_.get(), "com.orlisk.app", kMenuPath, "com.canonical.dbusmenu", "GetLayout",
       g_variant_new("(ii@as)", 0, -1, g_variant_new_strv(nullptr, 0)), nullptr,
-      G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
+      G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr));
   if (!r) return out;
   guint revision;
-  GVariant* layout;
-  g_variant_get(r, "(u@(ia{sv}av))", &revision, &layout);
-  GVariant* children = g_variant_get_child_value(layout, 2);
-  for (gsize i = 0; i < g_variant_n_children(children); ++i) {
-    GVariant* boxed = g_variant_get_child_value(children, i);
-    GVariant* child = g_variant_get_variant(boxed);
+  GVariant* layout_out;
+  g_variant_get(r.get(), "(u@(ia{sv}av))", &revision, &layout_out);
+  Variant layout(layout_out);
+  Variant children(g_variant_get_child_value(layout.get(), 2));
+  for (gsize i = 0; i < g_variant_n_children(children.get()); ++i) {
+    Variant boxed(g_variant_get_child_value(children.get(), i));
+    Variant child(g_variant_get_variant(boxed.get()));
     gint32 id;
-    g_variant_get_child(child, 0, "i", &id);
-    GVariant* props = g_variant_get_child_value(child, 1);
+    g_variant_get_child(child.get(), 0, "i", &id);
+    Variant props(g_variant_get_child_value(child.get(), 1));
     const char* label = nullptr;
-    if (g_variant_lookup(props, "label", "&s", &label)) out[label] = id;
-    g_variant_unref(props);
-    g_variant_unref(child);
-    g_variant_unref(boxed);
+    if (g_variant_lookup(props.get(), "label", "&s", &label)) out[label] = id;
   }
-  g_variant_unref(children);
-  g_variant_unref(layout);
-  g_variant_unref(r);
   return out;
 }
 
@@ -49,13 +42,11 @@ bool TrayMenu::click(const std::string& label) {
   auto all = items();
   auto it = all.find(label);
   if (it == all.end()) return false;
-  GVariant* r = g_dbus_connection_call_sync(
-      bus_, "com.orlisk.app", kMenuPath, "com.canonical.dbusmenu", "Event",
+  Variant r(g_dbus_connection_call_sync(
+      bus_.get(), "com.orlisk.app", kMenuPath, "com.canonical.dbusmenu", "Event",
       g_variant_new("(isvu)", it->second, "clicked", g_variant_new_int32(0), 0u), nullptr,
-      G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
-  if (!r) return false;
-  g_variant_unref(r);
-  return true;
+      G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr));
+  return r != nullptr;
 }
 
 }  // namespace orlisk::test

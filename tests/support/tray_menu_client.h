@@ -8,17 +8,18 @@
 // Thread rule: one thread at a time; calls block (up to 5 s each).
 #pragma once
 
+#include <gio/gio.h>
+
 #include <map>
 #include <string>
 
-typedef struct _GDBusConnection GDBusConnection;
+#include "app/platform/glib_ptr.h"
 
 namespace orlisk::test {
 
 class TrayMenu {
  public:
   TrayMenu();  // connects to the session bus
-  ~TrayMenu();
   TrayMenu(const TrayMenu&) = delete;
   TrayMenu& operator=(const TrayMenu&) = delete;
 
@@ -29,7 +30,7 @@ class TrayMenu {
   bool click(const std::string& label);
 
  private:
-  GDBusConnection* bus_ = nullptr;
+  GObjectPtr<GDBusConnection> bus_;  // none without a session bus
 };
 
 }  // namespace orlisk::test

@@ -1,12 +1,12 @@
 #include "app/stt/cloud/cloud_stt.h"
 
-#include <thread>
 #include <vector>
 
 #include "app/log/log.h"
 #include "app/stt/cloud/cloud_answers.h"
 #include "app/stt/cloud/cloud_error.h"
 #include "app/stt/cloud/cloud_form.h"
+#include "app/stt/cloud/cloud_retry.h"
 #include "core/transcript_filter.h"
 #include "core/unicode.h"
 
@@ -15,7 +15,6 @@ namespace {
 
 constexpr std::string_view kTarget = "orlisk_lib::stt::cloud";
 constexpr std::string_view kPath = "/v1/audio/transcriptions";
-constexpr int kAttempts = 3;
 
 // User-visible texts of this module.
 constexpr std::string_view kFormFailed = "failed to build multipart audio part";
@@ -56,14 +55,6 @@ bool CloudStt::has_personal_credentials() const {
   return orlisk::has_personal_credentials(base_url(), options_.token);
 }
 
-void CloudStt::sleep(std::chrono::milliseconds d) const {
-  if (options_.test_sleep) {
-    options_.test_sleep(d);
-  } else {
-    std::this_thread::sleep_for(d);
-  }
-}
-
 Result<Transcript> CloudStt::transcribe_cloud(std::span<const std::int16_t> samples) const {
   if (samples.empty()) return Transcript{{}, std::nullopt, TranscriptSource::Cloud};
   auto wav = encode_wav(samples);
@@ -86,15 +77,11 @@ Result<Transcript> CloudStt::transcribe_cloud(std::span<const std::int16_t> samp
   for (int attempt_no = 0;; ++attempt_no) {
     auto r = attempt(*creds, *wav, model, lang, prompt);
     if (r) return r;
-    auto kind = cloud_error_kind(r.error());
-    const bool more = attempt_no + 1 < kAttempts;
-    if (more && kind == CloudError::UploadRejected) {
-      log::warn(kTarget, "cloud rejected audio upload; retrying", {log::num("attempt", attempt_no)});
-      sleep(std::chrono::milliseconds(200 * (attempt_no + 1)));
-      continue;
-    }
-    if (more && kind == CloudError::TooManyConcurrent) {
-      sleep(std::chrono::milliseconds(150 * (attempt_no + 1)));
+    if (auto step = cloud_retry_step(r.error(), attempt_no, RetryUploads::kYes)) {
+      if (step->kind == CloudError::UploadRejected) {
+        log::warn(kTarget, "cloud rejected audio upload; retrying", {log::num("attempt", attempt_no)});
+      }
+      wait_before_retry(options_.test_sleep, step->wait);
       continue;
     }
     // The whole chain: "cloud STT HTTP request failed" alone hides why.

@@ -5,9 +5,9 @@
 // the parts "file" (audio.wav, audio/wav), "model", then "language" and
 // "prompt" when there are any; header "Authorization: Bearer <token>". A
 // 2xx answer is {"text": "..."} (other members ignored). A refusal is
-// sorted by classify_cloud_error; an upload refusal is retried after 200
-// and 400 ms, a concurrency refusal after 150 and 300 ms (three attempts
-// at most), everything else is returned at once.
+// sorted by classify_cloud_error; an upload refusal and a concurrency
+// refusal are retried as cloud_retry.h says, everything else is returned at
+// once.
 //
 //   auto cloud = std::make_shared<CloudStt>(LanguageHint::Ru, base, "whisper-1");
 //   cloud->set_cloud_prompt("Kubernetes, gRPC");
@@ -28,6 +28,7 @@
 #include <string>
 
 #include "app/net/http_post.h"
+#include "app/stt/cloud/cloud_retry.h"
 #include "app/stt/cloud/personal_token.h"
 #include "app/stt/transcript.h"
 #include "core/config.h"
@@ -44,8 +45,9 @@ struct CloudOptions {
   TokenSource token;                         // where the personal token is looked up
   std::chrono::milliseconds timeout{60000};  // per request, the whole exchange
   std::size_t max_answer_bytes = kCloudAnswerCap;  // per answer, after decoding
-  // Waits between attempts; tests record them instead of sleeping.
-  std::function<void(std::chrono::milliseconds)> test_sleep;
+  // Waits between attempts (cloud_retry.h); tests record them instead of
+  // sleeping.
+  RetrySleep test_sleep;
 };
 
 class CloudStt {
@@ -78,7 +80,6 @@ class CloudStt {
   Result<Transcript> attempt(const Credentials& creds, const std::string& wav,
                              const std::string& model, const std::optional<std::string>& lang,
                              const std::optional<std::string>& prompt) const;
-  void sleep(std::chrono::milliseconds d) const;
 
   // Constant after construction.
   const LanguageHint language_;

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/platform/glib_ptr.h"
 #include "support/env_var.h"
 #include "support/temp_dir.h"
 
@@ -70,19 +71,19 @@ TEST(Autostart, GioStartsTheProgramBehindAPathWithASpace) {
   }
   fs::permissions(exe, fs::perms::owner_all);
   ASSERT_TRUE(enable_autostart({.name = "Orlisk", .exe = exe.string()}));
-  GDesktopAppInfo* info = g_desktop_app_info_new_from_filename(autostart_file("Orlisk").c_str());
+  GObjectPtr<GDesktopAppInfo> info(
+      g_desktop_app_info_new_from_filename(autostart_file("Orlisk").c_str()));
   ASSERT_NE(info, nullptr);
-  GError* error = nullptr;
+  GErrorSlot error;
   GPid pid = 0;
   ASSERT_TRUE(g_desktop_app_info_launch_uris_as_manager(
-      info, nullptr, nullptr, G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr,
+      info.get(), nullptr, nullptr, G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr,
       [](GDesktopAppInfo*, GPid p, gpointer data) { *static_cast<GPid*>(data) = p; }, &pid,
-      &error))
-      << (error ? error->message : "");
+      error.out()))
+      << error.message_or("");
   ASSERT_GT(pid, 0);
   int status = 0;
   waitpid(pid, &status, 0);
-  g_object_unref(info);
   std::ifstream in(marker);
   std::string line;
   std::getline(in, line);

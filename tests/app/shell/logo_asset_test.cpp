@@ -5,6 +5,7 @@
 
 #include <utility>
 
+#include "app/platform/glib_ptr.h"
 #include "app/shell/assets.h"
 
 namespace orlisk::shell {
@@ -15,18 +16,17 @@ namespace {
 std::pair<int, int> png_size(const char* path) {
   std::optional<std::string> bytes = asset_bytes(path);
   if (!bytes) return {0, 0};
-  GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
+  GObjectPtr<GdkPixbufLoader> loader(gdk_pixbuf_loader_new_with_type("png", nullptr));
   std::pair<int, int> size{0, 0};
-  if (gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(bytes->data()), bytes->size(),
-                              nullptr) &&
-      gdk_pixbuf_loader_close(loader, nullptr)) {
-    if (GdkPixbuf* pb = gdk_pixbuf_loader_get_pixbuf(loader)) {
+  if (gdk_pixbuf_loader_write(loader.get(), reinterpret_cast<const guchar*>(bytes->data()),
+                              bytes->size(), nullptr) &&
+      gdk_pixbuf_loader_close(loader.get(), nullptr)) {
+    if (GdkPixbuf* pb = gdk_pixbuf_loader_get_pixbuf(loader.get())) {
       size = {gdk_pixbuf_get_width(pb), gdk_pixbuf_get_height(pb)};
     }
   } else {
-    gdk_pixbuf_loader_close(loader, nullptr);
+    gdk_pixbuf_loader_close(loader.get(), nullptr);
   }
-  g_object_unref(loader);
   return size;
 }
 

@@ -395,11 +395,11 @@ TEST(Webview, WindowGeometryInPhysicalPixels) {
                                         .ignore_cursor_events = true});
     ASSERT_TRUE(w.has_value());
     EXPECT_EQ(w->is_visible(), false);
-    Result<std::optional<Monitor>> mon = w->current_monitor();
+    Result<std::optional<MonitorGeometry>> mon = w->current_monitor();
     ASSERT_TRUE(mon && *mon);
     EXPECT_EQ((*mon)->size, (PhysicalSize{1280, 800}));
-    EXPECT_EQ((*mon)->position, (PhysicalPosition{0, 0}));
-    EXPECT_EQ((*mon)->scale_factor, 1.0);
+    EXPECT_EQ((*mon)->position, (PhysicalPoint{0, 0}));
+    EXPECT_EQ((*mon)->scale, 1.0);
     ASSERT_TRUE(w->set_size({250, 56}));
     ASSERT_TRUE(w->set_position({515, 701}));
     ASSERT_TRUE(w->show());
@@ -407,12 +407,12 @@ TEST(Webview, WindowGeometryInPhysicalPixels) {
     ASSERT_TRUE(wait_until([&] { return w->outer_size() == PhysicalSize{250, 56}; }))
         << w->outer_size()->width << "x" << w->outer_size()->height << " inner "
         << w->inner_size()->width << "x" << w->inner_size()->height;
-    ASSERT_TRUE(wait_until([&] { return w->outer_position() == PhysicalPosition{515, 701}; }));
+    ASSERT_TRUE(wait_until([&] { return w->outer_position() == PhysicalPoint{515, 701}; }));
     // Growing and shrinking while mapped, as the overlay does for each state
     // (a shrink of a mapped window was once clamped to the old height).
     for (PhysicalSize size : {PhysicalSize{220, 78}, PhysicalSize{200, 56}, PhysicalSize{250, 56}}) {
       SCOPED_TRACE(size.width);
-      ASSERT_TRUE(w->set_size({double(size.width), double(size.height)}));
+      ASSERT_TRUE(w->set_size({size.width, size.height}));
       EXPECT_TRUE(wait_until([&] { return w->inner_size() == size && w->outer_size() == size; }));
     }
     ASSERT_TRUE(wait_for_page(*w));

@@ -172,7 +172,7 @@ TEST(UiPages, OverlayDrawsEveryState) {
       if (c.state == OverlayState::Recording) overlay->emit_overlay_level(c.level);
       LogicalSize size = overlay_logical_size(c.state);
       EXPECT_TRUE(wait_until([&] {
-        return w->inner_size() == shell::PhysicalSize{size.width, size.height};
+        return w->inner_size() == PhysicalSize{size.width, size.height};
       }));
       // The pill has grown into its shape and every transition has ended.
       std::string pill = "const r = document.querySelector('.indicator__body').getBoundingClientRect();"
