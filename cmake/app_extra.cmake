@@ -29,8 +29,4 @@ add_custom_command(
   DEPENDS orlisk_embed_assets ${ORLISK_UI_FILES} ${ORLISK_FONT_FILES}
   COMMENT "Embedding the pages of ui/"
   VERBATIM)
-# A target of its own, so a program that reads the pages without the whole
-# app library (the bridge's fuzz target) can wait for the file too.
-add_custom_target(orlisk_embedded_assets DEPENDS ${ORLISK_EMBEDDED_ASSETS_CPP})
-add_dependencies(orlisk_app orlisk_embedded_assets)
 target_sources(orlisk_app PRIVATE ${ORLISK_EMBEDDED_ASSETS_CPP})

@@ -20,7 +20,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/commands/command_args.h"
-#include "app/commands/command_signatures.h"
+#include "app/commands/command_table.h"
 #include "app/shell/app.h"
 #include "app/shell/bridge.h"
 #include "app/startup/permissions.h"
@@ -48,7 +48,7 @@ std::size_t depth_of(const nlohmann::json& root) {
 }
 
 // Reads sig's arguments from the call as if the call had named sig.
-void read_arguments(const CommandSignature& sig, shell::CommandCall call) {
+void read_arguments(const CommandEntry& sig, shell::CommandCall call) {
   call.name = std::string(sig.name);
   ArgReader reader(call);
   for (const ArgSpec& arg : sig.args) {
@@ -93,6 +93,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const shell::CommandCall copy = call;  // the lanes once copied it
   // Every command as if it had been named: the readers see every argument
   // value the fuzzer finds.
-  for (const CommandSignature& sig : command_signatures()) read_arguments(sig, copy);
+  for (const CommandEntry& sig : command_table()) read_arguments(sig, copy);
   return 0;
 }

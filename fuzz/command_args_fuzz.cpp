@@ -10,11 +10,11 @@
 #include <nlohmann/json.hpp>
 
 #include "app/commands/command_args.h"
-#include "app/commands/command_signatures.h"
+#include "app/commands/command_table.h"
 
 namespace {
 
-void read_all(const orlisk::CommandSignature& sig, const nlohmann::json& args) {
+void read_all(const orlisk::CommandEntry& sig, const nlohmann::json& args) {
   orlisk::ArgReader reader(std::string(sig.name), args);
   std::string first_error;
   for (const orlisk::ArgSpec& arg : sig.args) {
@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string_view text(reinterpret_cast<const char*>(data), size);
   nlohmann::json args = nlohmann::json::parse(text, nullptr, false);
   if (args.is_discarded()) return 0;
-  for (const orlisk::CommandSignature& sig : orlisk::command_signatures()) {
+  for (const orlisk::CommandEntry& sig : orlisk::command_table()) {
     // The input as the whole argument object, and as the value of every key.
     read_all(sig, args);
     nlohmann::json wrapped = nlohmann::json::object();

@@ -124,4 +124,17 @@ BackupData ArgReader::backup(std::string_view key) {
   });
 }
 
+void read_argument(ArgReader& reader, const ArgSpec& arg) {
+  switch (arg.type) {
+    case ArgType::kText: (void)reader.text(arg.key); break;
+    case ArgType::kOptionalText: (void)reader.optional_text(arg.key); break;
+    case ArgType::kBoolean: (void)reader.boolean(arg.key); break;
+    case ArgType::kModelSize: (void)reader.size(arg.key); break;
+    case ArgType::kPatch: (void)reader.patch(arg.key); break;
+    case ArgType::kProfile: (void)reader.profile(arg.key); break;
+    case ArgType::kReplacements: (void)reader.items(arg.key); break;
+    case ArgType::kBackup: (void)reader.backup(arg.key); break;
+  }
+}
+
 }  // namespace orlisk

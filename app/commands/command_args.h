@@ -30,9 +30,15 @@
 // and a list of Replacement records. Null is refused for every type but the
 // optional text.
 //
+// Each row of the command table (command_table.h) declares its arguments
+// as ArgSpecs, key and type in reading order, and its reader reads exactly
+// those; read_argument reads one by its spec (the fuzz targets feed every
+// command's arguments through it).
+//
 // Thread rule: one reader per call, on the thread that runs the body.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -51,6 +57,23 @@ namespace orlisk {
 namespace shell {
 struct CommandCall;
 }
+
+enum class ArgType : std::uint8_t {
+  kText,
+  kOptionalText,
+  kBoolean,
+  kModelSize,
+  kPatch,
+  kProfile,
+  kReplacements,
+  kBackup,
+};
+
+// One argument of a command: its key in the page's JSON object and its type.
+struct ArgSpec {
+  std::string_view key;
+  ArgType type;
+};
 
 class ArgReader {
  public:
@@ -92,6 +115,10 @@ class ArgReader {
   std::optional<std::string> refused_;  // why the bridge did not read the arguments
   std::optional<std::string> error_;
 };
+
+// Reads one argument of the given spec and drops the value (the fuzz
+// targets and tests). Failures land in the reader.
+void read_argument(ArgReader& reader, const ArgSpec& arg);
 
 // The argument error text for key of command with the given reason.
 std::string argument_error_text(std::string_view command, std::string_view key,

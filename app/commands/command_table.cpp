@@ -1,6 +1,9 @@
 #include "app/commands/command_table.h"
 
 #include <algorithm>
+#include <array>
+#include <tuple>
+#include <utility>
 
 #include "app/commands/cloud_commands.h"
 #include "app/commands/hotkey_capture.h"
@@ -18,121 +21,98 @@ CommandResult arg_error(const ArgReader& args) { return std::unexpected(*args.er
 
 namespace {
 
-// Rows in the order of the application's command list (permissions.h).
-// Each reads its arguments in the table's order, then runs its body.
+using enum ArgType;
+
+// One argument of a row, named once: the row's reader reads it under this
+// key and the row's ArgSpecs list it.
+struct Arg {
+  char key[24] = {};
+  ArgType type = kText;
+
+  consteval Arg(std::string_view k, ArgType t) : type(t) {
+    if (k.size() >= sizeof key) throw "argument key too long";  // stops the build
+    for (std::size_t i = 0; i < k.size(); ++i) key[i] = k[i];
+  }
+};
+
+// The value of an argument of type T, as the body takes it.
+template <ArgType T>
+auto read_arg(ArgReader& reader, std::string_view key) {
+  if constexpr (T == kText) return reader.text(key);
+  else if constexpr (T == kOptionalText) return reader.optional_text(key);
+  else if constexpr (T == kBoolean) return reader.boolean(key);
+  else if constexpr (T == kModelSize) return reader.size(key);
+  else if constexpr (T == kPatch) return reader.patch(key);
+  else if constexpr (T == kProfile) return reader.profile(key);
+  else if constexpr (T == kReplacements) return reader.items(key);
+  else return reader.backup(key);
+}
+
+template <Arg... A>
+inline constexpr std::array<ArgSpec, sizeof...(A)> kArgSpecs{
+    ArgSpec{std::string_view(A.key), A.type}...};
+
+// Reads the arguments in the row's order (a braced list is evaluated left to
+// right), answers the first argument error, else runs the body.
+template <auto Body, Arg... A>
+CommandResult run_row(Program& program, ArgReader& reader) {
+  std::tuple values{read_arg<A.type>(reader, std::string_view(A.key))...};
+  if (!reader) return arg_error(reader);
+  return std::apply([&](auto&... v) { return Body(program, std::move(v)...); }, values);
+}
+
+template <auto Body, Arg... A>
+constexpr CommandEntry row(std::string_view name, Where where, bool large_arguments = false) {
+  return {name, where, kArgSpecs<A...>, &run_row<Body, A...>, large_arguments};
+}
+
+// Bodies in the rows' form.
+CommandResult status_for_size(Program&, SttModelSize size) { return model_status_for(size); }
+CommandResult hotkey_capture(Program& s, bool active) {
+  set_hotkey_capture(*s.state, active);
+  return nullptr;
+}
+
+// The imports: a page may send megabytes, which the heap would otherwise
+// keep (CommandEntry::large_arguments).
+constexpr bool kLarge = true;
+
 constexpr CommandEntry kCommands[] = {
-    {"get_app_state", kOrdered, [](Program& s, ArgReader&) { return get_app_state(s); }},
-    {"get_settings", kOrdered, [](Program& s, ArgReader&) { return get_settings(s); }},
-    {"save_settings", kOrdered,
-     [](Program& s, ArgReader& a) -> CommandResult {
-       ConfigPatch patch = a.patch("patch");
-       if (!a) return arg_error(a);
-       return save_settings(s, patch);
-     }},
+    row<get_app_state>("get_app_state", kOrdered),
+    row<get_settings>("get_settings", kOrdered),
+    row<save_settings, Arg{"patch", kPatch}>("save_settings", kOrdered),
     // Hashing a model file takes seconds the first time and locks nothing.
-    {"model_status_for", kOwn,
-     [](Program&, ArgReader& a) -> CommandResult {
-       SttModelSize size = a.size("size");
-       if (!a) return arg_error(a);
-       return model_status_for(size);
-     }},
-    {"list_replacements", kOrdered, [](Program& s, ArgReader&) { return list_replacements(s); }},
-    {"upsert_replacement", kOrdered,
-     [](Program& s, ArgReader& a) -> CommandResult {
-       std::optional<std::string> id = a.optional_text("id");
-       std::string heard = a.text("heard");
-       std::string replacement = a.text("replacement");
-       if (!a) return arg_error(a);
-       return upsert_replacement(s, id, heard, replacement);
-     }},
-    {"delete_replacement", kOrdered,
-     [](Program& s, ArgReader& a) -> CommandResult {
-       std::string id = a.text("id");
-       if (!a) return arg_error(a);
-       return delete_replacement(s, id);
-     }},
-    {"import_replacements", kOrdered,
-     [](Program& s, ArgReader& a) -> CommandResult {
-       std::vector<Replacement> items = a.items("items");
-       if (!a) return arg_error(a);
-       return import_replacements(s, items);
-     },
-     true},
-    {"list_profiles", kOrdered, [](Program& s, ArgReader&) { return list_profiles(s); }},
-    {"upsert_profile", kOrdered,
-     [](Program& s, ArgReader& a) -> CommandResult {
-       AppProfile profile = a.profile("profile");
-       if (!a) return arg_error(a);
-       return upsert_profile(s, std::move(profile));
-     }},
-    {"delete_profile", kOrdered,
-     [](Program& s, ArgReader& a) -> CommandResult {
-       std::string id = a.text("id");
-       if (!a) return arg_error(a);
-       return delete_profile(s, id);
-     }},
-    {"get_cloud_status", kOrdered, [](Program& s, ArgReader&) { return get_cloud_status(s); }},
-    {"set_cloud_credentials", kOrdered,
-     [](Program& s, ArgReader& a) -> CommandResult {
-       std::string url = a.text("url");
-       std::string model = a.text("model");
-       std::optional<std::string> token = a.optional_text("token");
-       if (!a) return arg_error(a);
-       return set_cloud_credentials(s, url, model, token);
-     }},
-    {"clear_cloud_token", kOrdered, [](Program& s, ArgReader&) { return clear_cloud_token(s); }},
-    {"open_url", kOrdered,
-     [](Program& s, ArgReader& a) -> CommandResult {
-       std::string url = a.text("url");
-       if (!a) return arg_error(a);
-       return open_url(s, url);
-     }},
-    {"set_paused", kOrdered,
-     [](Program& s, ArgReader& a) -> CommandResult {
-       bool paused = a.boolean("paused");
-       if (!a) return arg_error(a);
-       return set_paused(s, paused);
-     }},
-    {"get_onboarding_status", kOrdered,
-     [](Program& s, ArgReader&) { return get_onboarding_status(s); }},
-    {"complete_onboarding", kOrdered, [](Program& s, ArgReader&) { return complete_onboarding(s); }},
+    row<status_for_size, Arg{"size", kModelSize}>("model_status_for", kOwn),
+    row<list_replacements>("list_replacements", kOrdered),
+    row<upsert_replacement, Arg{"id", kOptionalText}, Arg{"heard", kText},
+        Arg{"replacement", kText}>("upsert_replacement", kOrdered),
+    row<delete_replacement, Arg{"id", kText}>("delete_replacement", kOrdered),
+    row<import_replacements, Arg{"items", kReplacements}>("import_replacements", kOrdered, kLarge),
+    row<list_profiles>("list_profiles", kOrdered),
+    row<upsert_profile, Arg{"profile", kProfile}>("upsert_profile", kOrdered),
+    row<delete_profile, Arg{"id", kText}>("delete_profile", kOrdered),
+    row<get_cloud_status>("get_cloud_status", kOrdered),
+    row<set_cloud_credentials, Arg{"url", kText}, Arg{"model", kText},
+        Arg{"token", kOptionalText}>("set_cloud_credentials", kOrdered),
+    row<clear_cloud_token>("clear_cloud_token", kOrdered),
+    row<open_url, Arg{"url", kText}>("open_url", kOrdered),
+    row<set_paused, Arg{"paused", kBoolean}>("set_paused", kOrdered),
+    row<get_onboarding_status>("get_onboarding_status", kOrdered),
+    row<complete_onboarding>("complete_onboarding", kOrdered),
     // The three onboarding bodies check a model file (hashing it the first
     // time) before they answer.
-    {"get_model_status", kOwn, [](Program& s, ArgReader&) { return get_model_status(s); }},
-    {"start_model_download", kOwn, [](Program& s, ArgReader&) { return start_model_download(s); }},
-    {"start_onboarding_test", kOwn, [](Program& s, ArgReader&) { return start_onboarding_test(s); }},
-    {"list_history", kOrdered, [](Program& s, ArgReader&) { return list_history(s); }},
-    {"clear_history", kOrdered, [](Program& s, ArgReader&) { return clear_history(s); }},
-    {"list_snippets", kOrdered, [](Program& s, ArgReader&) { return list_snippets(s); }},
-    {"upsert_snippet", kOrdered,
-     [](Program& s, ArgReader& a) -> CommandResult {
-       std::string name = a.text("name");
-       std::string body = a.text("body");
-       if (!a) return arg_error(a);
-       return upsert_snippet(s, name, body);
-     }},
-    {"delete_snippet", kOrdered,
-     [](Program& s, ArgReader& a) -> CommandResult {
-       std::string id = a.text("id");
-       if (!a) return arg_error(a);
-       return delete_snippet(s, id);
-     }},
-    {"export_backup", kOrdered, [](Program& s, ArgReader&) { return export_backup(s); }},
-    {"import_backup", kOrdered,
-     [](Program& s, ArgReader& a) -> CommandResult {
-       BackupData backup = a.backup("backup");
-       if (!a) return arg_error(a);
-       return import_backup(s, backup);
-     },
-     true},
+    row<get_model_status>("get_model_status", kOwn),
+    row<start_model_download>("start_model_download", kOwn),
+    row<start_onboarding_test>("start_onboarding_test", kOwn),
+    row<list_history>("list_history", kOrdered),
+    row<clear_history>("clear_history", kOrdered),
+    row<list_snippets>("list_snippets", kOrdered),
+    row<upsert_snippet, Arg{"name", kText}, Arg{"body", kText}>("upsert_snippet", kOrdered),
+    row<delete_snippet, Arg{"id", kText}>("delete_snippet", kOrdered),
+    row<export_backup>("export_backup", kOrdered),
+    row<import_backup, Arg{"backup", kBackup}>("import_backup", kOrdered, kLarge),
     // The settings page holds the global hotkey back while it captures one.
-    {"set_hotkey_capture", kOrdered,
-     [](Program& s, ArgReader& a) -> CommandResult {
-       bool active = a.boolean("active");
-       if (!a) return arg_error(a);
-       set_hotkey_capture(*s.state, active);
-       return nullptr;
-     }},
+    row<hotkey_capture, Arg{"active", kBoolean}>("set_hotkey_capture", kOrdered),
 };
 
 const CommandEntry* find_entry(std::string_view name) {

@@ -1,6 +1,9 @@
-// The command handler: the pages' 29 commands by name, their arguments read
-// from the call's JSON object, their bodies run off the UI thread and their
-// replies sent back to the calling page.
+// The command handler and the one list of the pages' commands: each row of
+// the table holds a command's name, the lane its body runs on, the
+// arguments it reads (key and type, in reading order) and its body. The
+// access list and app_command_names() (app/startup/permissions.h), the fuzz
+// targets and the page tests' stand-in bridge (a list the build writes from
+// this table) all take the commands from here.
 //
 // dispatch_command answers every call whose name is in the table (byte for
 // byte: no case folding, no trimming) and returns true; for any other name
@@ -23,18 +26,15 @@
 // A body that starts longer work (a download, the microphone test) starts
 // its own thread and returns at once.
 //
-// Adding a body: write it as a function of the shared parts and its typed
-// arguments returning shell::CommandResult (JSON text or the error text the
-// page shows unchanged), and give its row in kCommands (command_table.cpp)
-// a small reader that reads the arguments in the table's order:
+// Adding a command: write its body as a function of the shared parts and
+// its typed arguments returning shell::CommandResult (JSON text or the error
+// text the page shows unchanged), and give it a row in kCommands
+// (command_table.cpp) that names its arguments once; the row's reader reads
+// them in that order, answers the first argument error, and calls the body
+// with the values:
 //
-//   {"upsert_replacement", kOrdered, [](Program& s, ArgReader& a) -> CommandResult {
-//      auto id = a.optional_text("id");
-//      auto heard = a.text("heard");
-//      auto replacement = a.text("replacement");
-//      if (!a) return arg_error(a);
-//      return upsert_replacement(s, id, heard, replacement);
-//    }},
+//   row<upsert_replacement, Arg{"id", kOptionalText}, Arg{"heard", kText},
+//       Arg{"replacement", kText}>("upsert_replacement", kOrdered),
 //
 // The onboarding commands (get_model_status, start_model_download,
 // start_onboarding_test) have their rows here and their bodies in the
@@ -64,6 +64,8 @@ inline constexpr Where kOwn = Where::kOwn;
 struct CommandEntry {
   std::string_view name;
   Where where;
+  // The arguments run reads, in reading order.
+  std::span<const ArgSpec> args;
   // Reads the arguments and runs the body.
   CommandResult (*run)(Program& program, ArgReader& args);
   // The imports: a page may send megabytes, which the heap would otherwise
@@ -72,7 +74,8 @@ struct CommandEntry {
   bool large_arguments = false;
 };
 
-// The table, in the order of the application's command list.
+// The table: every command of the application, in the order the access
+// list and the page tests' list take them.
 std::span<const CommandEntry> command_table();
 
 // The reply of a call whose arguments failed to read.

@@ -2,8 +2,10 @@
 // argument error, and that a body never runs on a bad argument.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "app/commands/command_args.h"
-#include "app/commands/command_signatures.h"
+#include "app/commands/command_table.h"
 #include "app/startup/permissions.h"
 #include "command_rig.h"
 
@@ -22,22 +24,24 @@ std::string bad(const std::string& cmd, const std::string& key, const std::strin
   return "invalid args `" + key + "` for command `" + cmd + "`: " + reason;
 }
 
-TEST(CommandArgs, TheTableHoldsTheTwentyNineCommandsInTheAccessListsOrder) {
+// The table is the one list: the access list admits exactly its commands,
+// each name once.
+TEST(CommandArgs, TheAccessListTakesEveryCommandOfTheTableOnce) {
   std::vector<std::string_view> names;
   for (const CommandEntry& e : command_table()) names.push_back(e.name);
-  auto allowed = app_command_names();
-  EXPECT_EQ(names, std::vector<std::string_view>(allowed.begin(), allowed.end()));
-  EXPECT_EQ(names.size(), 29u);
-  std::vector<std::string_view> signed_names;
-  for (const CommandSignature& s : command_signatures()) signed_names.push_back(s.name);
-  EXPECT_EQ(names, signed_names);
+  EXPECT_EQ(app_command_names(), names);
+  EXPECT_FALSE(names.empty());
+  std::set<std::string_view> once(names.begin(), names.end());
+  EXPECT_EQ(once.size(), names.size());
+  const shell::AccessList acl = build_access_list();
+  for (std::string_view name : names) EXPECT_TRUE(acl.allows(name, "settings", true)) << name;
 }
 
 // Each row reads its declared arguments: called with none, it names the
 // first required one as missing.
 TEST(CommandArgs, EveryRowReadsItsDeclaredFirstArgument) {
   CommandRig rig;
-  for (const CommandSignature& sig : command_signatures()) {
+  for (const CommandEntry& sig : command_table()) {
     auto required = std::find_if(sig.args.begin(), sig.args.end(), [](const ArgSpec& a) {
       return a.type != ArgType::kOptionalText;
     });

@@ -2,12 +2,15 @@
 // server does (an unknown path gets /index.html), the embedded font faces
 // from the system's fonts-inter, and puts the program's bridge script, with
 // a stand-in for the native side behind it, in front of every page's own
-// scripts, configured by the current scenario.
+// scripts, configured by the current scenario and answering the program's
+// own commands (commands.mjs).
 
 import { createServer } from "node:http";
 import { readFile } from "node:fs/promises";
 import { extname, join, normalize, sep } from "node:path";
 import { fileURLToPath } from "node:url";
+
+import { loadCommands } from "./commands.mjs";
 
 export const UI_DIR = fileURLToPath(new URL("../../../ui/", import.meta.url));
 const STANDIN = fileURLToPath(new URL("./standin-bridge.js", import.meta.url));
@@ -33,8 +36,8 @@ const TYPES = {
 };
 
 const INJECT =
-  '<script src="/__standin/scenario.js"></script><script src="/__standin/native.js"></script>' +
-  '<script src="/__standin/bridge.js"></script>';
+  '<script src="/__standin/scenario.js"></script><script src="/__standin/commands.js"></script>' +
+  '<script src="/__standin/native.js"></script><script src="/__standin/bridge.js"></script>';
 
 // The bridge script as the program injects it into the page of the window
 // label: the placeholder replaced by the label as a JSON string literal
@@ -48,6 +51,7 @@ async function bridgeScript(label) {
 export class TestServer {
   constructor() {
     this.scenario = {};
+    this.commands = loadCommands().map((c) => c.name);
     this.server = createServer((req, res) => {
       this.#serve(req, res).catch((err) => {
         res.writeHead(500, { "content-type": "text/plain" });
@@ -79,6 +83,9 @@ export class TestServer {
     if (path === "/__standin/scenario.js") {
       // JSON is valid script; "</" cannot end anything in an external file.
       return send(200, TYPES[".js"], `window.__standinScenario = ${JSON.stringify(this.scenario)};\n`);
+    }
+    if (path === "/__standin/commands.js") {
+      return send(200, TYPES[".js"], `window.__standinCommands = ${JSON.stringify(this.commands)};\n`);
     }
     if (path === "/__standin/native.js") return send(200, TYPES[".js"], await readFile(STANDIN));
     if (path === "/__standin/bridge.js") {

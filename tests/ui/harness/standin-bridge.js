@@ -8,7 +8,7 @@
 // never reaches this page.
 //
 // Scenario (window.__standinScenario, written by the test server before this
-// script runs):
+// script runs, like window.__standinCommands, the program's command names):
 //   label        the window label the page sees (orlisk.label)
 //   replies      { command: reply }, where a reply is
 //                  any JSON value             resolves with it
@@ -31,15 +31,9 @@
   const scenario = window.__standinScenario || {};
   const label = scenario.label === undefined ? "settings" : String(scenario.label);
   const replies = Object.assign({}, scenario.replies || {});
-  const COMMANDS = new Set([
-    "get_app_state", "get_settings", "save_settings", "model_status_for", "list_replacements",
-    "upsert_replacement", "delete_replacement", "import_replacements", "list_profiles",
-    "upsert_profile", "delete_profile", "get_cloud_status", "set_cloud_credentials",
-    "clear_cloud_token", "open_url", "set_paused", "get_onboarding_status", "complete_onboarding",
-    "get_model_status", "start_model_download", "start_onboarding_test", "list_history",
-    "clear_history", "list_snippets", "upsert_snippet", "delete_snippet", "export_backup",
-    "import_backup", "set_hotkey_capture",
-  ]);
+  // The program's own commands (window.__standinCommands, written by the
+  // test server from the list the build takes from the command table).
+  const COMMANDS = new Set(window.__standinCommands || []);
   const calls = [];
   const counts = new Map();
   const held = [];

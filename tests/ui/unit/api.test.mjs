@@ -1,6 +1,7 @@
 import { test, beforeEach } from "node:test";
 import assert from "node:assert/strict";
 import * as api from "../../../ui/assets/api.js";
+import { loadCommands } from "../harness/commands.mjs";
 
 let calls;
 let reply;
@@ -57,6 +58,12 @@ test("every wrapper sends its command with exactly its argument keys", async () 
     assert.deepEqual(calls, [[cmd, args]], cmd);
   }
   assert.equal(new Set(cases.map((c) => c[1])).size, 25);
+  // Each command and its keys are the ones the program's command table reads.
+  const table = new Map(loadCommands().map((c) => [c.name, c.args]));
+  for (const [, cmd, args] of cases) {
+    assert.ok(table.has(cmd), `${cmd} is not a command of the program`);
+    assert.deepEqual(Object.keys(args).sort(), [...table.get(cmd)].sort(), cmd);
+  }
   // The pages never call these; the module has no wrapper for them.
   for (const name of ["getAppState", "getOnboardingStatus", "exportBackup", "importBackup"]) {
     assert.equal(api[name], undefined, name);
