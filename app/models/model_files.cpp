@@ -111,37 +111,28 @@ class ModelFiles::PartFile {
           named.st_dev == held.st_dev) {
         // Whatever an earlier, broken attempt left here starts over.
         if (::ftruncate(fd.get(), 0) != 0) return fail(model_io_error(errno));
-        return PartFile(std::move(fd), path);
+        return PartFile(ReplacementFile(std::move(fd), path));
       }
     }
   }
 
-  PartFile(PartFile&& o) noexcept
-      : fd_(std::move(o.fd_)), path_(std::move(o.path_)), committed_(std::exchange(o.committed_, true)) {}
-  PartFile& operator=(PartFile&&) = delete;
-  ~PartFile() {
-    if (!committed_) ::unlink(path_.c_str());  // still locked: nobody else writes it
+  Status write(std::string_view bytes) {
+    if (Status s = file_.write(bytes); !s) return fail(model_io_error(s.error().kind));
+    return {};
   }
 
-  int fd() const { return fd_.get(); }
-
-  // Syncs the file and renames it to `target` (the lock goes with it and is
-  // let go when this object goes).
+  // Syncs the file and renames it over `target` (replace_file's way,
+  // core/posix_file.h): no reader ever sees the model path missing or half
+  // written. The lock stays until this object goes.
   Status commit(const fs::path& target) {
-    if (::fsync(fd_.get()) != 0) return fail(model_io_error(errno));
-    // rename() replaces an existing file in one step, so no reader ever
-    // sees the model path missing or half written.
-    if (::rename(path_.c_str(), target.c_str()) != 0) return fail(model_io_error(errno));
-    committed_ = true;
-    sync_directory(target.parent_path());
+    if (Status s = file_.replace(target); !s) return fail(model_io_error(s.error().kind));
     return {};
   }
 
  private:
-  PartFile(UniqueFd fd, fs::path path) : fd_(std::move(fd)), path_(std::move(path)) {}
-  UniqueFd fd_;
-  fs::path path_;
-  bool committed_ = false;
+  explicit PartFile(ReplacementFile file) : file_(std::move(file)) {}
+  // Removed unless committed, while still locked: nobody else writes it.
+  ReplacementFile file_;
 };
 
 ModelFiles::ModelFiles(ModelCatalog catalog, std::function<fs::path()> dir,
@@ -277,7 +268,7 @@ Status ModelFiles::download(const ModelCatalogEntry& entry, const fs::path& path
     return {};
   };
   handlers.on_body = [&](std::string_view bytes) -> Status {
-    if (int err = write_all(part.fd(), bytes)) return fail(model_io_error(err));
+    if (Status s = part.write(bytes); !s) return s;
     downloaded += bytes.size();
     if (report) (*report)(downloading_progress(downloaded, total));
     return {};
