@@ -110,38 +110,3 @@ Result<std::thread> spawn_joinable(std::string name, std::function<void()> fn) {
 }
 
 }  // namespace orlisk
-
-namespace orlisk {
-namespace {
-
-struct StackJob {
-  std::string name;
-  std::function<void()> fn;
-  bool ok = false;
-};
-
-void* run_stack_job(void* arg) {
-  auto* job = static_cast<StackJob*>(arg);
-  set_thread_name(job->name);
-  job->ok = run_guarded(job->fn);
-  return nullptr;
-}
-
-}  // namespace
-
-Status run_on_thread_with_stack(std::string name, std::size_t stack_bytes,
-                                std::function<void()> fn) {
-  StackJob job{std::move(name), std::move(fn)};
-  pthread_attr_t attr;
-  if (pthread_attr_init(&attr) != 0) return fail("pthread_attr_init failed");
-  int rc = pthread_attr_setstacksize(&attr, stack_bytes);
-  pthread_t thread;
-  if (rc == 0) rc = pthread_create(&thread, &attr, &run_stack_job, &job);
-  pthread_attr_destroy(&attr);
-  if (rc != 0) return fail(std::error_code(rc, std::generic_category()).message());
-  pthread_join(thread, nullptr);
-  if (!job.ok) return fail("thread " + job.name + " failed");
-  return {};
-}
-
-}  // namespace orlisk

@@ -55,13 +55,3 @@ Result<std::thread> spawn_joinable(std::string name, std::function<void()> fn);
 
 }  // namespace orlisk
 
-namespace orlisk {
-
-// Runs fn on a new named thread with the given stack size and waits for it.
-// Fails when the thread cannot be created ("unable to create thread with
-// 8MiB stack" style texts are the caller's), or with the message of an
-// exception that escaped fn (which the failure hook has also seen).
-Status run_on_thread_with_stack(std::string name, std::size_t stack_bytes,
-                                std::function<void()> fn);
-
-}  // namespace orlisk

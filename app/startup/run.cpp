@@ -34,8 +34,6 @@
 namespace orlisk {
 namespace {
 
-constexpr std::size_t kContextStack = 8u << 20;
-
 // Ends the process as an unexpected failure of start-up.
 [[noreturn]] void fatal(const std::string& message) {
   report_failure({"<unknown>", current_thread_name(), message});
@@ -52,19 +50,22 @@ std::string database_error_text(const Error& error, const std::filesystem::path&
 }  // namespace
 
 int run(int argc, char** argv) {
-  // 1-3. The data directory and the log.
+  // The data directory and the log first, so everything after is logged.
   std::filesystem::path dir = data_dir();
   (void)init_logging(dir);
   route_glib_logs();
   set_thread_name("main");
-  // 4, 5.
+  // Failures of any thread are logged; the heartbeat's lines in the log,
+  // beside the watchdog's (set-up), show whether the event loop is alive.
   install_panic_logging();
   (void)start_heartbeat();
 
-  // 6.
+  // The manifest (identity, version, updates) is compiled in; it fails to
+  // read only with a broken build.
   auto manifest = build_manifest();
   log::info(kLogTarget, "Orlisk starting",
             {log::text("version", manifest ? manifest->version : std::string("?"))});
+  if (!manifest) fatal("the built-in manifest does not read: " + manifest.error().chain());
   const std::string executable = shell::current_executable();
   if (!executable.empty()) remove_update_leftovers(executable);
 
@@ -79,7 +80,8 @@ int run(int argc, char** argv) {
   select_x11_backend();
   const bool wayland = wayland_session();
 
-  // 7.
+  // The settings; when they cannot be read the program runs on defaults
+  // and says so once the loop runs.
   AppConfig config;
   std::optional<std::string> config_error;
   if (auto loaded = load_or_create_config()) {
@@ -92,7 +94,7 @@ int run(int argc, char** argv) {
     config_error = config_error_text(loaded.error(), config_path());
   }
 
-  // 8.
+  // The store; a file that cannot be opened leaves an in-memory one.
   std::optional<std::string> db_error_text;
   auto opening = Db::open_or_in_memory();
   if (!opening) fatal("in-memory database fallback must succeed: " + opening.error().chain());
@@ -104,27 +106,17 @@ int run(int argc, char** argv) {
     db_error_text = database_error_text(*opening->file_error, db_path);
   }
 
-  // 9.
+  // The recogniser, with what the settings say about it.
   std::shared_ptr<SttRouter> router = new_router(config.stt, config.api_base_url, config.cloud_model);
   router->seed_perf(config.perf_rtf);
   router->cloud().set_cloud_prompt(config.stt_prompt);
 
-  // 10, 11.
+  // The shared state and the pause flag.
   auto state = std::make_shared<AppState>(config, opening->db, router,
                                           opening->file_error.has_value());
   auto pause = std::make_shared<PauseFlag>(state->settings().paused);
 
-  // 13. The manifest is built on a thread of its own with a large stack.
-  Status context = run_on_thread_with_stack("build-context", kContextStack, [&] {
-    if (!manifest) throw std::runtime_error(manifest.error().chain());
-  });
-  if (!context) {
-    std::fprintf(stderr, "Orlisk: the generated context failed during creation: %s\n",
-                 context.error().message.c_str());
-    return kFatalExitCode;
-  }
-
-  // 12, 14. The application and its hooks.
+  // The application and its hooks.
   shell::App app = shell::App::create({.app_id = manifest->identifier});
   auto program = std::make_shared<Program>(app);
   program->state = state;
@@ -156,7 +148,7 @@ int run(int argc, char** argv) {
     return status;
   });
 
-  // 15.
+  // The event loop, until the program quits.
   return app.run(argc, argv);
 }
 

@@ -66,15 +66,15 @@ AppConfig settings_for_unread_file() {
 Status setup_app(std::shared_ptr<Program> program, std::optional<std::string> db_error_text,
                  std::shared_ptr<SttRouter> router, std::optional<std::string> config_error) {
   AppState& state = *program->state;
-  // 1. The boxes do not wait; set-up goes on while they are shown.
+  // The error boxes do not wait; set-up goes on while they are shown.
   if (db_error_text) show_database_error_dialog(*db_error_text);
   if (config_error) show_config_error_dialog(*config_error);
 
-  // 2. Only the tray can fail set-up.
+  // The tray and the quit signals; only the tray can fail set-up.
   if (Status tray = build_tray(*program); !tray) return tray;
   install_quit_signals(program);
 
-  // 3. While the user's settings could not be read, the defaults stay
+  // While the user's settings could not be read, the defaults stay
   // inside the program: a broken file must not turn autostart back on.
   // The entry is written with no lock held.
   const AppConfig config = state.settings();
@@ -86,7 +86,7 @@ Status setup_app(std::shared_ptr<Program> program, std::optional<std::string> db
     (void)sync_autostart(config);
   }
 
-  // 5. The engine; without it the program runs on without dictation. An
+  // The engine; without it the program runs on without dictation. An
   // earlier process killed in the middle of a paste may have left its keys
   // held in the X server: the hotkey could never match and autorepeat types.
   release_stuck_keys();
@@ -111,11 +111,11 @@ Status setup_app(std::shared_ptr<Program> program, std::optional<std::string> db
     state.set_dictation(std::move(*service));
   }
 
-  // 6, 7. The overlay comes up resting, with the hotkey's label.
+  // The overlay comes up resting, with the hotkey's label.
   program->overlay->set_overlay_state(OverlayState::Active, 0.0f);
   program->overlay->refresh_overlay(binding_label(config.hotkey.binding));
 
-  // 8. First run: the onboarding window.
+  // First run: the onboarding window.
   if (!state.settings().onboarding_completed) {
     (void)build_window(program->app, "onboarding", "/onboarding");
     if (auto w = program->app.get_window("onboarding")) {
@@ -124,10 +124,10 @@ Status setup_app(std::shared_ptr<Program> program, std::optional<std::string> db
     }
   }
 
-  // 9.
+  // The watchdog's lines in the log stop when the event loop does.
   (void)start_main_thread_watchdog();
 
-  // 10. One pass in the background; nothing waits for it.
+  // The update check: one pass in the background; nothing waits for it.
   check_for_updates(program);
   return {};
 }

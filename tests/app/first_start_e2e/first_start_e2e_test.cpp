@@ -7,8 +7,8 @@
 // and the cloud chosen, which goes on without the offline model to the end.
 //
 // The wizard's step is read off the screen: the stepper lights one more dot
-// per step. With ORLISK_SCREENSHOT_DIR set, a PNG of the window is saved
-// there at every step.
+// per step. With ORLISK_UI_SHOTS set (the screenshot folder of every test),
+// a PNG of the window is saved there at every step.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -164,8 +164,9 @@ class Wizard {
     return false;
   }
   void shot(const std::string& name) const {
-    const char* dir = std::getenv("ORLISK_SCREENSHOT_DIR");
+    const char* dir = std::getenv("ORLISK_UI_SHOTS");
     if (dir == nullptr) return;
+    fs::create_directories(dir);
     std::this_thread::sleep_for(400ms);  // let transitions end
     auto g = test::window_geometry(kWizardTitle);
     if (!g) return;
