@@ -31,6 +31,9 @@ endif()
 # them count.
 function(orlisk_add_whisper)
   set(CMAKE_POLICY_DEFAULT_CMP0077 NEW)
+  # The fuzz build tells libstdc++ that clang's concepts are complete, which
+  # only our C++23 code needs; the tree is C++17 and breaks under it.
+  string(REPLACE "-D__cpp_concepts=202002L" "" CMAKE_CXX_FLAGS "${CMAKE_CXX_FLAGS}")
   set(BUILD_SHARED_LIBS OFF)
   set(GGML_NATIVE OFF)       # portable: runs on any AVX2 machine, no AVX-512
   set(GGML_AVX ON)
