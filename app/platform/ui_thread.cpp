@@ -35,6 +35,10 @@ std::unordered_set<Posted*>& g_pending = *new std::unordered_set<Posted*>;
 
 gboolean run_task(gpointer data) {
   auto* posted = static_cast<Posted*>(data);
+  // The poster held g_mu while it queued the task: taking it once here
+  // orders the task after all its poster did in a way that a race detector
+  // sees too (GLib's own hand-off happens in code it cannot watch).
+  { std::lock_guard lock(g_mu); }
   run_ui_guarded([posted] { posted->fn(); });
   return G_SOURCE_REMOVE;
 }
