@@ -19,12 +19,14 @@ find_library(STEMMER_LIBRARY stemmer REQUIRED)
 
 add_library(orlisk_core_deps INTERFACE)
 add_library(orlisk::core_deps ALIAS orlisk_core_deps)
+# core/ is the rules: no network and no threads, so neither libcurl nor the
+# thread library is offered to it.
 target_link_libraries(orlisk_core_deps INTERFACE
-  nlohmann_json::nlohmann_json PkgConfig::ICU PkgConfig::SODIUM PkgConfig::CURL Threads::Threads)
+  nlohmann_json::nlohmann_json PkgConfig::ICU PkgConfig::SODIUM)
 
 add_library(orlisk_app_deps INTERFACE)
 add_library(orlisk::app_deps ALIAS orlisk_app_deps)
 target_link_libraries(orlisk_app_deps INTERFACE
-  PkgConfig::SQLITE PkgConfig::GTK PkgConfig::WEBKIT PkgConfig::APPINDICATOR
+  PkgConfig::CURL PkgConfig::SQLITE PkgConfig::GTK PkgConfig::WEBKIT PkgConfig::APPINDICATOR
   PkgConfig::PULSE PkgConfig::XLIBS PkgConfig::SECRET PkgConfig::BROTLI
   ${STEMMER_LIBRARY} Threads::Threads)

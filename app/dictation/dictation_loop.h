@@ -33,9 +33,6 @@ class DictationPipeline;
 class PauseFlag;
 class StreamingSession;
 
-// The two edges of the hotkey binding.
-enum class HotkeyEdge : std::uint8_t { Pressed = 0, Released = 1 };
-
 inline constexpr std::uint64_t kDoubleTapWindowMs = 400;
 
 class DictationLoop {

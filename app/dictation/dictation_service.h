@@ -40,16 +40,6 @@ class HotkeyQueue;
 class OverlayController;
 class PauseFlag;
 
-// The keyboard hook as the service holds it.
-class HotkeyHookHandle {
- public:
-  virtual ~HotkeyHookHandle() = default;
-  // Rebinds the hotkey (called by the settings save).
-  virtual void update_binding(const HotkeyBinding& binding) = 0;
-  // Stops the hook thread and waits for it.
-  virtual void shutdown() = 0;
-};
-
 // Everything the engine runs with; every part is required except the hook.
 struct EngineParts {
   std::shared_ptr<SpeechRecognizer> recognizer;

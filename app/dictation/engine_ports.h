@@ -1,11 +1,13 @@
 // The dictation engine's narrow views of its neighbours: recognition (the
-// speech router), the rewrite client, text insertion and the microphone. The
-// service wires the real router, rewrite client, key sender and capture
-// behind them; tests and benchmarks put their own parts in.
+// speech router), the rewrite client, text insertion, the microphone and the
+// keyboard hook with the edges it sends. Start-up wires the real router,
+// rewrite client, key sender, capture and hook behind them; tests and
+// benchmarks put their own parts in.
 //
 // Thread rule: SpeechRecognizer, TextRewriter and TextInserter are called
 // from worker threads (one dictation at a time); AudioSource only from the
-// dictation loop's thread.
+// dictation loop's thread; HotkeyHookHandle from the thread that owns the
+// service.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +19,7 @@
 #include <vector>
 
 #include "app/stt/transcript.h"
+#include "core/bindings.h"
 #include "core/config.h"
 #include "core/error.h"
 #include "core/profiles.h"
@@ -83,6 +86,19 @@ class AudioSource {
   virtual bool capturing() const = 0;
   // The current input level, 0..1.
   virtual float level() const = 0;
+};
+
+// The two edges of the hotkey binding, from the keyboard hook to the loop.
+enum class HotkeyEdge : std::uint8_t { Pressed = 0, Released = 1 };
+
+// The keyboard hook as the service holds it.
+class HotkeyHookHandle {
+ public:
+  virtual ~HotkeyHookHandle() = default;
+  // Rebinds the hotkey (called by the settings save).
+  virtual void update_binding(const HotkeyBinding& binding) = 0;
+  // Stops the hook thread and waits for it.
+  virtual void shutdown() = 0;
 };
 
 }  // namespace orlisk

@@ -12,7 +12,7 @@
 #include <mutex>
 #include <vector>
 
-#include "app/dictation/dictation_loop.h"
+#include "app/dictation/engine_ports.h"
 
 namespace orlisk {
 

@@ -19,7 +19,7 @@
 #include <optional>
 #include <string_view>
 
-#include "app/dictation/dictation_loop.h"
+#include "app/dictation/engine_ports.h"
 #include "core/bindings.h"
 
 namespace orlisk {

@@ -18,7 +18,7 @@
 #include <memory>
 #include <thread>
 
-#include "app/dictation/dictation_service.h"
+#include "app/dictation/engine_ports.h"
 #include "core/bindings.h"
 #include "core/error.h"
 

@@ -255,7 +255,7 @@ Status ModelFiles::download(const ModelCatalogEntry& entry, const fs::path& path
                             const DownloadReport* report) {
   std::uint64_t total = 0;
   std::uint64_t downloaded = 0;
-  HttpGetHandlers handlers;
+  net::HttpGetHandlers handlers;
   handlers.on_head = [&](long status, std::uint64_t announced) -> Status {
     if (status < 200 || status > 299) {
       return fail(model_download_error("HTTP " + http_status_text(status) + " for " + entry.url));
@@ -273,14 +273,14 @@ Status ModelFiles::download(const ModelCatalogEntry& entry, const fs::path& path
     if (report) (*report)(downloading_progress(downloaded, total));
     return {};
   };
-  HttpGetOptions http;
+  net::HttpGetOptions http;
   http.connect_timeout = options_.connect_timeout;
   http.stall_timeout = options_.stall_timeout;
   http.total_timeout = options_.total_timeout;
   http.max_body = entry.bytes;
-  if (auto s = http_get(entry.url, http, handlers); !s) {
-    if (s.error().kind == kHttpAnswerTooLarge) return fail(model_size_error(entry.bytes, {}));
-    if (s.error().kind == kHttpTransportError) {
+  if (auto s = net::http_get(entry.url, http, handlers); !s) {
+    if (s.error().kind == net::kHttpTooLarge) return fail(model_size_error(entry.bytes, {}));
+    if (s.error().kind == net::kHttpTransport) {
       return fail(model_download_error(s.error().message));
     }
     return s;

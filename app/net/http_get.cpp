@@ -5,22 +5,15 @@
 #include <charconv>
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <optional>
 
-namespace orlisk {
+namespace orlisk::net {
 
 namespace {
 
 struct CurlDeleter {
   void operator()(CURL* c) const { curl_easy_cleanup(c); }
 };
-
-void init_curl_once() {
-  // curl_global_init is not safe to race with itself on every libcurl build.
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 bool starts_with_nocase(std::string_view s, std::string_view prefix) {
   if (s.size() < prefix.size()) return false;
@@ -59,7 +52,7 @@ struct Transfer {
   }
 
   bool too_large() {
-    handler_error = Error(kHttpAnswerTooLarge, http_answer_too_large_text(max_body));
+    handler_error = Error(kHttpTooLarge, http_answer_too_large_text(max_body));
     return false;
   }
 };
@@ -110,7 +103,7 @@ std::string http_answer_too_large_text(std::uint64_t max_body) {
 Status http_get(std::string_view url, const HttpGetOptions& options, HttpGetHandlers& handlers) {
   init_curl_once();
   std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
-  if (!curl) return fail(kHttpTransportError, "failed to create the HTTP client");
+  if (!curl) return fail(kHttpTransport, "failed to create the HTTP client");
   Transfer t;
   t.curl = curl.get();
   t.handlers = &handlers;
@@ -147,10 +140,10 @@ Status http_get(std::string_view url, const HttpGetOptions& options, HttpGetHand
   if (t.handler_error) return fail(std::move(*t.handler_error));
   if (rc != CURLE_OK) {
     std::string text = error_text[0] != '\0' ? error_text : curl_easy_strerror(rc);
-    return fail(kHttpTransportError, text);
+    return fail(kHttpTransport, text);
   }
   if (!t.finish_head()) return fail(std::move(*t.handler_error));
   return {};
 }
 
-}  // namespace orlisk
+}  // namespace orlisk::net

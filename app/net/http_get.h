@@ -24,9 +24,10 @@
 #include <string>
 #include <string_view>
 
+#include "app/net/http_common.h"
 #include "core/error.h"
 
-namespace orlisk {
+namespace orlisk::net {
 
 struct HttpGetOptions {
   std::chrono::seconds connect_timeout{600};
@@ -46,20 +47,16 @@ struct HttpGetHandlers {
   std::function<Status(std::string_view bytes)> on_body;
 };
 
-// Kind of the errors http_get makes itself (connection, TLS, time limits,
-// refused redirects, broken bodies); the message is libcurl's description.
-inline constexpr int kHttpTransportError = 100;
-// Kind of the error for an answer over max_body; the message is
-// http_answer_too_large_text(max_body).
-inline constexpr int kHttpAnswerTooLarge = 101;
-
-// "answer is over the limit of <n> bytes".
+// The message of http_get's kHttpTooLarge: "answer is over the limit of
+// <n> bytes".
 std::string http_answer_too_large_text(std::uint64_t max_body);
 
 // Runs the request to its end. Errors: a handler's error unchanged, a
-// kHttpAnswerTooLarge (on_head sees an announced length over the cap first
-// and may refuse it with its own error; on_body never sees a byte past the
-// cap), or a kHttpTransportError.
+// kHttpTooLarge (on_head sees an announced length over the cap first and
+// may refuse it with its own error; on_body never sees a byte past the
+// cap), or a kHttpTransport for what http_get meets itself (connection,
+// TLS, time limits, refused redirects, broken bodies) with libcurl's
+// description as the message.
 Status http_get(std::string_view url, const HttpGetOptions& options, HttpGetHandlers& handlers);
 
-}  // namespace orlisk
+}  // namespace orlisk::net

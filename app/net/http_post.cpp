@@ -4,7 +4,6 @@
 
 #include <memory>
 #include <string>
-#include <mutex>
 
 namespace orlisk::net {
 namespace {
@@ -21,11 +20,6 @@ struct MimeDeleter {
 using Easy = std::unique_ptr<CURL, EasyDeleter>;
 using Slist = std::unique_ptr<curl_slist, SlistDeleter>;
 using Mime = std::unique_ptr<curl_mime, MimeDeleter>;
-
-void global_init_once() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 // The answer body as it arrives, decoded; refuses what would pass the cap.
 struct BodySink {
@@ -77,7 +71,7 @@ Result<Slist> header_list(std::span<const std::string> headers, bool json) {
 }
 
 Result<Easy> new_handle(const std::string& url, std::chrono::milliseconds timeout) {
-  global_init_once();
+  init_curl_once();
   Easy h(curl_easy_init());
   if (!h) return fail(kHttpTransport, "failed to create HTTP handle");
   CURL* c = h.get();

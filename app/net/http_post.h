@@ -28,18 +28,10 @@
 #include <string>
 #include <string_view>
 
+#include "app/net/http_common.h"
 #include "core/error.h"
 
 namespace orlisk::net {
-
-// Error kinds of this module.
-enum HttpErrorKind : int {
-  kHttpTransport = 2101,  // no answer: connection, TLS, timeout, bad URL
-  kHttpFormPart = 2102,   // a multipart part could not be built
-  kHttpBadHeader = 2103,  // a header line holds a control character
-  kHttpRedirect = 2104,   // the answer was a redirect, which is not followed
-  kHttpTooLarge = 2105,   // the answer body, decoded, is larger than the cap
-};
 
 // One answer with any status.
 struct HttpResponse {

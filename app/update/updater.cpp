@@ -27,7 +27,7 @@ Result<std::string> fetch(const std::string& url, std::uint64_t limit,
                           std::chrono::seconds time_limit, const UpdaterConfig& config) {
   std::string body;
   long status = 0;
-  HttpGetHandlers handlers;
+  net::HttpGetHandlers handlers;
   handlers.on_head = [&](long code, std::uint64_t) -> Status {
     status = code;
     if (code != 200) return fail("HTTP " + std::to_string(code));
@@ -37,11 +37,11 @@ Result<std::string> fetch(const std::string& url, std::uint64_t limit,
     body.append(bytes);
     return {};
   };
-  HttpGetOptions options{.connect_timeout = config.connect_timeout,
-                         .stall_timeout = config.stall_timeout,
-                         .total_timeout = time_limit,
-                         .max_body = limit};
-  if (Status st = http_get(url, options, handlers); !st) {
+  net::HttpGetOptions options{.connect_timeout = config.connect_timeout,
+                              .stall_timeout = config.stall_timeout,
+                              .total_timeout = time_limit,
+                              .max_body = limit};
+  if (Status st = net::http_get(url, options, handlers); !st) {
     return fail(with_context(std::move(st).error(), "GET " + url));
   }
   if (status != 200) return fail("GET " + url + ": HTTP " + std::to_string(status));

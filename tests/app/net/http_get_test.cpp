@@ -25,7 +25,7 @@ struct Seen {
 };
 
 Status get(const std::string& url, std::uint64_t cap, Seen& seen) {
-  HttpGetHandlers h;
+  net::HttpGetHandlers h;
   h.on_head = [&](long, std::uint64_t announced) -> Status {
     ++seen.heads;
     seen.announced = announced;
@@ -35,9 +35,9 @@ Status get(const std::string& url, std::uint64_t cap, Seen& seen) {
     seen.body.append(bytes);
     return {};
   };
-  HttpGetOptions options;
+  net::HttpGetOptions options;
   options.max_body = cap;
-  return http_get(url, options, h);
+  return net::http_get(url, options, h);
 }
 
 TEST(HttpGet, EveryAnswerStopsAtItsCap) {
@@ -74,7 +74,7 @@ TEST(HttpGet, EveryAnswerStopsAtItsCap) {
       EXPECT_EQ(seen.body, body);
     } else {
       ASSERT_FALSE(st);
-      EXPECT_EQ(st.error().kind, kHttpAnswerTooLarge);
+      EXPECT_EQ(st.error().kind, net::kHttpTooLarge);
       EXPECT_EQ(st.error().message,
                 "answer is over the limit of " + std::to_string(c.cap) + " bytes");
     }
@@ -99,7 +99,7 @@ TEST(HttpGet, GzipBombIsHandedOverAsSentNeverUnpacked) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    HttpGetHandlers h;
+    net::HttpGetHandlers h;
     std::uint64_t got = 0;
     bool all_zero = true;
     h.on_head = [](long, std::uint64_t) -> Status { return {}; };
@@ -108,15 +108,15 @@ TEST(HttpGet, GzipBombIsHandedOverAsSentNeverUnpacked) {
       all_zero = all_zero && bytes.find_first_not_of('\0') == std::string_view::npos;
       return {};
     };
-    HttpGetOptions options;
+    net::HttpGetOptions options;
     options.max_body = c.cap;
-    Status st = http_get(server.url("/bomb"), options, h);
+    Status st = net::http_get(server.url("/bomb"), options, h);
     EXPECT_EQ(st.has_value(), c.ok) << (st ? "" : st.error().message);
     if (c.ok) {
       EXPECT_EQ(got, bomb.wire_size());
       EXPECT_FALSE(all_zero) << "the body was unpacked";
     } else {
-      EXPECT_EQ(st.error().kind, kHttpAnswerTooLarge);
+      EXPECT_EQ(st.error().kind, net::kHttpTooLarge);
       EXPECT_EQ(got, 0u) << "the announced length alone refuses it";
     }
   }
