@@ -1,9 +1,10 @@
 // The folders of core/ and app/ form layers: a folder includes only folders
 // below it, so no folder includes, directly or through others, one that
-// includes it back, and core/ (the rules) includes nothing of app/. Read
-// from the sources themselves: every quoted include of a .h or .cpp file
-// that names a file of core/ or app/ (from the top, or beside the including
-// file) is an edge from the file's folder to the included file's folder.
+// includes it back; core/ (the rules) includes nothing of app/; and the
+// README's layout section lists every folder in that order. Read from the
+// sources themselves: every quoted include of a .h or .cpp file that names a
+// file of core/ or app/ (from the top, or beside the including file) is an
+// edge from the file's folder to the included file's folder.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -74,6 +75,28 @@ Layers read_layers(const fs::path& root) {
     }
   }
   return layers;
+}
+
+// The folders as the README's layout section lists them, from the top: each
+// entry "- `app/startup/`: ..." names a folder, "- `app/main.cpp`: ..." the
+// folder of a file. The list ends at the paragraph on what lies beside the
+// sources.
+std::vector<std::string> readme_layers(const fs::path& root) {
+  static const std::regex entry(R"re(^- `((?:core|app)[^`]*)`:)re");
+  std::ifstream in(root / "README.md");
+  std::vector<std::string> folders;
+  std::string line;
+  bool in_layout = false;
+  std::smatch m;
+  while (std::getline(in, line)) {
+    if (line.starts_with("## ")) in_layout = line == "## Layout";
+    if (!in_layout) continue;
+    if (line.starts_with("Beside the sources")) break;
+    if (!std::regex_search(line, m, entry)) continue;
+    const std::string named = m[1].str();
+    folders.push_back(named.ends_with('/') ? named.substr(0, named.size() - 1) : folder_of(named));
+  }
+  return folders;
 }
 
 // One cycle through the graph, as the folders in order (the first repeated
@@ -152,6 +175,28 @@ TEST(Layers, TheRulesIncludeNothingOfTheApplication) {
     for (const std::string& to : tos) {
       SCOPED_TRACE(from + " -> " + to);
       EXPECT_TRUE(to.starts_with("core")) << layers.witness.at({from, to});
+    }
+  }
+}
+
+TEST(Layers, TheReadmeListsEveryFolderAboveTheFoldersItIncludes) {
+  const Layers layers = read_layers(ORLISK_SOURCE_DIR);
+  const std::vector<std::string> listed = readme_layers(ORLISK_SOURCE_DIR);
+  std::map<std::string, std::size_t> place;
+  for (std::size_t i = 0; i < listed.size(); ++i) place.emplace(listed[i], i);
+  for (const auto& [folder, _] : layers.graph) {
+    EXPECT_TRUE(place.contains(folder)) << folder << " is missing from the README's layout section";
+  }
+  for (const std::string& folder : listed) {
+    EXPECT_TRUE(layers.graph.contains(folder)) << "the README lists " << folder << ", which holds no source";
+  }
+  for (const auto& [from, tos] : layers.graph) {
+    for (const std::string& to : tos) {
+      if (!place.contains(from) || !place.contains(to)) continue;
+      SCOPED_TRACE(from + " -> " + to);
+      EXPECT_LT(place.at(from), place.at(to))
+          << "the README lists " << to << " above " << from << ", which includes it: "
+          << layers.witness.at({from, to});
     }
   }
 }
