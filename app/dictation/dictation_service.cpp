@@ -49,6 +49,7 @@ DictationService::DictationService(std::unique_ptr<HotkeyHookHandle> hook,
                                    std::shared_ptr<SpeechRecognizer> recognizer)
     : hook_(std::move(hook)),
       control_(std::move(control)),
+      loop_end_(control_ ? control_->ended : nullptr),
       settings_(std::move(settings)),
       recognizer_(std::move(recognizer)) {}
 
@@ -104,7 +105,12 @@ Result<std::unique_ptr<DictationService>> start_dictation_engine(EngineParts par
   auto loop = std::make_shared<DictationLoop>(pipeline, std::move(parts.capture), parts.pause);
   Status spawned = spawn_detached(
       "dictation-loop", [control, events = parts.events, loop]() mutable {
+        OneShotSender<bool> ended(control->ended);  // closed unsent by a failure
         dictation_loop(control, std::move(events), *loop);
+        // The loop's share of the pipeline (and so of the store) goes before
+        // the end is told.
+        loop.reset();
+        ended.send(true);
       });
   if (!spawned) {
     if (parts.hook) parts.hook->shutdown();

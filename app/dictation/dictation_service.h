@@ -28,6 +28,7 @@
 
 #include "app/dictation/engine_ports.h"
 #include "app/dictation/service_settings.h"
+#include "app/platform/one_shot.h"
 #include "core/bindings.h"
 #include "core/config.h"
 #include "core/error.h"
@@ -74,11 +75,18 @@ class DictationService {
   // running recording) and shuts the keyboard hook down. Running workers are
   // not waited for. A second call does nothing.
   void stop();
+  // Settles (with true) once the loop thread has ended and let go of the
+  // pipeline, or (with nothing) when the thread died of a failure. Waiting
+  // for it belongs after stop() and off the UI thread while the event loop
+  // runs: the loop thread may be waiting for the UI thread. None for a
+  // service made without a loop (tests).
+  std::shared_ptr<OneShot<bool>> loop_end() const { return loop_end_; }
 
   // Implementation details follow.
   struct Control {
     std::atomic<bool> stop{false};
     std::shared_ptr<HotkeyQueue> events;  // closed with the stop signal, to wake the loop
+    std::shared_ptr<OneShot<bool>> ended = std::make_shared<OneShot<bool>>();
   };
   DictationService(std::unique_ptr<HotkeyHookHandle> hook, std::shared_ptr<Control> control,
                    std::shared_ptr<SharedServiceSettings> settings,
@@ -88,6 +96,7 @@ class DictationService {
   // Touched by the owning thread only.
   std::unique_ptr<HotkeyHookHandle> hook_;
   std::shared_ptr<Control> control_;  // dropped by stop()
+  const std::shared_ptr<OneShot<bool>> loop_end_;
   // Constant after construction.
   const std::shared_ptr<SharedServiceSettings> settings_;
   const std::shared_ptr<SpeechRecognizer> recognizer_;

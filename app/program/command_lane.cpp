@@ -36,7 +36,9 @@ struct CommandLane::Queue {
 
 CommandLane::CommandLane() : queue_(std::make_shared<Queue>()) {}
 
-CommandLane::~CommandLane() {
+CommandLane::~CommandLane() { close(); }
+
+void CommandLane::close() {
   std::deque<std::move_only_function<void()>> dropped;
   {
     std::lock_guard lock(queue_->mu);

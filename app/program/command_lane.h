@@ -6,10 +6,12 @@
 //   auto lane = std::make_shared<CommandLane>();
 //   lane->post([reply] { reply.send(run_body()); });
 //
-// The thread starts with the first task. Destroying the lane lets the task
-// that runs finish and drops the ones still queued (their replies then
-// answer that the command ended without a reply); the thread ends on its
-// own, so the lane may die on any thread, the worker's own included.
+// The thread starts with the first task. Closing (or destroying) the lane
+// lets the task that runs finish and drops the ones still queued (their
+// replies then answer that the command ended without a reply); the thread
+// ends on its own, so the lane may die on any thread, the worker's own
+// included. A queued task may hold a share of the lane's owner: the owner
+// closes the lane once no command can arrive, so those shares go.
 //
 // Thread rule: post() from any thread.
 #pragma once
@@ -31,6 +33,9 @@ class CommandLane {
   // Queues task behind the ones already posted. Fails when the worker
   // thread cannot be started (the task is then dropped).
   Status post(std::move_only_function<void()> task);
+  // Drops the queued tasks (outside the lock) and refuses later posts. The
+  // running task is not waited for. A second call does nothing.
+  void close();
 
   // Implementation details follow.
   struct Queue;

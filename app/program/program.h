@@ -6,8 +6,9 @@
 // set-up, the tray handlers and the command handler.
 //
 // Thread rule: app, state, pause, overlay, command_lane and onboarding are
-// thread-safe handles, used by the UI thread and the command bodies; tray is
-// touched only on the UI thread.
+// thread-safe handles, used by the UI thread and the command bodies; tray
+// and dictation_end are touched only on the UI thread (and by start-up on
+// the same thread once the loop has ended).
 #pragma once
 
 #include <functional>
@@ -16,6 +17,7 @@
 #include <string>
 
 #include "app/onboarding/onboarding_events.h"
+#include "app/platform/one_shot.h"
 #include "app/shell/app.h"
 #include "app/stt/cloud/personal_token.h"
 #include "core/config.h"
@@ -56,6 +58,10 @@ struct Program {
 
   // UI thread only.
   std::unique_ptr<shell::Tray> tray;  // the pause item lives in it
+  // Set by the quit sequence when it stopped the dictation engine: settles
+  // once the engine's loop thread has let go of what it used. Start-up
+  // waits for it after the event loop, on the same thread.
+  std::shared_ptr<OneShot<bool>> dictation_end;
 };
 
 // Events sent to every window of the app; a failed send is dropped.

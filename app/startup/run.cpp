@@ -1,5 +1,6 @@
 #include "app/startup/run.h"
 
+#include <chrono>
 #include <cstdio>
 #include <memory>
 
@@ -33,6 +34,9 @@
 
 namespace orlisk {
 namespace {
+
+// How long the end of a quit waits for the dictation loop to let go.
+constexpr std::chrono::milliseconds kDictationEndLimit{2000};
 
 // Ends the process as an unexpected failure of start-up.
 [[noreturn]] void fatal(const std::string& message) {
@@ -116,27 +120,36 @@ int run(int argc, char** argv) {
                                           opening->file_error.has_value());
   auto pause = std::make_shared<PauseFlag>(state->settings().paused);
 
-  // The application and its hooks.
+  // The application and its hooks. The program owns the application; the
+  // hooks the application keeps reach the program through a weak
+  // reference, so nothing holds itself alive and everything built here
+  // goes at the end of a quit.
   shell::App app = shell::App::create({.app_id = manifest->identifier});
   auto program = std::make_shared<Program>(app);
   program->state = state;
   program->pause = pause;
   program->overlay = OverlayController::create(make_shell_overlay_host(app));
+  const std::weak_ptr<Program> weak = program;
   app.set_access_list(build_access_list());
   app.on_second_instance([](shell::App& a, const std::vector<std::string>& args,
                             const std::string& cwd) { on_second_instance(a, args, cwd); });
-  app.set_command_handler(
-      [program](shell::CommandCall& call) { return dispatch_command(program, std::move(call)); });
-  app.on_exit_requested(&on_exit_requested);
+  app.set_command_handler([weak](shell::CommandCall& call) {
+    std::shared_ptr<Program> p = weak.lock();
+    return p && dispatch_command(p, std::move(call));
+  });
+  app.on_exit_requested(exit_handler(program));
   app.on_restart_failed([executable](int error) { return put_back_running_program(executable, error); });
   // A hotkey capture that the settings page did not end ends with its window;
   // behind the commands already queued, which take AppState off this thread.
-  app.on_window_closed([program](shell::App&, const std::string& label) {
-    if (label != "settings") return;
-    (void)program->command_lane->post([program] { set_hotkey_capture(*program->state, false); });
+  app.on_window_closed([weak](shell::App&, const std::string& label) {
+    std::shared_ptr<Program> p = weak.lock();
+    if (label != "settings" || !p) return;
+    (void)p->command_lane->post([p] { set_hotkey_capture(*p->state, false); });
   });
-  app.on_ready([program, db_error_text, router, config_error, wayland](shell::App&) mutable {
-    Status status = setup_app(program, std::move(db_error_text), router, std::move(config_error));
+  app.on_ready([weak, db_error_text, router, config_error, wayland](shell::App&) mutable {
+    std::shared_ptr<Program> p = weak.lock();
+    if (!p) return Status{};
+    Status status = setup_app(p, std::move(db_error_text), router, std::move(config_error));
     if (status && wayland) {
       log::warn(kLogTarget,
                 "Wayland session: the hotkey, foreground-program detection and typing reach only "
@@ -149,7 +162,29 @@ int run(int argc, char** argv) {
   });
 
   // The event loop, until the program quits.
-  return app.run(argc, argv);
+  const int code = app.run(argc, argv);
+
+  // The loop has ended (a quit, or a restart whose program could not be
+  // started): no command can arrive any more, and the ones still queued
+  // hold shares of the program, so they go unrun. The rest goes in the
+  // reverse order of its making; the store closes when the last share of it
+  // goes, which is here unless a command or a dictation is still running.
+  program->command_lane->close();
+  // The dictation loop has been told to stop; it may have been waiting for
+  // the UI thread, which no longer answers, so it ends within moments.
+  if (program->dictation_end) (void)program->dictation_end->wait_for(kDictationEndLimit);
+  const std::weak_ptr<Db> store = state->db;
+  program.reset();
+  pause.reset();
+  state.reset();
+  router.reset();
+  opening->db.reset();
+  if (store.expired()) {
+    log::info(kLogTarget, "store closed");
+  } else {
+    log::warn(kLogTarget, "store still in use at exit");
+  }
+  return code;
 }
 
 }  // namespace orlisk

@@ -62,7 +62,10 @@ void quit_app(Program& program) {
   // the UI thread holds it only for the take.
   std::unique_ptr<DictationService> service;
   if (program.state) service = program.state->take_dictation();
-  if (service) service->stop();
+  if (service) {
+    service->stop();
+    program.dictation_end = service->loop_end();
+  }
   service.reset();
   // A paste on a dictation worker may be between its key presses; the
   // process must not end before it has let go of them.
@@ -80,10 +83,12 @@ void quit_app(Program& program) {
   (void)program.app.exit(0);
 }
 
-void install_quit_signals(std::shared_ptr<Program> program) {
-  Status watched = watch_quit_signals([program](int sig) {
+void install_quit_signals(const std::shared_ptr<Program>& program) {
+  // The watch outlives the program (it stays for the process): it must not
+  // keep the program alive.
+  Status watched = watch_quit_signals([weak = std::weak_ptr<Program>(program)](int sig) {
     log::info(kLogTarget, "quit signal received", {log::num("signal", sig)});
-    quit_app(*program);
+    if (std::shared_ptr<Program> p = weak.lock()) quit_app(*p);
   });
   if (!watched) {
     log::warn(kLogTarget, "quit signals keep their default action",

@@ -32,6 +32,6 @@ void quit_app(Program& program);
 // Makes SIGTERM, SIGINT, SIGHUP and SIGQUIT run quit_app on the UI thread
 // for the rest of the process (quit_signals.h); when that cannot be set up
 // the failure is logged and the signals keep their default action.
-void install_quit_signals(std::shared_ptr<Program> program);
+void install_quit_signals(const std::shared_ptr<Program>& program);
 
 }  // namespace orlisk

@@ -92,7 +92,12 @@ void check_for_updates(std::shared_ptr<Program> program) {
     return;
   }
   UpdateCheck check;
-  check.strict_offline = [program] { return program->state->settings().stt.strict_offline; };
+  // The pass may still run at quit: it does not keep the program alive, and
+  // once the program has gone it counts as offline.
+  check.strict_offline = [weak = std::weak_ptr<Program>(program)] {
+    std::shared_ptr<Program> p = weak.lock();
+    return !p || p->state->settings().stt.strict_offline;
+  };
   check.updater = []() -> Result<UpdaterConfig> {
     auto manifest = build_manifest();
     if (!manifest) return fail(std::move(manifest).error());

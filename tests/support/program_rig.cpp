@@ -23,8 +23,10 @@ ProgramRig::ProgramRig(std::string_view what)
     return save_config_to(file, c);
   };
   app.set_access_list(build_access_list());
-  app.set_command_handler([program = program](shell::CommandCall& call) {
-    return dispatch_command(program, std::move(call));
+  // As in the program: the app's handler does not keep the program alive.
+  app.set_command_handler([weak = std::weak_ptr<Program>(program)](shell::CommandCall& call) {
+    std::shared_ptr<Program> p = weak.lock();
+    return p && dispatch_command(p, std::move(call));
   });
 }
 

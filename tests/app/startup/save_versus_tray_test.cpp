@@ -72,7 +72,7 @@ TEST(SaveVersusTray, ATrayItemDuringALongSaveHangsNothingAndBothTakeEffect) {
     SCOPED_TRACE(c.name);
     test::ProgramRig rig("save-tray");
     test::EnvVar config_home("XDG_CONFIG_HOME", rig.dir.path().string());  // the autostart entry
-    rig.app.on_exit_requested(&on_exit_requested);
+    rig.app.on_exit_requested(exit_handler(rig.program));
     // The real overlay: relabelling it waits for the UI thread.
     rig.program->overlay = OverlayController::create(make_shell_overlay_host(rig.app));
     std::latch saving(1);

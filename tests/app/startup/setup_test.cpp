@@ -15,6 +15,7 @@
 #include "app/platform/ui_thread.h"
 #include "app/shell/autostart.h"
 #include "app/shell/tray.h"
+#include "app/startup/exit_handler.h"
 #include "app/startup/permissions.h"
 #include "app/startup/tray_menu.h"
 #include "app/state/app_state.h"
@@ -51,6 +52,7 @@ TEST(Setup, WithoutAKeyboardHookEverythingElseStillComesUp) {
   program->pause = std::make_shared<PauseFlag>(false);
   program->overlay = OverlayController::create(make_shell_overlay_host(app));
   program->save = [&](const AppConfig& c) { return save_config_to(home.path() / "config.json", c); };
+  app.on_exit_requested(exit_handler(program));  // the tray goes with the loop
 
   int code = test::run_app_test(app, [&](shell::App& a) {
     Status result = fail("not run");

@@ -57,10 +57,14 @@ class Startup : public ::testing::Test {
     return all;
   }
   bool logged(const std::string& needle) { return log_text().find(needle) != std::string::npos; }
+  // A quit lets every part of the program go, the store last: it is closed
+  // before the process ends.
   void quit_through_tray(Process& p) {
     TrayMenu menu;
     ASSERT_TRUE(menu.click("Выход"));
     EXPECT_EQ(p.wait_for_exit(20s), 0);
+    EXPECT_TRUE(logged("store closed")) << log_text();
+    EXPECT_FALSE(logged("store still in use at exit"));
   }
   void SetUp() override {
     if (!test::have_program("xdotool")) GTEST_SKIP() << "xdotool is not installed";
@@ -207,6 +211,7 @@ TEST_F(Startup, SigtermQuitsAsTheTrayDoes) {
   EXPECT_EQ(p->wait_for_exit(20s), 0);
   EXPECT_TRUE(logged("quit signal received"));
   EXPECT_TRUE(logged("keyboard hook removed"));
+  EXPECT_TRUE(logged("store closed")) << log_text();
 }
 
 // An earlier instance killed between the presses and releases of its Ctrl+V

@@ -10,6 +10,7 @@
 #include "app/db/db.h"
 #include "app/dictation/pause_flag.h"
 #include "app/platform/ui_thread.h"
+#include "app/program/command_lane.h"
 #include "app/program/program.h"
 #include "app/shell/tray.h"
 #include "app/startup/exit_handler.h"
@@ -32,7 +33,7 @@ using test::wait_for_page;
 using test::wait_until;
 
 struct Rig : test::ProgramRig {
-  Rig() : ProgramRig("tray") { app.on_exit_requested(&on_exit_requested); }
+  Rig() : ProgramRig("tray") { app.on_exit_requested(exit_handler(program)); }
   bool paused_setting() { return program->state->settings().paused; }
   std::string pause_label() {
     std::string label;
@@ -89,6 +90,35 @@ TEST(Tray, MenuPauseTwiceAndTheSettingsWindow) {
   });
   EXPECT_EQ(code, 0);
   EXPECT_EQ(log.matching("exit requested code=Some(0)").size(), 1u);
+}
+
+// The app's hooks do not keep the program alive: once the tray's quit has
+// ended the loop and the rig lets go of its program, the program, its state
+// and its store are gone, after a page has sent it a command.
+TEST(Tray, QuitLetsTheProgramAndItsStoreGo) {
+  Rig rig;
+  std::weak_ptr<Program> program = rig.program;
+  std::weak_ptr<AppState> state = rig.program->state;
+  std::weak_ptr<Db> store = rig.program->state->db;
+  int code = test::run_app_test(rig.app, [&](shell::App& a) {
+    ASSERT_TRUE(run_on_ui_void([&] { ASSERT_TRUE(build_tray(*rig.program)); }));
+    rig.choose("settings");
+    auto settings = a.get_window("settings");
+    ASSERT_TRUE(settings);
+    ASSERT_TRUE(wait_for_page(*settings));
+    EXPECT_EQ(eval_page(*settings, "return (await orlisk.invoke('set_paused', {paused: true})) "
+                                   "=== null;"),
+              true);
+    ASSERT_TRUE(settings->close());
+    ASSERT_TRUE(wait_until([&] { return !a.get_window("settings"); }));
+    rig.choose("quit");
+  });
+  EXPECT_EQ(code, 0);
+  rig.program->command_lane->close();
+  rig.program.reset();
+  EXPECT_TRUE(program.expired());
+  EXPECT_TRUE(state.expired());
+  EXPECT_TRUE(store.expired());
 }
 
 // Pausing is how a user stops the microphone: with config.json unwritable
