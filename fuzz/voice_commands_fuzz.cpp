@@ -1,7 +1,7 @@
 // Spoken commands over arbitrary text, manual punctuation on and off. Checks
 // that valid UTF-8 stays valid, that a snippet name is never blank, and
 // that no word is lost but the command phrases' own (a deleted sentence
-// aside; fuzz/kept_words.h).
+// and a snippet name replaced by another aside; fuzz/kept_words.h).
 #include "fuzz/kept_words.h"
 #include "core/commands.h"
 #include "core/unicode.h"
@@ -26,11 +26,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string lowered = valid ? orlisk::unicode::to_lower(text) : std::string();
   const bool deletes = lowered.find("scratch") != std::string::npos ||
                        lowered.find("зачеркни") != std::string::npos;
+  // A snippet asked for in both languages: the English phrase's name replaces
+  // the one the Russian phrase found, so the words of that name go with it.
+  const bool two_snippets = lowered.find("insert snippet") != std::string::npos &&
+                            lowered.find("вставь сниппет") != std::string::npos;
   for (bool manual : {false, true}) {
     orlisk::VoiceCommandResult r = orlisk::apply_voice_commands(text, table, manual);
     if (valid && !orlisk::unicode::is_valid_utf8(r.text)) std::abort();
     if (r.snippet && orlisk::unicode::is_blank(*r.snippet)) std::abort();
-    if (valid && !deletes &&
+    if (valid && !deletes && !two_snippets &&
         !orlisk::fuzzing::lost_words(text, r.text + " " + r.snippet.value_or(""), phrases).empty()) {
       std::abort();
     }
