@@ -32,7 +32,7 @@
 //
 // Each row of the command table (command_table.h) declares its arguments
 // as ArgSpecs, key and type in reading order, and its reader reads exactly
-// those; read_argument reads one by its spec (the fuzz targets feed every
+// those; read_argument reads one by its ArgSpec (the fuzz targets feed every
 // command's arguments through it).
 //
 // Thread rule: one reader per call, on the thread that runs the body.
@@ -116,7 +116,7 @@ class ArgReader {
   std::optional<std::string> error_;
 };
 
-// Reads one argument of the given spec and drops the value (the fuzz
+// Reads one argument as its ArgSpec says and drops the value (the fuzz
 // targets and tests). Failures land in the reader.
 void read_argument(ArgReader& reader, const ArgSpec& arg);
 
