@@ -4,7 +4,7 @@ BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 
-.PHONY: all deps configure build run test debug bench fuzz tsan clean
+.PHONY: all deps configure build run test debug bench fuzz tsan asan clean
 
 all: build
 
@@ -60,5 +60,19 @@ tsan: deps
 	fi
 	@cmake --build build-tsan -j $(JOBS)
 
+# The program and its tests built with AddressSanitizer, LeakSanitizer on,
+# in build-asan/ (whisper.cpp's source comes from the checkout's .cache/ as
+# for build-tsan/); README says how to run the suite with the suppressions
+# of tests/lsan.supp.
+ASAN_FLAGS := -fsanitize=address -fno-omit-frame-pointer
+
+asan: deps
+	@if [ ! -f build-asan/CMakeCache.txt ]; then \
+	  cmake -S . -B build-asan $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORLISK_BENCH=OFF \
+	    -DCMAKE_CXX_FLAGS="$(ASAN_FLAGS)" -DCMAKE_C_FLAGS="$(ASAN_FLAGS)" \
+	    -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=address; \
+	fi
+	@cmake --build build-asan -j $(JOBS)
+
 clean:
-	rm -rf build build-debug build-fuzz build-tsan
+	rm -rf build build-debug build-fuzz build-tsan build-asan
