@@ -46,33 +46,27 @@ fuzz:
 	@cmake --build build-fuzz -j $(JOBS) --target fuzz_all
 	@echo "fuzz targets are in build-fuzz/fuzz/; run them all with scripts/run-fuzz [seconds]"
 
-# The program and its tests built with ThreadSanitizer in build-tsan/
+# The program and its tests built with a sanitizer in build-<name>/
 # (whisper.cpp's source comes from the checkout's .cache/ when an earlier
-# build folder fetched it); README says
-# how to run the threaded tests with the suppressions of tests/tsan.supp.
-TSAN_FLAGS := -fsanitize=thread -fno-omit-frame-pointer
+# build folder fetched it): ThreadSanitizer in build-tsan/, AddressSanitizer
+# with LeakSanitizer on in build-asan/. README says how to run the tests
+# there with the suppressions of tests/tsan.supp and tests/lsan.supp.
+# $(1): the folder's suffix, $(2): the sanitizer.
+define sanitized_build
+	@if [ ! -f build-$(1)/CMakeCache.txt ]; then \
+	  cmake -S . -B build-$(1) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORLISK_BENCH=OFF \
+	    -DCMAKE_CXX_FLAGS="-fsanitize=$(2) -fno-omit-frame-pointer" \
+	    -DCMAKE_C_FLAGS="-fsanitize=$(2) -fno-omit-frame-pointer" \
+	    -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=$(2); \
+	fi
+	@cmake --build build-$(1) -j $(JOBS)
+endef
 
 tsan: deps
-	@if [ ! -f build-tsan/CMakeCache.txt ]; then \
-	  cmake -S . -B build-tsan $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORLISK_BENCH=OFF \
-	    -DCMAKE_CXX_FLAGS="$(TSAN_FLAGS)" -DCMAKE_C_FLAGS="$(TSAN_FLAGS)" \
-	    -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread; \
-	fi
-	@cmake --build build-tsan -j $(JOBS)
-
-# The program and its tests built with AddressSanitizer, LeakSanitizer on,
-# in build-asan/ (whisper.cpp's source comes from the checkout's .cache/ as
-# for build-tsan/); README says how to run the suite with the suppressions
-# of tests/lsan.supp.
-ASAN_FLAGS := -fsanitize=address -fno-omit-frame-pointer
+	$(call sanitized_build,tsan,thread)
 
 asan: deps
-	@if [ ! -f build-asan/CMakeCache.txt ]; then \
-	  cmake -S . -B build-asan $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORLISK_BENCH=OFF \
-	    -DCMAKE_CXX_FLAGS="$(ASAN_FLAGS)" -DCMAKE_C_FLAGS="$(ASAN_FLAGS)" \
-	    -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=address; \
-	fi
-	@cmake --build build-asan -j $(JOBS)
+	$(call sanitized_build,asan,address)
 
 clean:
 	rm -rf build build-debug build-fuzz build-tsan build-asan
