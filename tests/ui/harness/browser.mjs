@@ -8,9 +8,9 @@
 // (re-run `make build` once after adding a file) and `make test` runs it. Run
 // one file alone with `node --test tests/ui/pages/<something>.test.mjs`.
 //
-//   import { test, before, after } from "node:test";
+//   import { before, after } from "node:test";
 //   import assert from "node:assert/strict";
-//   import { startBrowser } from "../harness/browser.mjs";
+//   import { startBrowser, test } from "../harness/browser.mjs";  // test: see below
 //
 //   let browser;
 //   before(async () => { browser = await startBrowser(); });
@@ -47,6 +47,7 @@
 import { execFileSync } from "node:child_process";
 import { mkdir, writeFile } from "node:fs/promises";
 import { join } from "node:path";
+import { test as nodeTest } from "node:test";
 import { TestServer } from "./server.mjs";
 import { WebDriverSession } from "./webdriver.mjs";
 
@@ -74,6 +75,28 @@ function scriptOf(fn) {
   return typeof fn === "function" ? `return (${fn}).apply(null, arguments);` : fn;
 }
 
+// The driver's answer once the browser or its page's process has gone away.
+const sessionLost = (err) => err?.code === "invalid session id";
+
+// node:test's test() for page tests. Rarely, under load, the browser engine
+// of the test itself ends mid-test (MiniBrowser's page process crashes and
+// the driver drops the session); the next Browser.open() starts a new
+// browser, and a test that met such an end runs once more there. Any other
+// failure, and a second loss, fail the test as usual.
+export function test(name, ...rest) {
+  const fn = rest.pop();
+  return nodeTest(name, ...rest, async (t) => {
+    try {
+      return await fn(t);
+    } catch (err) {
+      if (!sessionLost(err)) throw err;
+      t.diagnostic(`the browser went away mid-test; running it once more in a new browser`);
+      console.error(`${name}: ${err.message}`);
+      return await fn(t);
+    }
+  });
+}
+
 export async function startBrowser() {
   const server = await new TestServer().start();
   let session;
@@ -88,15 +111,25 @@ export async function startBrowser() {
 
 export class Browser {
   #runs = 0;
+  #size = null;
 
   constructor(server, session) {
     this.server = server;
     this.session = session;
   }
 
+  // A new browser, of the same size, in place of one that went away.
+  async #alive() {
+    if (!this.session.lost) return;
+    await this.session.stop().catch(() => {});
+    this.session = await WebDriverSession.start();
+    if (this.#size) await this.session.cmd("POST", "/window/rect", this.#size);
+  }
+
   // Loads path (for example "/index.html#/settings" or "/overlay.html") with
   // the scenario of the stand-in bridge; resolves once the page has loaded.
   async open(path, scenario = {}) {
+    await this.#alive();
     this.server.scenario = scenario;
     const url = new URL(path, this.server.origin);
     // A fresh query makes every open a new document, even when only the
@@ -110,7 +143,9 @@ export class Browser {
 
   // Size of the browser window's content area.
   async setSize(width, height) {
-    await this.session.cmd("POST", "/window/rect", { width, height });
+    await this.#alive();
+    this.#size = { width, height };
+    await this.session.cmd("POST", "/window/rect", this.#size);
   }
 
   async close() {
@@ -139,6 +174,7 @@ export class Page {
         last = await this.eval(fn, ...args);
         if (last) return last;
       } catch (err) {
+        if (sessionLost(err)) throw err;
         last = err;
       }
       if (Date.now() > deadline) {

@@ -82,9 +82,8 @@ export class WebDriverSession {
       stdio: ["ignore", "ignore", "pipe"],
       env: { ...process.env, DISPLAY: xvfb.display, NO_AT_BRIDGE: "1" },
     });
-    let driverErr = "";
-    driver.stderr.on("data", (d) => { driverErr += d; });
     const s = new WebDriverSession(`http://127.0.0.1:${port}`, driver, xvfb);
+    driver.stderr.on("data", (d) => { s.driverErr = (s.driverErr + d).slice(-8000); });
     try {
       const deadline = Date.now() + 30000;
       for (;;) {
@@ -93,7 +92,7 @@ export class WebDriverSession {
           break;
         } catch {
           if (Date.now() > deadline || driver.exitCode !== null) {
-            throw new Error(`WebKitWebDriver did not start: ${driverErr}`);
+            throw new Error(`WebKitWebDriver did not start: ${s.driverErr}`);
           }
           await sleep(100);
         }
@@ -119,6 +118,12 @@ export class WebDriverSession {
     this.driver = driver;
     this.xvfb = xvfb;
     this.id = null;
+    // The end of what the driver and the browser printed (MiniBrowser says
+    // "WebProcess CRASHED" there when its page's process dies).
+    this.driverErr = "";
+    // Set once the driver has dropped the session: the browser, or its
+    // page's process, went away.
+    this.lost = false;
   }
 
   async request(method, path, body) {
@@ -128,7 +133,14 @@ export class WebDriverSession {
       body: body === undefined ? undefined : JSON.stringify(body),
     });
     const json = await res.json().catch(() => ({ value: { error: `HTTP ${res.status}` } }));
-    if (!res.ok) throw new WebDriverError(method, path, json.value);
+    if (!res.ok) {
+      const err = new WebDriverError(method, path, json.value);
+      if (err.code === "invalid session id" && this.id !== null) {
+        this.lost = true;
+        err.message += `\nthe browser went away; the driver said:\n${this.driverErr.trim() || "(nothing)"}`;
+      }
+      throw err;
+    }
     return json.value;
   }
 
@@ -138,7 +150,7 @@ export class WebDriverSession {
   }
 
   async stop() {
-    if (this.id) {
+    if (this.id && !this.lost) {
       await this.request("DELETE", `/session/${this.id}`).catch(() => {});
       this.id = null;
     }

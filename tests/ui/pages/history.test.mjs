@@ -1,11 +1,11 @@
 // The history window as a user sees it: the list, copying a text, reload,
 // clearing, failures kept silent, and hostile texts shown literally.
-import { test, before, after } from "node:test";
+import { before, after } from "node:test";
 import assert from "node:assert/strict";
 import { execFile } from "node:child_process";
 import { promisify } from "node:util";
 
-import { startBrowser } from "../harness/browser.mjs";
+import { startBrowser, test } from "../harness/browser.mjs";
 
 let browser;
 before(async () => { browser = await startBrowser(); });

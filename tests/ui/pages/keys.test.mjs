@@ -1,8 +1,8 @@
 // Key events as WebKitGTK reports them for a real keyboard, read by the
 // hotkey module (the Super key never sets metaKey there).
-import { test, before, after } from "node:test";
+import { before, after } from "node:test";
 import assert from "node:assert/strict";
-import { startBrowser } from "../harness/browser.mjs";
+import { startBrowser, test } from "../harness/browser.mjs";
 
 let browser;
 before(async () => { browser = await startBrowser(); });

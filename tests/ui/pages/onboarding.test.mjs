@@ -2,10 +2,10 @@
 // native side: both recognition paths to the end, the model download with
 // its progress, failure and retry, the microphone test with its meter and
 // every result, and the texts that follow the real settings.
-import { test, before, after } from "node:test";
+import { before, after } from "node:test";
 import assert from "node:assert/strict";
 
-import { startBrowser } from "../harness/browser.mjs";
+import { startBrowser, test } from "../harness/browser.mjs";
 
 let browser;
 before(async () => {

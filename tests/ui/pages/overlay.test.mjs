@@ -1,7 +1,7 @@
 // The overlay page in WebKitGTK: states, level, hotkey hint.
-import { test, before, after } from "node:test";
+import { before, after } from "node:test";
 import assert from "node:assert/strict";
-import { startBrowser } from "../harness/browser.mjs";
+import { startBrowser, test } from "../harness/browser.mjs";
 
 let browser;
 before(async () => { browser = await startBrowser(); });

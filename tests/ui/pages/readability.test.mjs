@@ -5,10 +5,10 @@
 // and a name for every field that a screen reader can say.
 //
 // With ORLISK_UI_SHOTS set, every state measured is also saved as a PNG.
-import { test, before, after } from "node:test";
+import { before, after } from "node:test";
 import assert from "node:assert/strict";
 
-import { startBrowser } from "../harness/browser.mjs";
+import { startBrowser, test } from "../harness/browser.mjs";
 import { lowContrastTexts } from "../harness/contrast.mjs";
 import { config, patches, readiness, replies, settingsReply } from "./settings-fixture.mjs";
 

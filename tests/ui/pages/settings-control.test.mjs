@@ -1,7 +1,8 @@
 // The hotkey tab: capturing a combination from the keyboard, the presets,
 // the reset, the two switches and the refusal of a reserved combination.
-import { test, before, after } from "node:test";
+import { before, after } from "node:test";
 import assert from "node:assert/strict";
+import { test } from "../harness/browser.mjs";
 import { config, openBrowser, openSettings, patches, replies, settingsReply }
   from "./settings-fixture.mjs";
 

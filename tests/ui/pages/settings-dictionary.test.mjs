@@ -1,6 +1,7 @@
 // The dictionary and pipeline tabs.
-import { test, before, after } from "node:test";
+import { before, after } from "node:test";
 import assert from "node:assert/strict";
+import { test } from "../harness/browser.mjs";
 import { config, openBrowser, openSettings, patches, replies, settingsReply }
   from "./settings-fixture.mjs";
 

@@ -1,7 +1,8 @@
 // The profiles and snippets tabs, and texts from the user, the store or a
 // server shown literally on every tab.
-import { test, before, after } from "node:test";
+import { before, after } from "node:test";
 import assert from "node:assert/strict";
+import { test } from "../harness/browser.mjs";
 import { HOSTILE, config, openBrowser, openSettings, replies, settingsReply }
   from "./settings-fixture.mjs";
 

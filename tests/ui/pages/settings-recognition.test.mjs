@@ -1,6 +1,7 @@
 // The settings page frame and its recognition tab, as a user sees them.
-import { test, before, after } from "node:test";
+import { before, after } from "node:test";
 import assert from "node:assert/strict";
+import { test } from "../harness/browser.mjs";
 import { config, openBrowser, openSettings, patches, readiness, replies, settingsReply }
   from "./settings-fixture.mjs";
 

@@ -1,8 +1,8 @@
 // The shell of index.html in WebKitGTK: routes, window labels, navigate, the
 // theme's font, and command failures as the views receive them.
-import { test, before, after } from "node:test";
+import { before, after } from "node:test";
 import assert from "node:assert/strict";
-import { startBrowser } from "../harness/browser.mjs";
+import { startBrowser, test } from "../harness/browser.mjs";
 import { replies } from "./settings-fixture.mjs";
 
 let browser;
