@@ -85,6 +85,20 @@ bool is_latin(std::string_view phrase) {
   return !phrase.empty() && static_cast<unsigned char>(phrase[0]) < 0x80;
 }
 
+// "нет-нет", "ой-ой-ой": an interjection said twice or more.
+bool is_doubled_interjection(std::string_view word) {
+  std::size_t dash = word.find('-');
+  if (dash == std::string_view::npos) return false;
+  std::string_view first = word.substr(0, dash);
+  if (!listed(kInterjections, first)) return false;
+  for (std::string_view rest = word.substr(dash + 1);;) {
+    std::size_t next = rest.find('-');
+    if (rest.substr(0, next) != first) return false;
+    if (next == std::string_view::npos) return true;
+    rest.remove_prefix(next + 1);
+  }
+}
+
 }  // namespace
 
 bool reads_as_words(std::string_view text, std::size_t start, std::size_t end,
@@ -102,6 +116,7 @@ bool reads_as_words(std::string_view text, std::size_t start, std::size_t end,
     return listed(kEnglishDeterminers, before) ||
            (listed(kVerbPhrases, phrase) && listed(kVerbSubjects, before));
   }
+  if (listed(kRussianBinders, before)) return true;
   for (const PhraseNoun& n : kPhraseNouns) {
     if (n.phrase == phrase) return agrees(n.gender, before);
   }
@@ -117,7 +132,8 @@ bool ends_its_clause(std::string_view text, std::size_t end) {
       continue;
     }
     return d.cp == U',' || d.cp == U';' || d.cp == U':' || d.cp == U'\u2014' ||
-           d.cp == U'\u2013' || d.cp == U'-' || is_sentence_mark(d.cp) || is_closing_mark(d.cp);
+           d.cp == U'\u2013' || d.cp == U'-' || (is_sentence_mark(d.cp) && d.cp != U'?') ||
+           is_closing_mark(d.cp);
   }
   return true;
 }
@@ -133,7 +149,7 @@ bool only_interjections(std::string_view text, std::size_t from, std::size_t to)
   for (std::size_t i = 0; i < words.size();) {
     if (i + 1 < words.size() && listed(kInterjections, words[i] + " " + words[i + 1])) {
       i += 2;
-    } else if (listed(kInterjections, words[i])) {
+    } else if (listed(kInterjections, words[i]) || is_doubled_interjection(words[i])) {
       ++i;
     } else {
       return false;

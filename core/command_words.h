@@ -27,24 +27,38 @@
 
 namespace orlisk {
 
-// Words before an English phrase that make it a noun or a verb: articles,
-// determiners, possessives and the infinitive "to". ("her" is left out:
-// "Did you ask her question mark" asks a question.)
-inline constexpr std::array<std::string_view, 20> kEnglishDeterminers = {
-    "a",     "an",    "the",  "my",    "your", "his",  "its",  "our",     "their", "this",
-    "that",  "these", "those", "each", "every", "any", "some", "another", "no",    "to"};
+// Words before an English phrase that make it a noun: articles,
+// determiners and possessives, and the conjunctions that never end a clause
+// ("salt and dash"). ("her" is left out: "Did you ask her question mark"
+// asks a question; so is "to", which may end one: "Who are you talking to
+// question mark".)
+inline constexpr std::array<std::string_view, 22> kEnglishDeterminers = {
+    "a",     "an",    "the",  "my",    "your", "his",  "its",  "our",     "their", "this", "that",
+    "these", "those", "each", "every", "any",  "some", "another", "no",   "and",   "or",   "nor"};
 
 // The English phrases that are verbs too ("Can you scratch that?", "We must
-// dash."), and the subjects and auxiliaries that make them the sentence's
-// verb. The nouns are left out on purpose: "How are you question mark" and
-// "Thank you new line" are commands.
-inline constexpr std::array<std::string_view, 2> kVerbPhrases = {"scratch that", "dash"};
-inline constexpr std::array<std::string_view, 35> kVerbSubjects = {
+// dash.", "Let's dash home."), and the subjects, auxiliaries and the
+// infinitive "to" that make them the sentence's verb. The nouns are left out
+// on purpose: "How are you question mark" and "Thank you new line" are
+// commands.
+inline constexpr std::array<std::string_view, 3> kVerbPhrases = {"scratch that", "dash",
+                                                                 "insert snippet"};
+inline constexpr std::array<std::string_view, 38> kVerbSubjects = {
     "i",      "you",     "we",      "they",     "he",      "she",      "i'll",   "you'll",
     "we'll",  "they'll", "i'd",     "you'd",    "we'd",    "they'd",   "can",    "could",
     "will",   "would",   "should",  "must",     "might",   "may",      "shall",  "do",
     "does",   "did",     "don't",   "doesn't",  "didn't",  "can't",    "cannot", "won't",
-    "wouldn't", "couldn't", "shouldn't"};
+    "wouldn't", "couldn't", "shouldn't", "let's", "lets", "to"};
+
+// Russian words that never end a clause, so a phrase right after one is
+// their word: prepositions ("через тире", "после тире") and conjunctions
+// ("и точка" is "and that's final").
+inline constexpr std::array<std::string_view, 34> kRussianBinders = {
+    "в",    "во",    "на",   "за",    "про",   "через", "после", "перед",
+    "без",  "до",    "для",  "от",    "из",    "у",     "о",     "об",
+    "при",  "к",     "ко",   "по",    "над",   "под",   "между", "около",
+    "кроме", "вместо", "вроде", "и",   "а",     "но",    "или",   "либо",
+    "с",    "со"};
 
 // The grammatical gender of a Russian phrase's noun, which decides the
 // forms that agree with it.
@@ -87,26 +101,32 @@ struct FixedExpression {
   std::string_view phrase;
   std::string_view after;  // one or two words, or empty
 };
-inline constexpr std::array<FixedExpression, 18> kFixedExpressions = {{
+inline constexpr std::array<FixedExpression, 28> kFixedExpressions = {{
     {"", "точка", "зрения"},      {"", "точка", "отсчёта"},   {"", "точка", "отсчета"},
     {"", "точка", "невозврата"},  {"", "точка", "доступа"},   {"", "точка", "сбора"},
     {"", "точка", "кипения"},     {"", "точка", "опоры"},     {"", "точка", "входа"},
     {"", "точка", "останова"},    {"", "точка", "плавления"}, {"", "точка", "замерзания"},
     {"", "точка", "роста"},       {"", "точка", "с запятой"}, {"плавающая", "запятая", ""},
+    {"отправная", "точка", ""},   {"исходная", "точка", ""},  {"конечная", "точка", ""},
+    {"начальная", "точка", ""},   {"торговая", "точка", ""},  {"горячая", "точка", ""},
+    {"болевая", "точка", ""},     {"высшая", "точка", ""},    {"контрольная", "точка", ""},
     {"", "colon", "cancer"},      {"em", "dash", ""},         {"en", "dash", ""},
+    {"mad", "dash", ""},
 }};
 
 // Interjections and fillers that may open the sentence of a spoken
 // command without being part of what it acts on ("Ой, зачеркни последнее
-// предложение.", "Actually, scratch that.").
-inline constexpr std::array<std::string_view, 52> kInterjections = {
+// предложение.", "Actually, scratch that."), also doubled with a hyphen
+// ("Нет-нет,", "Oh-oh,").
+inline constexpr std::array<std::string_view, 63> kInterjections = {
     "ой",      "ох",    "ах",       "ай",      "эх",     "упс",      "блин",    "стоп",
     "нет",     "так",   "ну",       "вот",     "хм",     "ээ",       "мм",      "ммм",
     "типа",    "короче", "в общем", "как бы",  "извини", "извините", "ладно",   "погоди",
     "подожди", "чёрт",  "черт",     "oh",      "oops",   "ah",       "actually", "wait",
     "no",      "nope",  "sorry",    "hmm",     "hm",     "well",     "okay",    "ok",
     "damn",    "um",    "uh",       "uhh",     "uh-oh",  "like",     "you know", "sort of",
-    "kinda",   "so",    "please",   "пожалуйста"};
+    "kinda",   "so",    "please",   "пожалуйста", "да",  "эй",      "слушай",  "ugh",
+    "whoops",  "my bad", "yes",     "yeah",    "hey",    "listen",   "shoot"};
 
 // Whether the phrase `phrase` (lower case) found at [start, end) of `text`
 // is a word of the sentence there: after a word that forms one noun group
@@ -114,10 +134,12 @@ inline constexpr std::array<std::string_view, 52> kInterjections = {
 bool reads_as_words(std::string_view text, std::size_t start, std::size_t end,
                     std::string_view phrase);
 
-// Whether nothing more of the clause follows `end`: the end of the text or
-// of the line, a comma, a dash, a clause or sentence mark, or a closing
-// quote or bracket.
+// Whether nothing more of the clause follows `end` and it is not asked: the
+// end of the text or of the line, a comma, a dash, a clause mark, "." "!"
+// or "…", or a closing quote or bracket. A "?" after the phrase makes it
+// part of a question ("Did the cat scratch that?").
 bool ends_its_clause(std::string_view text, std::size_t end);
+
 
 // Whether [from, to) holds nothing but interjections and fillers from
 // kInterjections, with their marks.

@@ -181,6 +181,9 @@ class FillerText {
   struct Span {
     std::size_t begin, end;
   };
+  struct Opening {
+    std::size_t first, last;  // core indices, inclusive
+  };
   struct Pending {
     std::string text;      // the marks and blanks to write before the next kept word
     bool at_start = true;  // no word kept yet in this sentence
@@ -326,8 +329,14 @@ class FillerText {
   }
 
   Pending pending_after_kept(std::size_t next_core) const;
-  // `opener`: the last kept word, when it opened its sentence.
-  Pending merge(Pending p, std::size_t gone, std::optional<std::size_t> opener) const;
+  // `opening`: the kept words of the sentence so far, when they are one
+  // or two.
+  Pending merge(Pending p, std::size_t gone, std::optional<Opening> opening) const;
+  // Whether the comma before a removed filler belongs to the sentence: it
+  // closes an introductory word or phrase that opened the sentence ("Well,
+  // you know, it's hard."), or opens a conjunction's clause or a
+  // parenthetical word after the filler ("Было, ну, знаешь, странно.").
+  bool comma_is_own(std::optional<Opening> opening, std::size_t next_kept) const;
 
   std::string_view text_;
   std::vector<Filler> fillers_;
@@ -352,7 +361,7 @@ FillerText::Pending FillerText::pending_after_kept(std::size_t next_core) const 
 // sentence start nothing of the filler's marks stays; inside a sentence
 // the commas that only set the filler off go, the other marks stay.
 FillerText::Pending FillerText::merge(Pending p, std::size_t gone,
-                                      std::optional<std::size_t> opener) const {
+                                      std::optional<Opening> opening) const {
   const bool has_next = gone + 1 < cores_.size();
   std::string_view right = gap(gone + 1);
   const std::size_t right_lead = has_next ? lead_start(right) : right.size();
@@ -384,9 +393,7 @@ FillerText::Pending FillerText::merge(Pending p, std::size_t gone,
   const bool stop = r && (is_sentence_mark(*r) || *r == U';' || *r == U':');
   if (lc && rc) {
     erase_first_if(body_right, U',');
-    const bool own = (next_word && listed(kCommaConjunctions, lower_text(core_text(next_kept)))) ||
-                     (opener && listed(kIntroductoryWords, lower_text(core_text(*opener))));
-    if (!own) erase_last_if(body_left, U',');
+    if (!comma_is_own(opening, next_kept)) erase_last_if(body_left, U',');
   } else if (lc && (stop || (r && is_dash(*r)) || (!r && !next_word))) {
     erase_last_if(body_left, U',');
   } else if (ld && r && is_dash(*r)) {
@@ -412,17 +419,40 @@ FillerText::Pending FillerText::merge(Pending p, std::size_t gone,
   return p;
 }
 
+bool FillerText::comma_is_own(std::optional<Opening> opening, std::size_t next_kept) const {
+  if (next_kept < cores_.size()) {
+    const std::string next = lower_text(core_text(next_kept));
+    if (listed(kCommaConjunctions, next)) return true;
+    const auto after = first_mark(gap(next_kept + 1));
+    if (after == U',' && listed(kIntroductoryWords, next)) return true;
+  }
+  if (!opening) return false;
+  std::string words = lower_text(core_text(opening->first));
+  if (opening->last != opening->first) {
+    words += ' ';
+    words += lower_text(core_text(opening->last));
+  }
+  return listed(kIntroductoryWords, words);
+}
+
 std::string FillerText::rebuild() const {
   std::string out;
   out.reserve(text_.size());
   Pending p = pending_after_kept(0);
-  std::optional<std::size_t> opener;
+  std::optional<Opening> opening;
   for (std::size_t i = 0; i < cores_.size(); ++i) {
     if (removed(i)) {
-      p = merge(std::move(p), i, opener);
+      p = merge(std::move(p), i, opening);
       continue;
     }
-    opener = p.at_start ? std::optional<std::size_t>(i) : std::nullopt;
+    if (p.at_start) {
+      opening = Opening{i, i};
+    } else if (opening && opening->first == opening->last && opening->last + 1 == i &&
+               unicode::is_blank(gap(i))) {
+      opening->last = i;
+    } else {
+      opening.reset();
+    }
     out += p.text;
     out.append(core_text(i));
     p = pending_after_kept(i + 1);

@@ -40,20 +40,24 @@ inline constexpr std::array<std::string_view, 6> kHesitationSounds = {"ээ", "�
 // Of the two commas around a removed filler, both go ("Он, типа, не
 // придёт." -> "Он не придёт."), but the first stays where it is the
 // sentence's own: before a word of kCommaConjunctions ("Я думаю, ну, что
-// он прав." -> "Я думаю, что он прав.") and after a word of
+// он прав." -> "Я думаю, что он прав."), after a word or phrase of
 // kIntroductoryWords that opens the sentence ("Well, you know, it's hard."
-// -> "Well, it's hard.").
+// -> "Well, it's hard.", "I mean, like, it's fine." -> "I mean, it's
+// fine.") and before one that is set off itself ("Было, ну, знаешь,
+// странно." -> "Было, знаешь, странно.").
 inline constexpr std::array<std::string_view, 26> kCommaConjunctions = {
     "что",      "чтобы",    "если",     "когда",    "потому",   "хотя",     "где",
     "куда",     "но",       "а",        "зато",     "который",  "которая",  "которое",
     "которые",  "которого", "которой",  "которому", "которую",  "которым",  "которых",
     "котором",  "которыми", "but",      "which",    "whereas"};
 
-inline constexpr std::array<std::string_view, 32> kIntroductoryWords = {
+inline constexpr std::array<std::string_view, 43> kIntroductoryWords = {
     "well",   "so",     "oh",     "ah",     "hmm",    "hm",      "ok",     "okay",
     "yes",    "yeah",   "no",     "anyway", "actually", "sorry", "hey",    "да",
     "нет",    "ладно",  "итак",   "кстати", "слушай", "значит",  "вот",    "так",
-    "ой",     "ох",     "ах",     "хм",     "эх",     "конечно", "например", "смотри"};
+    "ой",     "ох",     "ах",     "хм",     "эх",     "конечно", "например", "смотри",
+    "знаешь", "понимаешь", "видишь", "кажется", "наверное", "honestly", "basically",
+    "look",   "listen", "i mean", "you see"};
 
 // The text without the fillers that are set off (compared ignoring case)
 // and without the commas that only set them off, words joined by single

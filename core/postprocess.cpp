@@ -125,7 +125,14 @@ std::string with_trailing_period(std::string_view text) {
 std::string without_sentence_styling(std::string_view text) {
   std::string out(text);
   if (out.empty() || out.find('\n') != std::string::npos) return out;
-  if (out.back() == '.' && !(out.size() > 1 && out[out.size() - 2] == '.')) out.pop_back();
+  // The recogniser writes its full stop right after the last word; a dot
+  // after a blank ("git add .") or another dot ("cd ..") is the user's.
+  if (out.back() == '.' && out.size() > 1 && out[out.size() - 2] != '.' &&
+      !is_space_char(decode_before(out, out.size() - 1)->cp)) {
+    out.pop_back();
+  } else if (out == ".") {
+    out.clear();
+  }
   if (out.empty()) return out;
   const unicode::Decoded first = decode_fast(out, 0);
   if (!unicode::is_uppercase(first.cp)) return out;

@@ -19,7 +19,7 @@ struct Abbreviation {
   std::string_view word;
   bool may_close;
 };
-constexpr std::array<Abbreviation, 56> kAbbreviations = {{
+constexpr std::array<Abbreviation, 61> kAbbreviations = {{
     // Russian.
     {"т.д.", true},   {"т.п.", true},   {"т.е.", false},  {"т.к.", false},
     {"т.н.", false},  {"т.ч.", false},  {"др.", true},    {"пр.", true},
@@ -28,7 +28,8 @@ constexpr std::array<Abbreviation, 56> kAbbreviations = {{
     {"млн.", true},   {"млрд.", true},  {"руб.", true},   {"коп.", true},
     {"стр.", true},   {"рис.", true},   {"мин.", true},   {"сек.", true},
     {"д.", true},     {"п.", true},     {"с.", true},     {"ч.", true},
-    {"кв.", true},    {"обл.", true},   {"им.", false},
+    {"кв.", true},    {"обл.", true},   {"им.", false},   {"шт.", true},
+    {"чел.", true},   {"долл.", true},
     {"ул.", false},   {"проф.", false}, {"акад.", false},
     // English.
     {"etc.", true},   {"e.g.", false},  {"i.e.", false},  {"vs.", false},
@@ -36,7 +37,7 @@ constexpr std::array<Abbreviation, 56> kAbbreviations = {{
     {"u.s.a.", true}, {"d.c.", true},   {"ph.d.", true},  {"a.k.a.", false},
     {"inc.", true},   {"ltd.", true},   {"jr.", true},    {"approx.", false},
     {"mr.", false},   {"mrs.", false},  {"ms.", false},   {"dr.", false},
-    {"prof.", false}, {"st.", false},
+    {"prof.", false}, {"st.", false},   {"b.c.", true},   {"a.d.", true},
 }};// "т. д." written as two words: the second word after "т.".
 struct SpacedTail {
   std::string_view word;

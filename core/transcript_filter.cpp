@@ -63,10 +63,16 @@ bool is_bracketed(std::string_view word) {
 }
 
 // Tag words go where brackets mark them as a sound, or when they are all
-// that was said; "Turn down the music please" keeps its word.
+// that was said, marks such as music notes around them aside ("♪ Music
+// ♪"); "Turn down the music please" keeps its word.
 std::string drop_tag_words(std::string_view text) {
   std::vector<std::string_view> words = split_words(text);
-  if (std::all_of(words.begin(), words.end(), is_tag_word)) return {};
+  auto no_word = [](std::string_view w) { return word_core(w).empty(); };
+  if (std::all_of(words.begin(), words.end(),
+                  [&](std::string_view w) { return no_word(w) || is_tag_word(w); }) &&
+      !std::all_of(words.begin(), words.end(), no_word)) {
+    return {};
+  }
   std::string out;
   out.reserve(text.size());
   for (std::string_view word : words) {

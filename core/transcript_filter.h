@@ -40,11 +40,15 @@ inline constexpr std::array<std::string_view, 8> kCreditPhrases = {
     "dimatorzok",          "субтитры сделал",     "субтитры делал",
     "субтитры создавал",   "субтитры добавил",    "субтитры подготовил",
     "субтитры предоставлены", "редактор субтитров"};
-inline constexpr std::array<std::string_view, 8> kClosingPhrases = {
+inline constexpr std::array<std::string_view, 15> kClosingPhrases = {
     "спасибо за просмотр",    "продолжение следует",
     "подписывайтесь на канал", "не забудьте подписаться",
     "ставьте лайки и подписывайтесь", "thanks for watching",
-    "thank you for watching", "subtitles by the amara.org community"};
+    "thank you for watching", "thank you so much for watching",
+    "thanks so much for watching", "to be continued",
+    "subscribe to my channel", "please subscribe to my channel",
+    "please subscribe",       "don't forget to subscribe",
+    "subtitles by the amara.org community"};
 // Music notes, which such recognisers write for music and singing.
 inline constexpr std::u32string_view kMusicNotes = U"\u2669\u266A\u266B\u266C\U0001F3B5\U0001F3B6\U0001F3BC";
 

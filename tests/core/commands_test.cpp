@@ -180,6 +180,28 @@ TEST(VoiceCommands, PhrasesThatArePartOfTheSentenceStay) {
       "Этот вопросительный знак лишний.",
       "Моё двоеточие стоит не там.",
       "Каждое тире длинное.",
+      "The new line of laptops is expensive.",
+      "We launched our new line last week.",
+      "Your question mark looks odd.",
+      "Make a dash for the door.",
+      "Salt and dash are both words here.",
+      "Твой вопросительный знак потерялся.",
+      "Прочитай третий абзац вслух.",
+      "У каждого своя точка зрения.",
+      // After a word that never ends a clause: a preposition or a conjunction.
+      "Слово пишется через тире.",
+      "Поставь пробел после тире.",
+      "Вместо тире нужен дефис.",
+      "Я не пойду, и точка.",
+      // Fixed expressions with the word before.
+      "Это наша отправная точка.",
+      "Магазин — это торговая точка.",
+      "Здесь горячая точка.",
+      "We made a mad dash to the station.",
+      // Verbs.
+      "Let's dash home.",
+      "Did the cat scratch that?",
+      "Зачеркни последнее предложение?",
   };
   for (const char* s : sentences) {
     check({{s, false, s}, {s, true, s}});
@@ -209,6 +231,15 @@ TEST(VoiceCommands, PhrasesThatMayBeCommandsStillAct) {
       {"How are you question mark", true, "How are you?"},
       {"Did you ask her question mark", true, "Did you ask her?"},
       {"Thank you new line Best regards", false, "Thank you\nBest regards"},
+      // "to" may end a question; only before a verb does it make a word.
+      {"Who are you talking to question mark", true, "Who are you talking to?"},
+      {"Move it to new line please", false, "Move it to\nplease"},
+      {"Where did you put it question mark", true, "Where did you put it?"},
+      {"Сделай это тире сейчас", true, "Сделай это — сейчас"},
+      {"Мой ответ двоеточие нет", true, "Мой ответ: нет"},
+      {"Хлеб и молоко точка", true, "Хлеб и молоко."},
+      {"Send the report today, scratch that.", false, ""},
+      {"Oops, scratch that!", false, ""},
       {"Scratch that.", false, ""},
       {"Hello. Scratch that, let's start over.", false, "let's start over."},
       {"Hello. Scratch that — start over.", false, "start over."},
@@ -236,6 +267,17 @@ TEST(VoiceCommands, DeleteLastSentenceAfterAnInterjection) {
       // Words of the user's own before the phrase: their sentence goes.
       {"Раз. Два, ой, зачеркни последнее предложение.", false, "Раз."},
       {"One. Two, sorry, scratch that. Three.", false, "One. Three."},
+      // Doubled interjections, and a few more of them.
+      {"Первое. Второе. Нет-нет, зачеркни последнее предложение.", false, "Первое."},
+      {"Раз. Два. Ой-ой-ой, зачеркни последнее предложение.", false, "Раз."},
+      {"Раз. Два. Ах да, зачеркни последнее предложение.", false, "Раз."},
+      {"Раз. Два. Слушай, зачеркни последнее предложение.", false, "Раз."},
+      {"It costs 10 dollars. Whoops, scratch that. It costs 12 dollars.", false,
+       "It costs 12 dollars."},
+      {"Take the bus. Oh, my bad, scratch that. Take the train.", false, "Take the train."},
+      {"One. Two. Ugh, scratch that.", false, "One."},
+      // A doubled word that is no interjection is the user's own.
+      {"Раз. Два. Как-как, зачеркни последнее предложение.", false, "Раз. Два."},
   });
 }
 

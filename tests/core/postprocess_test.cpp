@@ -107,6 +107,22 @@ TEST(RemoveFillers, FillersThatAreWordsStayInsideAClause) {
       "It's kinda cold.",
       "They were like, wow.",
       "The wire is 5 um thick.",
+      "Какого типа данные ты ждёшь?",
+      "Нужен кабель типа USB-C.",
+      "Это два объекта одного типа.",
+      "Дни становятся короче.",
+      "Короче некуда.",
+      "Ну почему так долго?",
+      "Он спросил, как бы я поступил.",
+      "Данные лежат в общем доступе.",
+      "Длина болта 12 мм.",
+      "You know the rules.",
+      "She looks just like her mother.",
+      "What kind of music do you like?",
+      "This sort of problem is common.",
+      "I'd like, if possible, a window seat.",
+      "Nobody likes a liar, you know that.",
+      "She was like, \"No way!\"",
   };
   for (const char* s : sentences) {
     SCOPED_TRACE(s);
@@ -155,6 +171,18 @@ TEST(RemoveFillers, SetOffFillersGoWithTheirCommas) {
       {"I, uh, forgot.", "I forgot."},
       {"Uh, hello?", "hello?"},
       {"Kinda, yes.", "yes."},
+      {"Надо, короче, идти.", "Надо идти."},
+      {"Приду завтра, короче.", "Приду завтра."},
+      {"I was, uh, like, totally lost.", "I was totally lost."},
+      {"Okay, um, let's start.", "Okay, let's start."},
+      {"Слушай, типа, это не важно.", "Слушай, это не важно."},
+      // The comma before a set-off word of its own stays with it.
+      {"Это было, ну, знаешь, странно.", "Это было, знаешь, странно."},
+      {"Он, типа, наверное, придёт.", "Он, наверное, придёт."},
+      // So does the comma after an introductory phrase of two words.
+      {"I mean, like, it's fine.", "I mean, it's fine."},
+      {"You see, um, it's broken.", "You see, it's broken."},
+      {"We see, um, nothing.", "We see nothing."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.in);
@@ -244,6 +272,13 @@ TEST(AutoCapitalize, NoCapitalAfterAnAbbreviation) {
       "Адрес: ул. Ленина, д. 5, кв. 12.",
       "См. рис. 3 на стр. 5.",
       "Стоит 5 тыс. руб. за штуку.",
+      "It was built in 300 B.C. by the Romans.",
+      "It ended in 476 A.D. with a whimper.",
+      "Цена 5 долл. в день.",
+      "Осталось 3 шт. на складе.",
+      "Нас было 20 чел. в зале.",
+      "Отчёт за 2023 г. готов.",
+      "We start at 8 a.m. and finish at 5 p.m. sharp.",
   };
   for (const char* s : sentences) {
     SCOPED_TRACE(s);
@@ -268,6 +303,8 @@ TEST(AutoCapitalize, WordsWithAnInnerCapitalKeepTheirCase) {
       {"iOS 17 вышла. ура", "iOS 17 вышла. Ура"},
       {"«eBay» закрыт. да", "«eBay» закрыт. Да"},
       {"ipad. iphone", "Ipad. Iphone"},
+      {"pH воды 7. jQuery устарел.", "pH воды 7. jQuery устарел."},
+      {"mRNA vaccines work. iCloud is full.", "mRNA vaccines work. iCloud is full."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.in);
@@ -297,6 +334,11 @@ TEST(TrailingPeriod, OneFinalMark) {
       {"Уважаемый Иван,", "Уважаемый Иван,"},
       {"Список покупок:", "Список покупок:"},
       {"Первая строка\nвторая", "Первая строка\nвторая."},
+      {"She wrote “See you soon!”", "She wrote “See you soon!”"},
+      {"It's 'done.'", "It's 'done.'"},
+      {"The answer is \"no\"", "The answer is \"no\"."},
+      {"Итоги: (см. приложение)", "Итоги: (см. приложение)."},
+      {"Он прошептал: «Может быть…»", "Он прошептал: «Может быть…»"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.in);
@@ -325,6 +367,13 @@ TEST(SentenceStyling, PromptTextLosesTheRecognisersCapitalAndFullStop) {
       {"make", "make"},
       {".", ""},
       {"", ""},
+      // A dot after a blank or another dot is the user's own.
+      {"Git add .", "git add ."},
+      {"Cd ..", "cd .."},
+      {"Go build ./...", "go build ./..."},
+      {"Ping 8.8.8.8.", "ping 8.8.8.8"},
+      {"Echo \"Hello.\"", "echo \"Hello.\""},
+      {"SELECT * FROM users.", "SELECT * FROM users"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.in);
