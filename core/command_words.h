@@ -6,15 +6,19 @@
 // itch." The commands act wherever the phrase may be a command, and the
 // phrase stays as words only on clear evidence from its neighbours:
 // - a word right before it that makes one noun group with it: in English
-//   an article, a determiner or a possessive, or the infinitive "to" (and
-//   for the phrases that are verbs, a subject or an auxiliary); in
-//   Russian a possessive, demonstrative, ordinal or "каждый" that agrees
-//   with the phrase's noun ("моя точка", "первый абзац", but not "Первое
-//   точка", which is a list item before a full stop);
+//   an article, a determiner or a possessive (and for the phrases that are
+//   verbs, a subject, an auxiliary or the infinitive "to"); in Russian a
+//   possessive, demonstrative, ordinal or "каждый" that agrees with the
+//   phrase's noun ("моя точка", "первый абзац", but not "Первое точка",
+//   which is a list item before a full stop);
+// - a word right before it that never ends a clause, so the phrase is its
+//   word: a conjunction ("salt and dash", "и точка") or a Russian
+//   preposition ("через тире");
 // - a fixed expression that the phrase is part of ("точка зрения", "точка
-//   с запятой", "плавающая запятая", "colon cancer", "em dash");
+//   с запятой", "отправная точка", "colon cancer", "em dash");
 // - for the phrases that delete a sentence, any word after them in the same
-//   clause ("scratch that itch").
+//   clause ("scratch that itch"), or a question mark ("Did the cat scratch
+//   that?").
 // The lists are small and hold lower-case words.
 //
 // Positions are byte offsets on character boundaries of the text the phrase
