@@ -38,7 +38,9 @@ constexpr std::array<Abbreviation, 61> kAbbreviations = {{
     {"inc.", true},   {"ltd.", true},   {"jr.", true},    {"approx.", false},
     {"mr.", false},   {"mrs.", false},  {"ms.", false},   {"dr.", false},
     {"prof.", false}, {"st.", false},   {"b.c.", true},   {"a.d.", true},
-}};// "т. д." written as two words: the second word after "т.".
+}};
+
+// "т. д." written as two words: the second word after "т.".
 struct SpacedTail {
   std::string_view word;
   bool may_close;
