@@ -97,6 +97,27 @@ export function test(name, ...rest) {
   });
 }
 
+function xdotool(session, args) {
+  const env = { ...process.env, DISPLAY: session.xvfb.display };
+  return execFileSync("xdotool", args, { env, encoding: "utf8" }).trim();
+}
+
+// Gives the browser window the X focus unless it has it: focusing it again
+// makes X send it a focus-out and a focus-in, and the page's focused element
+// a blur (which closes, for one, the hotkey capture box). Until the first
+// focus the display's focus follows the pointer and names no window.
+function focusWindow(session) {
+  const ids = xdotool(session, ["search", "--onlyvisible", "--class", "MiniBrowser"]).split("\n");
+  const window = ids[ids.length - 1];
+  let focused = null;
+  try {
+    focused = xdotool(session, ["getwindowfocus"]);
+  } catch {
+    // No window has the focus yet.
+  }
+  if (focused !== window) xdotool(session, ["windowfocus", "--sync", window]);
+}
+
 export async function startBrowser() {
   const server = await new TestServer().start();
   let session;
@@ -135,6 +156,9 @@ export class Browser {
     // A fresh query makes every open a new document, even when only the
     // route differs from the page already shown.
     url.searchParams.set("run", String(++this.#runs));
+    // Focused before the page loads, so that a later xkeys() finds the
+    // focus where it is and moves nothing under the page.
+    focusWindow(this.session);
     await this.session.cmd("POST", "/url", { url: url.href });
     const page = new Page(this.session);
     await page.waitFor(() => document.readyState === "complete" && !!window.__standin);
@@ -246,11 +270,8 @@ export class Page {
 
   // Runs xdotool on the browser's display, with its window focused.
   async xdotool(...args) {
-    const env = { ...process.env, DISPLAY: this.session.xvfb.display };
-    const run = (a) => execFileSync("xdotool", a, { env, encoding: "utf8" }).trim();
-    const ids = run(["search", "--onlyvisible", "--class", "MiniBrowser"]).split("\n");
-    run(["windowfocus", "--sync", ids[ids.length - 1]]);
-    return run(args);
+    focusWindow(this.session);
+    return xdotool(this.session, args);
   }
 
   // The commands the page sent, in order ({ cmd, args }); only those named
