@@ -99,7 +99,79 @@ bool is_doubled_interjection(std::string_view word) {
   }
 }
 
+// Opening quotes and brackets with the marks that close them.
+struct QuotePair {
+  char32_t open;
+  std::u32string_view close;
+};
+constexpr std::array<QuotePair, 11> kQuotePairs = {{
+    {U'"', U"\""},
+    {U'\'', U"'"},
+    {U'\u00AB', U"\u00BB"},          // « »
+    {U'\u201E', U"\u201C\u201D"},    // „ “ and „ ”
+    {U'\u201C', U"\u201D"},          // “ ”
+    {U'\u201A', U"\u2018\u2019"},    // ‚ ‘ and ‚ ’
+    {U'\u2018', U"\u2019"},          // ‘ ’
+    {U'\u2039', U"\u203A"},          // ‹ ›
+    {U'(', U")"},
+    {U'[', U"]"},
+    {U'{', U"}"},
+}};
+
+// Whether quotes or brackets hug [start, end) and nothing else: the opening
+// mark right before it, the closing one right after it or after the
+// sentence's marks ('"dash,"', «Точка.»).
+bool is_quoted(std::string_view text, std::size_t start, std::size_t end) {
+  auto open = char_before(text, start);
+  if (!open) return false;
+  auto pair = std::find_if(kQuotePairs.begin(), kQuotePairs.end(),
+                           [&](const QuotePair& p) { return p.open == *open; });
+  if (pair == kQuotePairs.end()) return false;
+  for (std::size_t i = end; i < text.size();) {
+    unicode::Decoded d = decode_fast(text, i);
+    if (pair->close.find(d.cp) != std::u32string_view::npos) return true;
+    if (d.cp != U',' && d.cp != U';' && d.cp != U':' && !is_sentence_mark(d.cp)) return false;
+    i += d.len;
+  }
+  return false;
+}
+
+// Whether the phrase ending at `end` is asked about: the recogniser's "?"
+// right after it («Какая точка?»), or after another mark offered as its
+// alternative («Точка или запятая?», "Dash or hyphen?").
+bool is_asked(std::string_view text, std::size_t end) {
+  if (char_at(text, end) == U'?') return true;
+  if (!listed(kAlternatives, words_after(text, end, 1))) return false;
+  // Past the blanks and the alternative's word.
+  std::size_t from = end;
+  for (bool in_word = false; from < text.size();) {
+    unicode::Decoded d = decode_fast(text, from);
+    if (is_word_character(d.cp)) {
+      in_word = true;
+    } else if (in_word || !is_blank_on_line(d.cp)) {
+      break;
+    }
+    from += d.len;
+  }
+  const std::size_t question = text.find('?', from);
+  if (question == std::string_view::npos) return false;
+  const std::string_view offered = text.substr(from, question - from);
+  if (offered.empty() || !is_blank_on_line(decode_fast(offered, 0).cp)) return false;
+  for (std::size_t i = 0; i < offered.size();) {
+    unicode::Decoded d = decode_fast(offered, i);
+    if (!is_blank_on_line(d.cp) && !is_word_character(d.cp)) return false;
+    i += d.len;
+  }
+  return listed(kMarkNames, lower_text(join_words(offered)));
+}
+
 }  // namespace
+
+bool is_mentioned(std::string_view text, std::size_t start, std::size_t end,
+                  bool inserts_question_mark) {
+  if (joined_into_token(text, start, end) || is_quoted(text, start, end)) return true;
+  return !inserts_question_mark && is_asked(text, end);
+}
 
 bool reads_as_words(std::string_view text, std::size_t start, std::size_t end,
                     std::string_view phrase) {

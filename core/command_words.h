@@ -6,10 +6,10 @@
 // itch." The commands act wherever the phrase may be a command, and the
 // phrase stays as words only on clear evidence from its neighbours:
 // - a word right before it that makes one noun group with it: in English
-//   an article, a determiner or a possessive (and for the phrases that are
-//   verbs, a subject, an auxiliary or the infinitive "to"); in Russian a
-//   possessive, demonstrative, ordinal or "каждый" that agrees with the
-//   phrase's noun ("моя точка", "первый абзац", but not "Первое точка",
+//   an article, a determiner, a possessive or "which" (and for the phrases
+//   that are verbs, a subject, an auxiliary or the infinitive "to"); in
+//   Russian a possessive, demonstrative, ordinal, interrogative ("какое
+//   тире") or "каждый" that agrees with the phrase's noun ("моя точка", "первый абзац", but not "Первое точка",
 //   which is a list item before a full stop);
 // - a word right before it that never ends a clause, so the phrase is its
 //   word: a conjunction ("salt and dash", "и точка") or a Russian
@@ -19,6 +19,13 @@
 // - for the phrases that delete a sentence, any word after them in the same
 //   clause ("scratch that itch"), or a question mark ("Did the cat scratch
 //   that?").
+// The phrase is also no command where it is only mentioned, whatever words
+// stand around it: inside a file name, a path, an address or a handle
+// ("dash.txt", "github.com/plotly/dash", "@dash_dev"; text_words.h), as the
+// whole content of quotes or brackets ('The word "dash" is short.', «точка»,
+// "(colon)"), or asked about, with the recogniser's "?" right after it or
+// after another mark offered as its alternative («Какая точка?», «Точка или
+// запятая?»; the question-mark phrase itself still acts there).
 // The lists are small and hold lower-case words.
 //
 // Positions are byte offsets on character boundaries of the text the phrase
@@ -36,9 +43,10 @@ namespace orlisk {
 // ("salt and dash"). ("her" is left out: "Did you ask her question mark"
 // asks a question; so is "to", which may end one: "Who are you talking to
 // question mark".)
-inline constexpr std::array<std::string_view, 22> kEnglishDeterminers = {
+inline constexpr std::array<std::string_view, 24> kEnglishDeterminers = {
     "a",     "an",    "the",  "my",    "your", "his",  "its",  "our",     "their", "this", "that",
-    "these", "those", "each", "every", "any",  "some", "another", "no",   "and",   "or",   "nor"};
+    "these", "those", "each", "every", "any",  "some", "another", "no",   "and",   "or",   "nor",
+    "which", "whose"};
 
 // The English phrases that are verbs too ("Can you scratch that?", "We must
 // dash.", "Let's dash home."), and the subjects, auxiliaries and the
@@ -84,19 +92,20 @@ inline constexpr std::array<PhraseNoun, 6> kPhraseNouns = {{
 // Nominative forms that agree with a noun of each gender. The neuter list
 // leaves out "это" and "то" (pronouns as often: "Запомни это: ...") and the
 // ordinals ("Первое: ...", a list item).
-inline constexpr std::array<std::string_view, 25> kMasculineModifiers = {
+inline constexpr std::array<std::string_view, 28> kMasculineModifiers = {
     "мой",   "твой",    "свой",     "наш",    "ваш",     "этот",     "тот",
     "каждый", "любой",  "весь",     "первый", "второй",  "третий",   "четвёртый",
     "четвертый", "пятый", "шестой", "седьмой", "восьмой", "девятый", "десятый",
-    "последний", "следующий", "предыдущий", "такой"};
-inline constexpr std::array<std::string_view, 25> kFeminineModifiers = {
+    "последний", "следующий", "предыдущий", "такой", "какой", "который", "чей"};
+inline constexpr std::array<std::string_view, 28> kFeminineModifiers = {
     "моя",    "твоя",    "своя",     "наша",   "ваша",    "эта",      "та",
     "каждая", "любая",   "вся",      "первая", "вторая",  "третья",   "четвёртая",
     "четвертая", "пятая", "шестая", "седьмая", "восьмая", "девятая", "десятая",
-    "последняя", "следующая", "предыдущая", "такая"};
-inline constexpr std::array<std::string_view, 14> kNeuterModifiers = {
+    "последняя", "следующая", "предыдущая", "такая", "какая", "которая", "чья"};
+inline constexpr std::array<std::string_view, 18> kNeuterModifiers = {
     "моё",    "мое",    "твоё",      "твое",      "своё",       "свое",  "наше",
-    "ваше",   "каждое", "любое",     "последнее", "следующее", "предыдущее", "такое"};
+    "ваше",   "каждое", "любое",     "последнее", "следующее", "предыдущее", "такое",
+    "какое",  "которое", "чьё",      "чье"};
 
 // Fixed expressions: the word before a phrase or the words after it that
 // make it a word.
@@ -118,6 +127,21 @@ inline constexpr std::array<FixedExpression, 28> kFixedExpressions = {{
     {"mad", "dash", ""},
 }};
 
+// Words that offer an alternative to a phrase in a question, and the
+// names of marks and breaks that make it one about marks: «Точка или
+// запятая?» and "Dash or hyphen?" ask about both.
+inline constexpr std::array<std::string_view, 3> kAlternatives = {"или", "либо", "or"};
+inline constexpr std::array<std::string_view, 44> kMarkNames = {
+    "точка",     "точку",        "запятая",        "запятую",         "двоеточие",
+    "тире",      "дефис",        "абзац",          "пробел",          "кавычки",
+    "скобка",    "скобку",       "скобки",         "многоточие",      "точка с запятой",
+    "точку с запятой", "вопросительный знак", "восклицательный знак", "с новой строки",
+    "новая строка", "новую строку", "перенос строки", "dash",        "colon",
+    "hyphen",    "comma",        "period",         "full stop",       "semicolon",
+    "question mark", "exclamation mark", "new line", "new paragraph", "space",
+    "ellipsis",  "bracket",      "brackets",       "quote",           "quotes",
+    "a dash",    "a colon",      "a hyphen",       "a comma",         "a period"};
+
 // Interjections and fillers that may open the sentence of a spoken
 // command without being part of what it acts on ("Ой, зачеркни последнее
 // предложение.", "Actually, scratch that."), also doubled with a hyphen
@@ -137,6 +161,12 @@ inline constexpr std::array<std::string_view, 63> kInterjections = {
 // with it, or opening a fixed expression.
 bool reads_as_words(std::string_view text, std::size_t start, std::size_t end,
                     std::string_view phrase);
+
+// Whether the phrase found at [start, end) of `text` is only mentioned: part
+// of a token, the whole content of quotes or brackets, or (when
+// `inserts_question_mark` is false) asked about.
+bool is_mentioned(std::string_view text, std::size_t start, std::size_t end,
+                  bool inserts_question_mark);
 
 // Whether nothing more of the clause follows `end` and it is not asked: the
 // end of the text or of the line, a comma, a dash, a clause mark, "." "!"

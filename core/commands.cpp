@@ -121,22 +121,54 @@ std::size_t absorb_after(std::string_view text, std::size_t pos, bool closers = 
 }
 
 // Whether a word follows at `pos`, so that an inserted mark needs a space.
+// A straight quote right before a word opens it: 'нет — "да"'.
 bool word_follows(std::string_view text, std::size_t pos) {
   auto next = char_at(text, pos);
+  if (next == U'"' || next == U'\'') {
+    auto word = char_at(text, pos + 1);
+    return word && is_word_character(*word);
+  }
   return next && !is_space_char(*next) && !closes_or_punctuates(*next);
 }
 
+bool is_digit(std::optional<char32_t> c) { return c && unicode::is_numeric(*c); }
+
+// A full stop or comma said between two numbers written in digits is their
+// point: "192 точка 168" is "192.168", "3 запятая 5" is "3,5".
+bool joins_numbers(std::string_view text, std::size_t start, std::size_t end,
+                   std::string_view mark) {
+  return (mark == "." || mark == ",") && is_digit(char_before(text, start)) &&
+         is_digit(char_at(text, end));
+}
+
+// One phrase of a command row, as the rules look at it.
+struct Spoken {
+  std::string_view phrase;  // lower case
+  bool inserts_question_mark = false;
+};
+
+Spoken spoken(const VoiceCommand& c, std::string_view phrase) {
+  return {phrase, c.action == VoiceAction::Insert && c.insert == "?"};
+}
+
+// Whether the phrase found at `m` may be the command: it stands as whole
+// words, and is neither a word of its sentence nor only mentioned.
+bool may_be_command(std::string_view text, const PhraseMatch& m, const Spoken& s) {
+  return stands_as_words(text, m.start, m.end) && !reads_as_words(text, m.start, m.end, s.phrase) &&
+         !is_mentioned(text, m.start, m.end, s.inserts_question_mark);
+}
+
 // The edits that put `replacement` in place of every occurrence that stands
-// as whole words, left to right, fitted as `fit` says. With `phrase`, an
-// occurrence that reads as words of its sentence stays.
+// as whole words, left to right, fitted as `fit` says. With `said`, only
+// an occurrence that may be the command.
 std::vector<TextEdit> plan_replacements(std::string_view text, std::span<const PhraseMatch> matches,
                                         std::string_view replacement, Fit fit,
-                                        std::string_view phrase = {}) {
+                                        const std::optional<Spoken>& said = std::nullopt) {
   std::vector<TextEdit> edits;
   std::size_t done = 0;
   for (const PhraseMatch& m : matches) {
-    if (m.start < done || !stands_as_words(text, m.start, m.end)) continue;
-    if (!phrase.empty() && reads_as_words(text, m.start, m.end, phrase)) continue;
+    if (m.start < done) continue;
+    if (said ? !may_be_command(text, m, *said) : !stands_as_words(text, m.start, m.end)) continue;
     TextEdit e{m.start, m.end, std::string(replacement)};
     switch (fit) {
       case Fit::AsIs:
@@ -144,7 +176,9 @@ std::vector<TextEdit> plan_replacements(std::string_view text, std::span<const P
       case Fit::Attach:
         e.start = absorb_before(text, m.start, done);
         e.end = absorb_after(text, m.end);
-        if (word_follows(text, e.end)) e.insert.push_back(' ');
+        if (word_follows(text, e.end) && !joins_numbers(text, e.start, e.end, replacement)) {
+          e.insert.push_back(' ');
+        }
         break;
       case Fit::Spaced: {
         e.start = absorb_before(text, m.start, done);
@@ -166,12 +200,10 @@ std::vector<TextEdit> plan_replacements(std::string_view text, std::span<const P
   return edits;
 }
 
-// The matches that stand as whole words and may be the command.
+// The matches that may be the command.
 std::vector<PhraseMatch> command_matches(std::string_view text, std::vector<PhraseMatch> matches,
-                                         std::string_view phrase) {
-  std::erase_if(matches, [&](const PhraseMatch& m) {
-    return !stands_as_words(text, m.start, m.end) || reads_as_words(text, m.start, m.end, phrase);
-  });
+                                         const Spoken& said) {
+  std::erase_if(matches, [&](const PhraseMatch& m) { return !may_be_command(text, m, said); });
   return matches;
 }
 
@@ -224,8 +256,8 @@ void apply_delete_last_sentence(std::string& text, LoweredCache& cache, std::str
   for (;;) {
     std::optional<PhraseMatch> hit;
     for (auto [start, end] : cache.of(text).find_all(needle)) {
-      if (start >= from && stands_as_words(text, start, end) && ends_its_clause(text, end) &&
-          !reads_as_words(text, start, end, needle)) {
+      if (start >= from && ends_its_clause(text, end) &&
+          may_be_command(text, {start, end}, {needle})) {
         hit = PhraseMatch{start, end};
         break;
       }
@@ -305,9 +337,9 @@ VoiceCommandResult apply_voice_commands(std::string_view text,
   std::string& t = result.text;
   LoweredCache cache;
   auto matches = [&](std::string_view phrase) { return matches_in(cache.of(t), phrase); };
-  auto replace = [&](std::string_view phrase, std::string_view with, Fit fit) {
-    if (phrase.empty()) return;
-    std::vector<TextEdit> edits = plan_replacements(t, matches(phrase), with, fit, phrase);
+  auto replace = [&](const Spoken& said, std::string_view with, Fit fit) {
+    if (said.phrase.empty()) return;
+    std::vector<TextEdit> edits = plan_replacements(t, matches(said.phrase), with, fit, said);
     if (edits.empty()) return;
     t = apply_edits(t, edits);
     cache.edited(t, edits);
@@ -316,10 +348,11 @@ VoiceCommandResult apply_voice_commands(std::string_view text,
   for (const VoiceCommand& c : commands) {
     for (const std::string& phrase : c.phrases) {
       if (c.action == VoiceAction::AllCaps) {
-        apply_all_caps(t, command_matches(t, matches(phrase), phrase));
+        apply_all_caps(t, command_matches(t, matches(phrase), spoken(c, phrase)));
       }
       if (c.action == VoiceAction::InsertSnippet) {
-        apply_insert_snippet(t, command_matches(t, matches(phrase), phrase), result.snippet);
+        apply_insert_snippet(t, command_matches(t, matches(phrase), spoken(c, phrase)),
+                             result.snippet);
       }
     }
   }
@@ -334,13 +367,13 @@ VoiceCommandResult apply_voice_commands(std::string_view text,
     for (const std::string& phrase : c->phrases) {
       switch (c->action) {
         case VoiceAction::NewLine:
-          replace(phrase, "\n", Fit::Break);
+          replace(spoken(*c, phrase), "\n", Fit::Break);
           break;
         case VoiceAction::NewParagraph:
-          replace(phrase, "\n\n", Fit::Break);
+          replace(spoken(*c, phrase), "\n\n", Fit::Break);
           break;
         case VoiceAction::Insert:
-          if (manual_punctuation) replace(phrase, c->insert, fit_of_mark(c->insert));
+          if (manual_punctuation) replace(spoken(*c, phrase), c->insert, fit_of_mark(c->insert));
           break;
         case VoiceAction::DeleteLastSentence:
           apply_delete_last_sentence(t, cache, phrase);

@@ -14,13 +14,18 @@
 // ("all caps" is no command inside "small caps", "точка" none inside
 // "точка-в-точку"), unless the phrase is plainly a word of the sentence
 // there (command_words.h: "a new line of products", "моя точка зрения",
-// "I need to scratch that itch"). Recognisers punctuate what they hear, so
+// "I need to scratch that itch") or only mentioned: part of a file name, a
+// path, an address or a handle ("dash.txt", "github.com/plotly/dash",
+// "@dash_dev"), quoted ('the word "dash"', «точка»), or asked about («Какая
+// точка?»). Recognisers punctuate what they hear, so
 // the marks they wrote around a spoken mark or line break go with the
 // phrase ("Привет, запятая, как" gives "Привет, как"), and deleting the
 // last sentence takes the sentence the words before the phrase belong to
 // (the sentence before when the phrase starts its own, or follows only
 // interjections such as "Ой," or "Actually,") and keeps what was said after
-// it.
+// it. A full stop or comma said between two numbers written in digits joins
+// them: "192 точка 168 точка 1 точка 1" gives "192.168.1.1", "3 запятая 5"
+// gives "3,5".
 //
 // Phrases are matched against the lower-cased text, but every position
 // reported or cut is a byte offset into the original text on a character

@@ -2,6 +2,7 @@
 
 #include "core/command_words.h"
 #include "core/lowered_text.h"
+#include "core/number_words.h"
 #include "core/sentences.h"
 #include "core/text_words.h"
 #include "core/unicode.h"
@@ -219,6 +220,11 @@ class FillerText {
     for (std::size_t i = 0; i < cores_.size() && !fillers_.empty();) {
       auto hit = std::find_if(fillers_.begin(), fillers_.end(),
                               [&](const Filler& f) { return matches(f, i); });
+      // Inside a file name, a path or a handle ("@um", "/ну") it is no filler.
+      if (hit != fillers_.end() &&
+          joined_into_token(text_, cores_[i].begin, cores_[i + hit->words.size() - 1].end)) {
+        hit = fillers_.end();
+      }
       if (hit == fillers_.end()) {
         ++i;
         continue;
@@ -276,11 +282,13 @@ class FillerText {
     return listed(kVerbSubjects, lower_text(core_text(core - 1)));
   }
 
-  // A sound right after a number is its unit: "5 мм".
+  // A sound right after a number is its unit: "5 мм", and a unit sound
+  // after a number word too ("восемь мм").
   bool after_number(std::size_t core) const {
     if (core == 0 || !unicode::is_blank(gap(core))) return false;
     auto last = decode_before(text_, cores_[core - 1].end);
-    return last && unicode::is_numeric(last->cp);
+    if (last && unicode::is_numeric(last->cp)) return true;
+    return listed(kUnitSounds, lowered_[core]) && is_number_word(lower_text(core_text(core - 1)));
   }
 
   // Hesitation sounds first: the word fillers are judged as if they were

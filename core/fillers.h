@@ -8,7 +8,9 @@
 // opens a sentence before a comma ("Ну, это так."). Only such a filler
 // goes; the same word inside a clause is the user's word and stays. Pure
 // hesitation sounds (kHesitationSounds) go wherever they stand, except
-// right after a number, where they are a unit ("5 мм").
+// right after a number, where they are a unit ("5 мм", and "восемь мм" for
+// the sounds that are units), and inside a file name, a path or a handle
+// ("@um", text_words.h), where no listed word is a filler.
 //
 // Every decision is made on the text as given, so removing one filler
 // never turns another into a word or back: an English filler before its
@@ -36,6 +38,9 @@ namespace orlisk {
 // filler is removed only where it is set off.
 inline constexpr std::array<std::string_view, 6> kHesitationSounds = {"ээ", "мм", "ммм",
                                                                      "um", "uh", "uhh"};
+// The hesitation sounds that are units of length too (millimetres,
+// micrometres): after a number written in words they stay as well.
+inline constexpr std::array<std::string_view, 2> kUnitSounds = {"мм", "um"};
 
 // Of the two commas around a removed filler, both go ("Он, типа, не
 // придёт." -> "Он не придёт."), but the first stays where it is the

@@ -97,6 +97,9 @@ std::string auto_capitalize(std::string_view text) {
         out.append(unicode::char_to_upper(d.cp));
         continue;
       }
+    } else if (capitalise_next && unicode::is_numeric(d.cp)) {
+      // A sentence that opens with a number has no capital: "3,5 литра".
+      capitalise_next = false;
     }
     out.append(raw);
     // "3.5", "конец.» начало" and "и т. д. и" end no sentence.
@@ -133,7 +136,12 @@ std::string without_sentence_styling(std::string_view text) {
   } else if (out == ".") {
     out.clear();
   }
-  if (out.empty()) return out;
+  return without_sentence_capital(out);
+}
+
+std::string without_sentence_capital(std::string_view text) {
+  std::string out(text);
+  if (out.empty() || out.find('\n') != std::string::npos) return out;
   const unicode::Decoded first = decode_fast(out, 0);
   if (!unicode::is_uppercase(first.cp)) return out;
   for (std::size_t i = first.len; i < out.size();) {

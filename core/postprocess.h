@@ -35,7 +35,8 @@ std::string restore_yo(std::string_view text);
 // The first letter of the text and of every sentence upper-cased; nothing
 // else changes. Sentences end as sentence_ends() says, without closing
 // marks: "конец.» начало", "и т. д. и" and "3 p.m. tomorrow" go on. A word
-// with a capital inside keeps its case ("iPhone", "macOS", "eBay").
+// with a capital inside keeps its case ("iPhone", "macOS", "eBay"), and a
+// sentence that opens with a number gets no capital ("3,5 литра", "5 яблок").
 std::string auto_capitalize(std::string_view text);
 
 // `text` with a full stop appended, unless it is empty or already ends with
@@ -50,5 +51,9 @@ std::string with_trailing_period(std::string_view text);
 // "git status", "Docker ps -a." -> "docker ps -a"; "NASA." -> "NASA",
 // "Wait..." -> "wait..."). A text of several lines comes back unchanged.
 std::string without_sentence_styling(std::string_view text);
+
+// A one-line text without the recogniser's capital of its first letter
+// alone (the rule above without the full stop): "Git log" -> "git log".
+std::string without_sentence_capital(std::string_view text);
 
 }  // namespace orlisk

@@ -19,7 +19,7 @@ struct Abbreviation {
   std::string_view word;
   bool may_close;
 };
-constexpr std::array<Abbreviation, 61> kAbbreviations = {{
+constexpr std::array<Abbreviation, 98> kAbbreviations = {{
     // Russian.
     {"т.д.", true},   {"т.п.", true},   {"т.е.", false},  {"т.к.", false},
     {"т.н.", false},  {"т.ч.", false},  {"др.", true},    {"пр.", true},
@@ -31,6 +31,10 @@ constexpr std::array<Abbreviation, 61> kAbbreviations = {{
     {"кв.", true},    {"обл.", true},   {"им.", false},   {"шт.", true},
     {"чел.", true},   {"долл.", true},
     {"ул.", false},   {"проф.", false}, {"акад.", false},
+    // Russian units, money and references.
+    {"р.", true},     {"нед.", true},   {"мес.", true},   {"сут.", true},
+    {"ед.", true},    {"экз.", true},   {"тел.", true},   {"табл.", true},
+    {"гл.", true},    {"разд.", true},  {"прим.", true},
     // English.
     {"etc.", true},   {"e.g.", false},  {"i.e.", false},  {"vs.", false},
     {"a.m.", true},   {"p.m.", true},   {"u.s.", true},   {"u.k.", true},
@@ -38,7 +42,19 @@ constexpr std::array<Abbreviation, 61> kAbbreviations = {{
     {"inc.", true},   {"ltd.", true},   {"jr.", true},    {"approx.", false},
     {"mr.", false},   {"mrs.", false},  {"ms.", false},   {"dr.", false},
     {"prof.", false}, {"st.", false},   {"b.c.", true},   {"a.d.", true},
+    // English units, money and references.
+    {"fig.", true},   {"figs.", true},  {"vol.", true},   {"vols.", true},
+    {"ch.", true},    {"chap.", true},  {"p.", true},     {"pp.", true},
+    {"est.", true},   {"sec.", true},   {"min.", true},   {"hr.", true},
+    {"hrs.", true},   {"wk.", true},    {"mo.", true},    {"yr.", true},
+    {"yrs.", true},   {"ft.", true},    {"lb.", true},    {"lbs.", true},
+    {"oz.", true},    {"tel.", true},   {"ext.", true},   {"dept.", true},
+    {"ref.", true},   {"eq.", true},
 }};
+
+// "no." is an abbreviation only before a number ("see no. 42"); elsewhere
+// it is the word: "I said no. It is late."
+constexpr std::string_view kNumberSign = "no.";
 
 // "т. д." written as two words: the second word after "т.".
 struct SpacedTail {
@@ -132,6 +148,11 @@ std::optional<bool> abbreviation(std::string_view text, std::size_t word_start,
     char prev_buf[3 * kLongestWord];
     auto prev = lowered_short(word_ending_at(text, before), prev_buf);
     if (before < word_start && prev && *prev == "т.") return tail->may_close;
+  }
+  if (*lowered == kNumberSign) {
+    std::string_view next = word_starting_after(text, after);
+    if (next.empty() || !unicode::is_numeric(decode_fast(next, 0).cp)) return std::nullopt;
+    return false;
   }
   for (const Abbreviation& a : kAbbreviations) {
     if (*lowered == a.word) return a.may_close;

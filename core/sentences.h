@@ -6,8 +6,9 @@
 // ends one when white space or the end of the text follows it. A full stop
 // after a common abbreviation ("т. д.", "др.", "etc.", "Mr.") or after an
 // initial ("А.") does not, with one allowance: an abbreviation that often
-// closes a sentence ("и т. д.", "в 2020 г.", "etc.") ends one when the next
-// word starts with a capital, as the recogniser writes a new sentence.
+// closes a sentence ("и т. д.", "в 2020 г.", "300 р.", "etc.", "fig.") ends
+// one when the next word starts with a capital, as the recogniser writes a
+// new sentence. "no." is an abbreviation only before a number ("see no. 42").
 //
 //   ends_sentence("и т. д. и", 9, 10)      == false
 //   sentence_ends("Раз. Два! Три")         == {7, 15}   // just past "." and "!"

@@ -72,6 +72,42 @@ bool stands_as_words(std::string_view s, std::size_t begin, std::size_t end) {
   return true;
 }
 
+namespace {
+
+// Characters that join whatever they touch into one token; a hyphen or a
+// dollar sign does so only before it ("--dash", "-colon", "$dash").
+bool is_token_glue(char32_t c) {
+  return std::u32string_view(U"/\\@_#~").find(c) != std::u32string_view::npos;
+}
+bool opens_token(char32_t c) { return is_token_glue(c) || c == U'-' || c == U'$'; }
+
+// Characters that join two parts of a token only between them; alone at a
+// word's end they are the sentence's marks.
+bool is_token_binder(char32_t c) {
+  return std::u32string_view(U".:=?-'\u2019").find(c) != std::u32string_view::npos;
+}
+
+bool continues_token(std::optional<char32_t> c) {
+  return c && (is_word_character(*c) || opens_token(*c));
+}
+
+}  // namespace
+
+bool joined_into_token(std::string_view s, std::size_t begin, std::size_t end) {
+  if (auto before = decode_before(s, begin)) {
+    if (opens_token(before->cp)) return true;
+    if (is_token_binder(before->cp) && continues_token(char_before(s, begin - before->len))) {
+      return true;
+    }
+  }
+  if (end < s.size()) {
+    unicode::Decoded after = decode_fast(s, end);
+    if (is_token_glue(after.cp)) return true;
+    if (is_token_binder(after.cp) && continues_token(char_at(s, end + after.len))) return true;
+  }
+  return false;
+}
+
 CoreSpan word_core_span(std::string_view word) {
   CoreSpan span;
   bool found = false;

@@ -80,6 +80,16 @@ bool stands_alone(std::string_view s, std::size_t begin, std::size_t end);
 // "в общем" none of "в общем-то").
 bool stands_as_words(std::string_view s, std::size_t begin, std::size_t end);
 
+// Whether the span [begin, end) is part of a longer token (a file name, a
+// path, an address, a handle, an identifier, an option) rather than words
+// of its own: one of / \ @ _ # ~ touches it ("github.com/plotly/dash",
+// "@dash_dev", "C:\dash"), a hyphen or "$" opens it ("--dash", "-colon",
+// "$dash"), or one of . : = ? - or an apostrophe stands between it and more
+// of the token ("dash.txt", "host:8080", "dash's", "~/.dash"). A mark
+// followed by white space or the end of the text is the sentence's own: "I
+// have to dash." stands alone.
+bool joined_into_token(std::string_view s, std::size_t begin, std::size_t end);
+
 struct CoreSpan {
   std::size_t begin = 0;  // first word character
   std::size_t end = 0;    // after the last word character; begin == end when none

@@ -2,7 +2,9 @@
 // that valid UTF-8 stays valid, that the filter and filler removal never
 // grow a text, that re-joined outputs hold no doubled or edge spaces, that
 // sentence ends are ascending character boundaries, and that no rule loses
-// a word that is not a listed filler (fuzz/kept_words.h).
+// a word that is not a listed filler standing as a word of its own (a filler
+// inside a file name, a path, an address or a handle is kept too;
+// fuzz/kept_words.h).
 #include "fuzz/kept_words.h"
 #include "core/postprocess.h"
 #include "core/sentences.h"

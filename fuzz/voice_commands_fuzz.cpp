@@ -1,7 +1,9 @@
 // Spoken commands over arbitrary text, manual punctuation on and off. Checks
 // that valid UTF-8 stays valid, that a snippet name is never blank, and
-// that no word is lost but the command phrases' own (a deleted sentence
-// and a snippet name replaced by another aside; fuzz/kept_words.h).
+// that no word is lost but the command phrases' own where they stand as
+// words of their own, not inside a file name, a path, an address or a
+// handle (a deleted sentence and a snippet name replaced by another aside;
+// fuzz/kept_words.h).
 #include "fuzz/kept_words.h"
 #include "core/commands.h"
 #include "core/unicode.h"

@@ -103,7 +103,13 @@ void DictationPipeline::finish_dictation(std::string_view recognised, Transcript
   AppProfile profile = match_profile(exe, profiles);
 
   bool manual_punctuation = settings.manual_punctuation || profile.manual_punctuation;
-  VoiceCommandResult commanded = apply_voice_commands(recognised, voice_commands_, manual_punctuation);
+  // Where the program adds no punctuation (a terminal, an editor), the
+  // recogniser's own capital and full stop would never have been typed. They
+  // go before the spoken commands act, so a mark the user dictated stays
+  // ("Git add точка." gives "git add.").
+  std::string heard(recognised);
+  if (!profile.auto_punctuation) heard = without_sentence_styling(heard);
+  VoiceCommandResult commanded = apply_voice_commands(heard, voice_commands_, manual_punctuation);
   std::string text = std::move(commanded.text);
   std::optional<std::string> body;
   // The expanded body replaces the whole text.
@@ -111,9 +117,8 @@ void DictationPipeline::finish_dictation(std::string_view recognised, Transcript
   if (body) {
     text = std::move(*body);
   } else if (!profile.auto_punctuation) {
-    // Where the program adds no punctuation (a terminal, an editor), the
-    // recogniser's own capital and full stop would never have been typed.
-    text = without_sentence_styling(text);
+    // A deleted first sentence leaves the recogniser's capital of the next.
+    text = without_sentence_capital(text);
   }
 
   {

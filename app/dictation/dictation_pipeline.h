@@ -2,9 +2,10 @@
 // hotkey is let go. A worker thread per finished recording runs
 // process_recording: silence trimming and level normalisation, recognition
 // through the router, then the text stages (profile of the foreground
-// application, spoken commands, snippet, post-processor, rewrite, trailing
-// period; control characters other than line feed and tab are removed from
-// the result), the history entry and the insertion into the focused application,
+// application, the recogniser's sentence styling removed for a profile
+// without automatic punctuation, spoken commands, snippet, post-processor,
+// rewrite, trailing period; control characters other than line feed and tab
+// are removed from the result), the history entry and the insertion into the focused application,
 // with the overlay showing each stage. Every failure that ends a dictation
 // shows "error" on the overlay for 2 s. A failed history save does not end
 // it; the first one is also handed to history_failed, so the user learns

@@ -281,6 +281,160 @@ TEST(VoiceCommands, DeleteLastSentenceAfterAnInterjection) {
   });
 }
 
+// Each sentence comes back as it was, with spoken punctuation on and off.
+void check_kept(std::initializer_list<const char*> sentences) {
+  for (const char* s : sentences) check({{s, false, s}, {s, true, s}});
+}
+
+// A phrase joined without a blank to more of a file name, a path, an
+// address, a handle or an identifier is part of that token.
+TEST(VoiceCommands, APhraseInsideATokenIsTheUsersWord) {
+  check_kept({
+      "Open dash.txt please.",
+      "The repo is github.com/plotly/dash.",
+      "Write to @dash_dev",
+      "see wiki/Colon",
+      "dash_board.py",
+      "The file is dash.txt.",
+      "Files dash.txt, colon.md and question mark.txt are ready.",
+      "Сохрани в dash_board.py и закрой.",
+      "Сайт точка.рф и сайт тире.ру открыты.",
+      "Путь ~/dash/notes.txt на месте.",
+      "Скрытая папка ~/.colon лежит там.",
+      "Файл C:\\Users\\colon\\report.docx пропал.",
+      "Адрес http://localhost:8080/dash не отвечает.",
+      "Сервер colon:8080 не отвечает.",
+      "Пиши на dash@example.com завтра.",
+      "Мой ник @тире_42 в чате.",
+      "Тег #точка в посте.",
+      "Флаг --dash включает режим, опция -colon лишняя.",
+      "echo $dash",
+      "Запусти ./dash сейчас.",
+      "Открой абзац.md и new line.txt.",
+      "Картинка scratch that.png пропала.",
+      "Dash's colour is blue.",
+      "Сайт dash.plotly.com и папка /точка/запятая/ на месте.",
+      "Спроси ?dash=1 в адресе.",
+      "Ключ key=dash в конфиге.",
+  });
+  // The command said beside the token still acts; a mark followed by a
+  // blank or the end of the text is the sentence's own.
+  check({
+      {"Open dash.txt please точка", true, "Open dash.txt please."},
+      {"Привет точка", true, "Привет."},
+      {"Привет, точка.", true, "Привет."},
+      {"Файл dash.txt тире готов", true, "Файл dash.txt — готов"},
+      {"Write to @dash_dev запятая please", true, "Write to @dash_dev, please"},
+      {"see wiki/Colon colon the page", true, "see wiki/Colon: the page"},
+      {"Путь ~/dash двоеточие готово", true, "Путь ~/dash: готово"},
+      {"Адрес github.com/plotly/dash точка Сайт точка.рф тоже", true,
+       "Адрес github.com/plotly/dash. Сайт точка.рф тоже"},
+      {"Wait dash what.", true, "Wait — what."},
+      {"Save notes.txt. Scratch that. Save dash.txt.", false, "Save dash.txt."},
+      {"Файл new line.txt с новой строки готово", false, "Файл new line.txt\nготово"},
+  });
+  check_kept({"I have to dash."});
+}
+
+// A phrase followed right away by the recogniser's "?", or by another mark
+// offered as its alternative, is the word asked about; the question-mark
+// phrase itself still acts.
+TEST(VoiceCommands, APhraseAskedAboutIsTheUsersWord) {
+  check_kept({
+      "Какая точка?",
+      "Где здесь запятая?",
+      "Нужно тире?",
+      "Тут двоеточие?",
+      "Это абзац?",
+      "Новый абзац?",
+      "Начать с новой строки?",
+      "Зачеркни последнее предложение?",
+      "Is that a colon?",
+      "Where is the dash?",
+      "Is this a new line?",
+      "New paragraph?",
+      "Can you scratch that?",
+      "All caps?",
+      "Точка или запятая?",
+      "Что лучше, точка или запятая?",
+      "Dash or a hyphen?",
+      "Тут точка или точка с запятой?",
+      "Dash or colon?",
+      "Тире либо двоеточие?",
+      // An interrogative word that makes one noun group with the phrase.
+      "Какое тире нужно здесь?",
+      "Какая запятая лишняя, первая?",
+      "Который абзац убрать?",
+      "Which dash do you mean?",
+  });
+  check({
+      {"Что это, вопросительный знак?", true, "Что это?"},
+      {"Как дела question mark?", true, "Как дела?"},
+      {"Привет запятая как дела?", true, "Привет, как дела?"},
+      {"Нужна точка? Да точка", true, "Нужна точка? Да."},
+      {"Какая точка? Конец точка", true, "Какая точка? Конец."},
+      {"Is that a colon? Yes colon it is", true, "Is that a colon? Yes: it is"},
+      {"Где тире? Вот тире здесь", true, "Где тире? Вот — здесь"},
+      {"Тут абзац? Да абзац дальше", false, "Тут абзац? Да\n\nдальше"},
+      {"Привет точка Или пока.", true, "Привет. Или пока."},
+      {"Ты придёшь запятая или нет?", true, "Ты придёшь, или нет?"},
+  });
+}
+
+// A phrase that is the whole content of quotes or brackets is mentioned.
+TEST(VoiceCommands, AQuotedPhraseIsTheUsersWord) {
+  check_kept({
+      "The word \"dash\" is short.",
+      "Слово «точка» короткое.",
+      "Слово „точка“ короткое.",
+      "Слово „запятая” короче.",
+      "Say 'colon' twice.",
+      "The \u201Cdash\u201D key is here.",
+      "The \u2018new line\u2019 key is here.",
+      "Знак (тире) на клавише.",
+      "See the [colon] tag and the {dash} field.",
+      "Кавычки \u2039абзац\u203A и \u201Aточка\u2018 тоже.",
+      "The words \"dash,\" \"colon,\" and \"question mark\" are short.",
+      "Он сказал: «Точка.»",
+      "\"Scratch that\" is a phrase.",
+      "Фраза «зачеркни последнее предложение» длинная.",
+      "Слово «всё заглавными»: это команда.",
+  });
+  check({
+      {"Слово «точка» короткое точка", true, "Слово «точка» короткое."},
+      {"He said \"yes\" dash \"no\"", true, "He said \"yes\" — \"no\""},
+      {"He said \"yes\" colon \"no\"", true, "He said \"yes\": \"no\""},
+      {"Он сказал «да» тире «нет»", true, "Он сказал «да» — «нет»"},
+      {"Это \"да\" точка", true, "Это \"да\"."},
+      {"Скажи «привет запятая пока»", true, "Скажи «привет, пока»"},
+      {"Раз. Слово «точка» короткое. Зачеркни последнее предложение.", false, "Раз."},
+  });
+}
+
+// A spoken full stop or comma between two numbers written in digits joins
+// them with no blank.
+TEST(VoiceCommands, ASpokenPointBetweenNumbersJoinsThem) {
+  check({
+      {"IP адрес 192 точка 168 точка 1 точка 1", true, "IP адрес 192.168.1.1"},
+      {"192 точка 168 точка 0 точка 1", true, "192.168.0.1"},
+      {"3 запятая 5 литра", true, "3,5 литра"},
+      {"2 запятая 5", true, "2,5"},
+      {"версия 3 точка 10", true, "версия 3.10"},
+      {"Версия 3. Точка. 10.", true, "Версия 3.10."},
+      {"192, точка, 168, точка, 0, точка, 1.", true, "192.168.0.1."},
+      {"Курс 92, запятая, 50 рублей", true, "Курс 92,50 рублей"},
+      {"v2 точка 0 вышла", true, "v2.0 вышла"},
+      {"Цена 1 250 точка 50", true, "Цена 1 250.50"},
+      // Not between two numbers in digits: the mark attaches as ever.
+      {"Купил 3 точка Потом ушёл", true, "Купил 3. Потом ушёл"},
+      {"Их было 5 запятая а не 6", true, "Их было 5, а не 6"},
+      {"Версия точка 10", true, "Версия. 10"},
+      {"Три точка пять", true, "Три. пять"},
+      // Without spoken punctuation the phrase is a word like others.
+      {"3 запятая 5 литра", false, "3 запятая 5 литра"},
+  });
+}
+
 // Lower-casing changes the byte length of İ (2 -> 3 bytes); positions found
 // in the lower-cased copy must still cut the original on whole characters.
 TEST(VoiceCommands, PositionsSurviveLengthChangingCase) {

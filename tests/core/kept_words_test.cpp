@@ -1,7 +1,8 @@
 // Property: no text rule loses a word of the user's. Over many texts built
-// from ordinary words, fillers, command words, numbers, abbreviations and
-// the recogniser's marks, every word of the input that is not a listed
-// filler or command phrase is still in the output.
+// from ordinary words, fillers, command words, numbers, abbreviations,
+// file names, addresses and handles, and the recogniser's marks, every word
+// of the input that is not a listed filler or command phrase standing as a
+// word of its own is still in the output.
 #include "core/commands.h"
 #include "core/postprocess.h"
 #include "core/transcript_filter.h"
@@ -31,6 +32,11 @@ const char* const kWords[] = {
     "Ой",     "Actually", "что",    "jazz",     "really",   "it's",    "Он",     "не",
     "придёт", "«да»",    "(see)",   "İstanbul", "straße",   "ΣΑΣ",     "отсчёта", "запятой",
     "вьюга",  "телеграмма", "i",    "эта",      "каждый",   "cancer",  "salt",   "над",
+    // Tokens with command words and fillers inside.
+    "dash.txt", "github.com/plotly/dash", "@dash_dev", "wiki/Colon", "dash_board.py",
+    "~/точка/", "C:\\двоеточие", "точка.рф", "user@dash.io", "http://colon:8080",
+    "@um",    "/ну",     "типа_",   "like.js",  "new_line", "абзац.md", "#тире",
+    "192",    "168",     "3,5",     "восемь",   "«точка»",  "(dash)",   "точка?",
 };
 const char* const kMarks[] = {",", ".", "?", "!", "…", "...", ":", ";", "—", "-", "»", "\""};
 
@@ -100,6 +106,20 @@ TEST(KeptWords, LostWordsCountsAndIgnoresCaseAndYo) {
   EXPECT_EQ(fuzzing::lost_words("да да нет", "да нет", {}), std::vector<std::string>{"да"});
   EXPECT_EQ(fuzzing::lost_words("точка-в-точку", "", {}),
             (std::vector<std::string>{"точка", "в", "точку"}));
+  // A listed word may go only where it stands as a word of its own.
+  constexpr std::array<std::string_view, 1> dash = {"dash"};
+  EXPECT_TRUE(fuzzing::lost_words("Wait dash what", "Wait — what", dash).empty());
+  const std::pair<std::string_view, std::string_view> tokens[] = {
+      {"Open dash.txt", "Open —.txt"},     {"github.com/plotly/dash.", "github.com/plotly/—."},
+      {"@dash_dev", "@—_dev"},             {"dash_board", "—_board"},
+      {"C:\\dash", "C:\\—"},           {"host:dash", "host:—"},
+      {"dash:8080", "—:8080"},
+  };
+  for (auto [in, out] : tokens) {
+    SCOPED_TRACE(in);
+    EXPECT_EQ(fuzzing::lost_words(in, out, dash), std::vector<std::string>{"dash"});
+  }
+  EXPECT_TRUE(fuzzing::lost_words("I have to dash.", "I have to —.", dash).empty());
 }
 
 }  // namespace

@@ -190,6 +190,54 @@ TEST(RemoveFillers, SetOffFillersGoWithTheirCommas) {
   }
 }
 
+// A unit after a number, in digits or in words, is no hesitation sound;
+// the same sound elsewhere still goes.
+TEST(RemoveFillers, AUnitAfterANumberStays) {
+  const char* sentences[] = {
+      "Сверло на восемь мм.",
+      "Нужно от пяти до восьми мм.",
+      "Толщина двадцать пять мм.",
+      "Шаг полтора мм, зазор три мм.",
+      "Отступ в несколько мм.",
+      "Лист толщиной сто пятьдесят мм.",
+      "Диаметр 8 мм, длина 120 мм.",
+      "The wire is five um thick.",
+      "It is 5 um thick.",
+  };
+  for (const char* s : sentences) {
+    SCOPED_TRACE(s);
+    EXPECT_EQ(remove_fillers(s, kFillers), s);
+  }
+  const Case cases[] = {
+      {"Восемь, мм, девять.", "Восемь девять."},
+      {"Пять ээ яблок и пять мм груш", "Пять яблок и пять мм груш"},
+      {"Опять мм не работает.", "Опять не работает."},
+      {"Давай мм завтра.", "Давай завтра."},
+      {"Five uh apples.", "Five apples."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.in);
+    EXPECT_EQ(remove_fillers(c.in, kFillers), c.out);
+  }
+}
+
+// Inside a file name, a path, an address or a handle a listed word is no
+// filler; set off beside it, the filler still goes.
+TEST(RemoveFillers, AFillerInsideATokenIsTheUsersWord) {
+  const Case cases[] = {
+      {"Напиши @um в чат.", "Напиши @um в чат."},
+      {"Папка /ну на месте.", "Папка /ну на месте."},
+      {"Файл ну.txt и like_this.py готовы.", "Файл ну.txt и like_this.py готовы."},
+      {"Тег #типа и путь ~/мм/ лежат.", "Тег #типа и путь ~/мм/ лежат."},
+      {"Open uh.md, um, now.", "Open uh.md now."},
+      {"Напиши @um, ну, сейчас.", "Напиши @um сейчас."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.in);
+    EXPECT_EQ(remove_fillers(c.in, kFillers), c.out);
+  }
+}
+
 TEST(RemoveFillers, MatchesAcrossLengthChangingCase) {
   // A filler that itself holds İ is found ignoring case: both sides lower to i̇.
   constexpr std::array<std::string_view, 1> fillers = {"aİ b"};
@@ -226,7 +274,7 @@ TEST(AutoCapitalize, RaisesSentenceStarts) {
   const Case cases[] = {
       {"", ""},
       {"привет. как дела? хорошо…  да", "Привет. Как дела? Хорошо…  Да"},
-      {"3.5 литра", "3.5 Литра"},
+      {"3.5 литра", "3.5 литра"},
       {"конец.» начало", "Конец.» начало"},
       {"раз\nдва", "Раз\nдва"},
       {"«цитата» да! нет", "«Цитата» да! Нет"},
@@ -279,6 +327,25 @@ TEST(AutoCapitalize, NoCapitalAfterAnAbbreviation) {
       "Нас было 20 чел. в зале.",
       "Отчёт за 2023 г. готов.",
       "We start at 8 a.m. and finish at 5 p.m. sharp.",
+      // Units, money and references.
+      "Цена 300 р. наличными.",
+      "Стоит 300 руб. 50 коп. за кило.",
+      "Собрали 5 тыс. подписей.",
+      "Осталось 2 нед. до релиза.",
+      "Жду 15 мин. и ухожу.",
+      "Мой тел. 123-45-67, звони.",
+      "См. стр. 5, рис. 3 и табл. 2 ниже.",
+      "Прошло 3 мес. с тех пор.",
+      "Глава 2, гл. 3 и разд. 4 готовы.",
+      "See fig. 2 for details.",
+      "See figs. 2 and 3 for details.",
+      "Read vol. 3, ch. 5, pp. 10-12 first.",
+      "It takes approx. 5 minutes.",
+      "The company, est. 1990, grew.",
+      "See no. 42 in the list.",
+      "No. 5 is mine.",
+      "It weighs 5 lb. or so.",
+      "Call ext. 204 after lunch.",
   };
   for (const char* s : sentences) {
     SCOPED_TRACE(s);
@@ -289,6 +356,29 @@ TEST(AutoCapitalize, NoCapitalAfterAnAbbreviation) {
       {"see you at 5 p.m. Then we eat. ok", "See you at 5 p.m. Then we eat. Ok"},
       {"встреча в 3 ч. утра. потом сон", "Встреча в 3 ч. утра. Потом сон"},
       {"it's in the U.S. now", "It's in the U.S. now"},
+      // "no." is an abbreviation only before a number.
+      {"i said no. it is late.", "I said no. It is late."},
+      {"i said no. 42 is the answer.", "I said no. 42 is the answer."},
+      {"цена 300 р. наличными.", "Цена 300 р. наличными."},
+      {"see fig. 2 for details.", "See fig. 2 for details."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.in);
+    EXPECT_EQ(auto_capitalize(c.in), c.out);
+  }
+}
+
+// A sentence that opens with a number keeps the case of the word after it.
+TEST(AutoCapitalize, NoCapitalAfterANumberThatOpensTheSentence) {
+  const Case cases[] = {
+      {"3,5 литра.", "3,5 литра."},
+      {"192.168.1.1 не отвечает.", "192.168.1.1 не отвечает."},
+      {"готово. 5 яблок лежат.", "Готово. 5 яблок лежат."},
+      {"done. 20 people came.", "Done. 20 people came."},
+      {"«3 дня» прошло", "«3 дня» прошло"},
+      // A number in words is a word.
+      {"готово. пять яблок.", "Готово. Пять яблок."},
+      {"1. купить хлеб", "1. Купить хлеб"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.in);
@@ -378,6 +468,21 @@ TEST(SentenceStyling, PromptTextLosesTheRecognisersCapitalAndFullStop) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.in);
     EXPECT_EQ(without_sentence_styling(c.in), c.out);
+  }
+}
+
+TEST(SentenceStyling, TheCapitalAloneGoesToo) {
+  const Case cases[] = {
+      {"Git log", "git log"},
+      {"Git add.", "git add."},
+      {"NASA rocks", "NASA rocks"},
+      {"iPhone", "iPhone"},
+      {"Раз\nДва", "Раз\nДва"},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.in);
+    EXPECT_EQ(without_sentence_capital(c.in), c.out);
   }
 }
 

@@ -41,6 +41,12 @@ TEST(SentenceEnds, SplitsRecogniserText) {
       {"Ask Mr. Smith and Dr. Who. Then", {"Ask Mr. Smith and Dr. Who.", " Then"}},
       {"E.g. This, i.e. That, etc. And", {"E.g. This, i.e. That, etc.", " And"}},
       {"(т. д.) и так", {"(т. д.) и так"}},
+      // Units, money and references go on before a lower-case word or a
+      // number; "no." only before a number.
+      {"Цена 300 р. наличными. Да", {"Цена 300 р. наличными.", " Да"}},
+      {"Цена 300 р. Потом", {"Цена 300 р.", " Потом"}},
+      {"See fig. 2 and no. 42. No. Stop", {"See fig. 2 and no. 42.", " No.", " Stop"}},
+      {"I said no. it is late", {"I said no.", " it is late"}},
       // Initials.
       {"Редактор А. С. Синецкая. Да", {"Редактор А. С. Синецкая.", " Да"}},
       {"Это был я. Да", {"Это был я.", " Да"}},

@@ -74,6 +74,20 @@ TEST(DictationPipelineTest, RecognisedTextIsCleanedStoredAndInserted) {
   EXPECT_FALSE(rig.pipeline->busy());
 }
 
+// What one dictation of `heard` inserts with `app` in the foreground.
+std::vector<std::string> inserted_for(const std::optional<std::string>& app, const std::string& heard,
+                                      bool manual_punctuation = false) {
+  PipelineRig rig;
+  AppConfig config = default_config();
+  config.rewrite_enabled = false;
+  config.manual_punctuation = manual_punctuation;
+  rig.settings->apply(config);
+  rig.inserter->app = app;
+  rig.recognizer->answer = [&](auto, auto) { return cloud_says(heard); };
+  rig.pipeline->process_recording(tone(), 1000);
+  return rig.inserter->inserted();
+}
+
 TEST(DictationPipelineTest, ProfileDecidesPeriodCapitalsAndPunctuation) {
   struct Case {
     const char* name;
@@ -89,11 +103,7 @@ TEST(DictationPipelineTest, ProfileDecidesPeriodCapitalsAndPunctuation) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    PipelineRig rig;
-    rig.inserter->app = c.app;
-    rig.recognizer->answer = [&](auto, auto) { return cloud_says(c.heard); };
-    rig.pipeline->process_recording(tone(), 1000);
-    EXPECT_EQ(rig.inserter->inserted(), std::vector<std::string>{c.want});
+    EXPECT_EQ(inserted_for(c.app, c.heard), std::vector<std::string>{c.want});
   }
 }
 
@@ -121,11 +131,34 @@ TEST(DictationPipelineTest, OneFinalMarkAndPlainTextForPrompts) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.heard + " in " + c.app.value_or("no app"));
-    PipelineRig rig;
-    rig.inserter->app = c.app;
-    rig.recognizer->answer = [&](auto, auto) { return cloud_says(c.heard); };
-    rig.pipeline->process_recording(tone(), 1000);
-    EXPECT_EQ(rig.inserter->inserted(), std::vector<std::string>{c.want});
+    EXPECT_EQ(inserted_for(c.app, c.heard), std::vector<std::string>{c.want});
+  }
+}
+
+// In a terminal or an editor the recogniser's capital and full stop go
+// before the spoken commands act, so what the user dictated stays; spoken
+// punctuation is on here.
+TEST(DictationPipelineTest, PromptsKeepADictatedMark) {
+  struct Case {
+    std::string app;
+    std::string heard;
+    std::string want;
+  };
+  const std::vector<Case> cases = {
+      {"gnome-terminal-server", "Git add точка.", "git add."},
+      {"gnome-terminal-server", "Git add точка", "git add."},
+      {"kitty", "Cd ~/projects запятая ls.", "cd ~/projects, ls"},
+      {"code", "Ls двоеточие.", "ls:"},
+      {"gnome-terminal-server", "Git status.", "git status"},
+      {"gnome-terminal-server", "Git status. Scratch that. Git log.", "git log"},
+      {"gnome-terminal-server", "Open dash.txt.", "open dash.txt"},
+      {"gnome-terminal-server", "Ping 192 точка 168 точка 1 точка 1.", "ping 192.168.1.1"},
+      {"Telegram", "Привет точка", "Привет."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.heard + " in " + c.app);
+    EXPECT_EQ(inserted_for(c.app, c.heard, /*manual_punctuation=*/true),
+              std::vector<std::string>{c.want});
   }
 }
 

@@ -101,6 +101,7 @@ struct Options {
   bool local = false;        // the local engine with the test model, no cloud
   bool paste_fails = false;  // Ctrl+V cannot be sent: the text is typed
   bool production = false;  // started as the program starts it
+  bool manual_punctuation = false;  // spoken punctuation on
 };
 
 class DictationE2E : public ::testing::Test {
@@ -121,6 +122,7 @@ class DictationE2E : public ::testing::Test {
 
     AppConfig config = default_config();
     config.rewrite_enabled = false;
+    config.manual_punctuation = options.manual_punctuation;
     std::shared_ptr<LocalEngine> local = std::make_shared<NoLocalEngine>();
     if (options.local) {
       config.stt.model = SttModelSize::Tiny;
@@ -202,6 +204,21 @@ class DictationE2E : public ::testing::Test {
   // Runs body on a worker while the window's GTK loop runs here.
   void with_window(const std::function<void()>& body) { window_->run_worker(body); }
 
+  // One dictation that the cloud answers with `answer` (its JSON body): the
+  // window and the one history entry get `want`.
+  void expect_pasted(const std::string& answer, const std::string& want) {
+    cloud_.push({200, answer});
+    with_window([&] {
+      dictate();
+      ASSERT_TRUE(overlay_.wait_for_state("active"));
+    });
+    window_->spin_until([&] { return !window_->text().empty(); }, 5s);
+    EXPECT_EQ(window_->text(), want);
+    std::vector<HistoryEntry> history = *db_->list_history(-1);
+    ASSERT_EQ(history.size(), 1u);
+    EXPECT_EQ(history[0].text, want);
+  }
+
   test::TempDir dir_;
   test::EnvVar token_{"STT_PROXY_TOKEN", "e2e-token"};
   CloudStandIn cloud_;
@@ -257,50 +274,32 @@ TEST_F(DictationE2E, ControlCharactersOfASnippetAndAReplacementAreNotTyped) {
   ASSERT_TRUE((*created)->upsert_replacement(std::nullopt, "иван", "Ива\x1bн", false));
   created->reset();
   start({.production = true});
-  cloud_.push({200, R"({"text":"вставь сниппет подпись"})"});
-  with_window([&] {
-    dictate();
-    ASSERT_TRUE(overlay_.wait_for_state("active"));
-  });
-  const std::string want = "С уважением[31m, Иван!";
-  window_->spin_until([&] { return !window_->text().empty(); }, 5s);
-  EXPECT_EQ(window_->text(), want);
-  std::vector<HistoryEntry> history = *db_->list_history(-1);
-  ASSERT_EQ(history.size(), 1u);
-  EXPECT_EQ(history[0].text, want);
+  expect_pasted(R"({"text":"вставь сниппет подпись"})", "С уважением[31m, Иван!");
 }
 
 // Recognisers capitalise and punctuate a spoken command like any other
 // sentence; the sentence before it goes and what was said after it stays.
 TEST_F(DictationE2E, ScratchingTheLastSentenceKeepsWhatFollows) {
   start();
-  cloud_.push({200, R"({"text":"Первое. Второе. Зачеркни последнее предложение. Третье."})"});
-  with_window([&] {
-    dictate();
-    ASSERT_TRUE(overlay_.wait_for_state("active"));
-  });
-  window_->spin_until([&] { return !window_->text().empty(); }, 5s);
-  EXPECT_EQ(window_->text(), "Первое. Третье.");
-  std::vector<HistoryEntry> history = *db_->list_history(-1);
-  ASSERT_EQ(history.size(), 1u);
-  EXPECT_EQ(history[0].text, "Первое. Третье.");
+  expect_pasted(R"({"text":"Первое. Второе. Зачеркни последнее предложение. Третье."})",
+                "Первое. Третье.");
 }
 
 // Fillers and command phrases that are words of the sentence reach the
 // window as said; the set-off filler and its commas do not.
 TEST_F(DictationE2E, WordsThatLookLikeFillersOrCommandsArePasted) {
   start();
-  cloud_.push({200, R"({"text":"Напиши в общем чате, типа, сейчас. I really need to scratch that itch."})"});
-  with_window([&] {
-    dictate();
-    ASSERT_TRUE(overlay_.wait_for_state("active"));
-  });
-  const std::string want = "Напиши в общем чате сейчас. I really need to scratch that itch.";
-  window_->spin_until([&] { return !window_->text().empty(); }, 5s);
-  EXPECT_EQ(window_->text(), want);
-  std::vector<HistoryEntry> history = *db_->list_history(-1);
-  ASSERT_EQ(history.size(), 1u);
-  EXPECT_EQ(history[0].text, want);
+  expect_pasted(
+      R"({"text":"Напиши в общем чате, типа, сейчас. I really need to scratch that itch."})",
+      "Напиши в общем чате сейчас. I really need to scratch that itch.");
+}
+
+// With spoken punctuation on, a command word inside a file name or a handle
+// reaches the window as said, and the spoken marks beside them act.
+TEST_F(DictationE2E, CommandWordsInsideFileNamesAndHandlesArePasted) {
+  start({.production = true, .manual_punctuation = true});
+  expect_pasted(R"({"text":"Open dash.txt please точка Write to @dash_dev тире now"})",
+                "Open dash.txt please. Write to @dash_dev — now.");
 }
 
 TEST_F(DictationE2E, EveryEngineFailingShowsTheErrorAndPastesNothing) {

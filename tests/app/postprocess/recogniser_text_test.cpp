@@ -182,6 +182,24 @@ TEST(RecogniserText, FillersAndCommandsAsTheUserMeantThem) {
       {"Я был на гитхабе вчера.", false, "Я был на GitHubе вчера."},
       {"let's meet at 3 p.m. tomorrow", false, "Let's meet at 3 p.m. tomorrow."},
       {"iPhone сломался", false, "iPhone сломался."},
+      // A phrase inside a token, asked about or quoted is the user's word.
+      {"Open dash.txt please.", true, "Open dash.txt please."},
+      {"Open dash.txt please точка", true, "Open dash.txt please."},
+      {"The repo is github.com/plotly/dash.", true, "The repo is github.com/plotly/dash."},
+      {"Write to @dash_dev", true, "Write to @dash_dev."},
+      {"Какая точка?", true, "Какая точка?"},
+      {"Где здесь запятая?", true, "Где здесь запятая?"},
+      {"The word \"dash\" is short.", true, "The word \"dash\" is short."},
+      {"Слово «точка» короткое.", true, "Слово «точка» короткое."},
+      // Numbers joined by a spoken point, and their units.
+      {"IP адрес 192 точка 168 точка 1 точка 1", true, "IP адрес 192.168.1.1."},
+      {"3 запятая 5 литра", true, "3,5 литра."},
+      {"сверло на восемь мм", false, "Сверло на восемь мм."},
+      // Abbreviations of units, money and references.
+      {"Цена 300 р. наличными.", false, "Цена 300 р. наличными."},
+      {"See fig. 2 for details.", false, "See fig. 2 for details."},
+      {"See no. 42 in the list.", false, "See no. 42 in the list."},
+      {"I said no. it is late.", false, "I said no. It is late."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.in);
