@@ -12,7 +12,6 @@
 #include "app/commands/pause.h"
 #include "app/commands/settings_commands.h"
 #include "app/commands/store_commands.h"
-#include "app/platform/threads.h"
 #include "app/program/command_lane.h"
 
 namespace orlisk {
@@ -122,6 +121,17 @@ const CommandEntry* find_entry(std::string_view name) {
   return nullptr;
 }
 
+Status post_task(Program& program, const CommandEntry& entry,
+                 std::move_only_function<void()> task) {
+  switch (entry.where) {
+    case kOrdered:
+      return program.command_lane->post(std::move(task));
+    case kOwn:
+      return program.side_lanes->post(entry.name, std::move(task));
+  }
+  return fail("unknown lane");
+}
+
 CommandResult run_entry(const CommandEntry& entry, Program& program, const shell::CommandCall& call) {
   ArgReader args(call);
   return entry.run(program, args);
@@ -153,9 +163,7 @@ bool dispatch_command(const std::shared_ptr<Program>& program, shell::CommandCal
     }
     if (entry->large_arguments) give_memory_back();
   };
-  Status started = entry->where == kOrdered
-                       ? program->command_lane->post(std::move(task))
-                       : spawn_detached("command-call", std::move(task));
+  Status started = post_task(*program, *entry, std::move(task));
   if (!started) {
     reply.send(std::unexpected("command " + name + " could not start: " +
                                started.error().message));

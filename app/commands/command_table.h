@@ -21,8 +21,12 @@
 //             the one sent before it and what follows a commit (the
 //             overlay's label, the cloud client's endpoint, the engine's
 //             dictionary) reaches its holder in commit order;
-//   kOwn      on a thread of its own per call, for long work that takes no
-//             lock or only briefly (hashing a model file).
+//   kOwn      on a worker of its own per command (CommandLanes), for long
+//             work that takes no lock or only briefly (hashing a model
+//             file): one body of the command runs at a time and a second
+//             call waits behind it, so a page that repeats a call never
+//             starts more threads (the settings page asks for the four
+//             model sizes at once and takes the four answers together).
 // A body that starts longer work (a download, the microphone test) starts
 // its own thread and returns at once.
 //

@@ -1,5 +1,5 @@
 // The bodies of the onboarding commands, whose rows are in the command
-// table (app/commands/command_table.cpp; each runs on a thread of its own
+// table (app/commands/command_table.cpp; each runs on a worker of its own
 // because it may hash a model file first):
 //
 //   get_model_status       -> ModelStatus {ready, model, filename}

@@ -1,9 +1,13 @@
 #include "app/commands/pause.h"
 
+#include <optional>
+#include <string>
+
 #include "app/commands/settings_commit.h"
 #include "app/dictation/pause_flag.h"
 #include "app/log/log.h"
 #include "app/platform/ui_thread.h"
+#include "app/program/command_lane.h"
 #include "app/program/logging.h"
 #include "app/shell/dialogs.h"
 #include "app/shell/tray.h"
@@ -29,6 +33,16 @@ void label_from_setting(Program& program) {
 
 }  // namespace
 
+void queue_pause_toggle(Program& program) {
+  // The task holds a share of the program: the worker may still run it
+  // while the program ends.
+  Status queued = program.command_lane->post(
+      [self = program.shared_from_this()] { toggle_pause_from_tray(*self); });
+  if (!queued) {
+    log::warn(kLogTarget, "pause not toggled", {log::display("error", queued.error().message)});
+  }
+}
+
 void toggle_pause_from_tray(Program& program) {
   // Pausing is how a user stops the microphone, so the choice takes effect
   // even when it cannot be saved; the user is told it will not survive a
@@ -43,15 +57,20 @@ void toggle_pause_from_tray(Program& program) {
       {.engines = false, .autostart = false, .keep_unsaved = true});
   if (!committed) return;  // the change itself cannot fail
   const bool paused = committed->config.paused;
+  // Logged before anyone is told, so whoever sees the box or the event
+  // finds the line already written.
+  std::optional<std::string> unsaved;
   if (!committed->saved) {
-    const std::string error = committed->saved.error().outermost();
-    log::error(kLogTarget, "failed to save paused state", {log::display("error", error)});
+    unsaved = committed->saved.error().outermost();
+    log::error(kLogTarget, "failed to save paused state", {log::display("error", *unsaved)});
+  }
+  log::info(kLogTarget, "dictation pause toggled", {log::flag("paused", paused)});
+  if (unsaved) {
     (void)shell::show_message({.title = kUnsavedPauseTitle,
-                               .text = unsaved_pause_text(paused, error),
+                               .text = unsaved_pause_text(paused, *unsaved),
                                .kind = shell::DialogKind::Warning});
   }
   (void)program.app.emit("paused-changed", paused);
-  log::info(kLogTarget, "dictation pause toggled", {log::flag("paused", paused)});
 }
 
 shell::CommandResult set_paused(Program& program, bool paused) {

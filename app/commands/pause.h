@@ -4,6 +4,10 @@
 // paused, "Пауза" otherwise); both then send "paused-changed" with the new
 // value to every window.
 //
+// The tray's item queues its change on the command worker, behind the
+// commands already sent, so the UI thread never waits for AppState or the
+// settings file: the label changes when the change lands.
+//
 // The tray's item always takes effect: when config.json cannot be written it
 // logs "failed to save paused state", pauses or resumes all the same until
 // the program ends, and tells the user in a box that does not wait that the
@@ -18,9 +22,10 @@
 // thread, from the setting as it is at that moment. So a tray click and a
 // page's set_paused that race end with setting, flag and label agreeing.
 //
-// Thread rule: the tray's item on the UI thread; set_paused on the command
-// worker (the tray's label is then changed on the UI thread, without
-// waiting for it).
+// Thread rule: queue_pause_toggle on the UI thread; toggle_pause_from_tray
+// and set_paused on the command worker (or another thread that may wait for
+// the settings file; the tray's label is then changed on the UI thread,
+// without waiting for it).
 #pragma once
 
 #include "app/program/program.h"
@@ -33,7 +38,10 @@ inline constexpr const char* kPauseLabel = "Пауза";
 inline constexpr const char* kPausedLabel = "✓ Пауза";
 inline constexpr const char* kUnsavedPauseTitle = "Орлиск — пауза не сохранена";
 
-// The tray's pause item: toggles the setting, saved or not.
+// The tray's pause item: queues toggle_pause_from_tray on the command
+// worker. A program that has closed its worker (it is quitting) drops it.
+void queue_pause_toggle(Program& program);
+// What the item does there: toggles the setting, saved or not.
 void toggle_pause_from_tray(Program& program);
 // The command set_paused: sets the setting to paused (also when it already
 // holds it). JSON null, or the save error's text.

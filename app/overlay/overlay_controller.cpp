@@ -81,12 +81,10 @@ void OverlayController::refresh_overlay(std::string_view hotkey_label) {
 
 void OverlayController::flash_error() {
   std::uint64_t gen = set_state_counted(OverlayState::Error, 0.0f);
-  std::shared_ptr<OverlayController> self = shared_from_this();
-  // The engine has no recovery when this thread cannot start: the overlay
-  // then shows "error" until the next state change.
-  (void)spawn_detached("", [self, gen] {
-    std::this_thread::sleep_for(self->error_delay_.load());
-    self->reset_after_error(gen);
+  // The waiting reset holds no share: a controller that goes takes its
+  // timer, and with it the reset, along.
+  error_reset_.start(error_delay_.load(), [weak = weak_from_this(), gen] {
+    if (std::shared_ptr<OverlayController> self = weak.lock()) self->reset_after_error(gen);
   });
 }
 

@@ -17,7 +17,9 @@
 //
 // The 2 s reset after an error applies only when no newer state was set in
 // between (a generation counter), so it never hides a recording that started
-// meanwhile.
+// meanwhile. It waits as a timer of the UI thread's loop (UiTimer), not as a
+// thread: one reset waits at a time (a later error's replaces it) and it goes
+// with the controller.
 //
 // Thread rule: every operation may be called from any thread; the host
 // carries window operations to the UI thread. No lock of its own: concurrent
@@ -39,6 +41,7 @@
 #include <vector>
 
 #include "app/overlay/overlay_layout.h"
+#include "app/platform/ui_timer.h"
 #include "core/error.h"
 
 namespace orlisk {
@@ -115,7 +118,7 @@ class OverlayController : public std::enable_shared_from_this<OverlayController>
   // Creates the window when missing and starts the hover tracker; returns the
   // framework's error when the window cannot be built.
   Status ensure_overlay_window();
-  // Shows "error" and, 2 s later on a detached thread, "active" again unless
+  // Shows "error" and, 2 s later on the UI thread, "active" again unless
   // another state was set in between.
   void flash_error();
 
@@ -125,6 +128,7 @@ class OverlayController : public std::enable_shared_from_this<OverlayController>
   // Sets "active" only when the last state set is still `generation`.
   void reset_after_error(std::uint64_t generation);
   void test_set_error_delay(std::chrono::milliseconds d) { error_delay_ = d; }
+  bool test_reset_pending() const { return error_reset_.pending(); }
   void test_set_hover_interval(std::chrono::milliseconds d) { hover_interval_ = d; }
 
  private:
@@ -151,6 +155,8 @@ class OverlayController : public std::enable_shared_from_this<OverlayController>
   // Makes each visible area from the latest state and hover and hands it
   // over before the next is made (the host does not wait).
   std::mutex area_mu_;
+  // The reset after an error, while one waits.
+  UiTimer error_reset_;
 };
 
 }  // namespace orlisk

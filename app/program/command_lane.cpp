@@ -34,7 +34,8 @@ struct CommandLane::Queue {
   }
 };
 
-CommandLane::CommandLane() : queue_(std::make_shared<Queue>()) {}
+CommandLane::CommandLane(std::string thread_name)
+    : thread_name_(std::move(thread_name)), queue_(std::make_shared<Queue>()) {}
 
 CommandLane::~CommandLane() { close(); }
 
@@ -60,7 +61,7 @@ Status CommandLane::post(std::move_only_function<void()> task) {
   queue_->wake.notify_one();
   if (!start) return {};
   std::shared_ptr<Queue> q = queue_;
-  Status spawned = spawn_detached("command-worker", [q] { Queue::drain(q); });
+  Status spawned = spawn_detached(thread_name_, [q] { Queue::drain(q); });
   if (!spawned) {
     // Declared before the lock, so the dropped tasks go after its release.
     std::deque<std::move_only_function<void()>> dropped;
@@ -69,6 +70,32 @@ Status CommandLane::post(std::move_only_function<void()> task) {
     dropped.swap(queue_->tasks);
   }
   return spawned;
+}
+
+CommandLanes::~CommandLanes() { close(); }
+
+Status CommandLanes::post(std::string_view name, std::move_only_function<void()> task) {
+  std::shared_ptr<CommandLane> lane;
+  {
+    std::lock_guard lock(mu_);
+    if (closed_) return fail("command lane closed");
+    auto it = lanes_.find(name);
+    if (it == lanes_.end()) {
+      it = lanes_.emplace(std::string(name), std::make_shared<CommandLane>(std::string(name))).first;
+    }
+    lane = it->second;
+  }
+  return lane->post(std::move(task));
+}
+
+void CommandLanes::close() {
+  std::map<std::string, std::shared_ptr<CommandLane>, std::less<>> lanes;
+  {
+    std::lock_guard lock(mu_);
+    closed_ = true;
+    lanes.swap(lanes_);
+  }
+  for (auto& [name, lane] : lanes) lane->close();
 }
 
 }  // namespace orlisk

@@ -2,9 +2,13 @@
 // bodies in the order the pages sent them, so the UI thread never waits for
 // a lock, the store, the settings file or the keyring, while the commands
 // still run one at a time (a save never overtakes the one sent before it).
+// CommandLanes keeps one such lane per name for the commands that run apart
+// from that worker: each name has at most one body running, and a second
+// call waits behind the first instead of starting another thread.
 //
 //   auto lane = std::make_shared<CommandLane>();
 //   lane->post([reply] { reply.send(run_body()); });
+//   lanes->post("model_status_for", [reply] { reply.send(hash_it()); });
 //
 // The thread starts with the first task. Closing (or destroying) the lane
 // lets the task that runs finish and drops the ones still queued (their
@@ -17,7 +21,11 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
 
 #include "core/error.h"
 
@@ -25,7 +33,8 @@ namespace orlisk {
 
 class CommandLane {
  public:
-  CommandLane();
+  // The worker thread is named thread_name.
+  explicit CommandLane(std::string thread_name = "command-worker");
   ~CommandLane();
   CommandLane(const CommandLane&) = delete;
   CommandLane& operator=(const CommandLane&) = delete;
@@ -41,7 +50,29 @@ class CommandLane {
   struct Queue;
 
  private:
+  const std::string thread_name_;
   const std::shared_ptr<Queue> queue_;
+};
+
+// Lanes by name, each made on first use with a worker thread of that name.
+class CommandLanes {
+ public:
+  CommandLanes() = default;
+  ~CommandLanes();
+  CommandLanes(const CommandLanes&) = delete;
+  CommandLanes& operator=(const CommandLanes&) = delete;
+
+  // Queues task on the lane `name`, behind the tasks already posted there.
+  // Fails as CommandLane::post does, and once the lanes are closed.
+  Status post(std::string_view name, std::move_only_function<void()> task);
+  // Closes every lane (CommandLane::close) and refuses later posts.
+  void close();
+
+ private:
+  std::mutex mu_;
+  // State below is protected by mu_.
+  std::map<std::string, std::shared_ptr<CommandLane>, std::less<>> lanes_;
+  bool closed_ = false;
 };
 
 }  // namespace orlisk

@@ -1,20 +1,21 @@
 // Program: the parts of the running program that its commands, its tray
 // and its set-up share for the life of the process: the application on the
 // webview layer (shell::App), the shared application state, the pause flag,
-// the overlay controller, the command worker, the onboarding back end, and
+// the overlay controller, the command workers, the onboarding back end, and
 // the tray. Start-up (app/startup/run.h) makes one Program and hands it to
 // set-up, the tray handlers and the command handler.
 //
-// Thread rule: app, state, pause, overlay, command_lane and onboarding are
-// thread-safe handles, used by the UI thread and the command bodies; tray
-// and dictation_end are touched only on the UI thread (and by start-up on
-// the same thread once the loop has ended).
+// Thread rule: app, state, pause, overlay, command_lane, side_lanes and
+// onboarding are thread-safe handles, used by the UI thread and the command
+// bodies; tray, dictation_end and quit_worker are touched only on the UI
+// thread (and by start-up on the same thread once the loop has ended).
 #pragma once
 
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "app/onboarding/onboarding_events.h"
 #include "app/platform/one_shot.h"
@@ -27,6 +28,7 @@ namespace orlisk {
 
 class AppState;
 class CommandLane;
+class CommandLanes;
 class Onboarding;
 class OverlayController;
 class PauseFlag;
@@ -34,7 +36,9 @@ namespace shell {
 class Tray;
 }
 
-struct Program {
+// Made only by std::make_shared: work queued for later holds a share
+// (shared_from_this).
+struct Program : std::enable_shared_from_this<Program> {
   explicit Program(shell::App a);
   ~Program();
 
@@ -52,6 +56,9 @@ struct Program {
   TokenSource tokens;
   // The worker that runs the command bodies in call order.
   std::shared_ptr<CommandLane> command_lane;
+  // The workers of the commands that run apart from it, one per lane name
+  // (app/commands/command_table.h).
+  std::shared_ptr<CommandLanes> side_lanes;
   // The first-run back end (model download, microphone test), sending its
   // events through app; tests put in one with their own model files.
   std::shared_ptr<Onboarding> onboarding;
@@ -62,6 +69,9 @@ struct Program {
   // once the engine's loop thread has let go of what it used. Start-up
   // waits for it after the event loop, on the same thread.
   std::shared_ptr<OneShot<bool>> dictation_end;
+  // The quit's worker (app/startup/tray_menu.h), once a quit began; joined
+  // when the program goes.
+  std::thread quit_worker;
 };
 
 // Events sent to every window of the app; a failed send is dropped.

@@ -170,6 +170,7 @@ int run(int argc, char** argv) {
   // reverse order of its making; the store closes when the last share of it
   // goes, which is here unless a command or a dictation is still running.
   program->command_lane->close();
+  program->side_lanes->close();
   // The dictation loop has been told to stop; it may have been waiting for
   // the UI thread, which no longer answers, so it ends within moments.
   if (program->dictation_end) (void)program->dictation_end->wait_for(kDictationEndLimit);

@@ -4,13 +4,19 @@
 // its one click (secondary activate) opens the settings window, as a left
 // click on the icon does elsewhere.
 //
-// Quit: takes the dictation service out of AppState, then, with the lock
-// released, stops it (stop signal, keyboard hook shut down and its thread
-// joined), closes the injection gate
-// and waits up to a second for a paste or typing run in progress to release
-// its keys, hands the clipboard to the clipboard manager, removes the icon
-// and asks the app to exit with code 0. SIGTERM, SIGINT, SIGHUP and SIGQUIT
-// run the same sequence once set-up has installed them.
+// Pause: the change is queued on the command worker (pause.h); the label
+// follows when it lands.
+//
+// Quit: the waiting happens on a worker of its own, "quit", so the tray, the
+// overlay and the windows keep answering meanwhile. The worker takes the
+// dictation service out of AppState, then, with the lock released, stops it
+// (stop signal, keyboard hook shut down and its thread joined), closes the
+// injection gate and waits up to a second for a paste or typing run in
+// progress to release its keys. Back on the UI thread the clipboard goes to
+// the clipboard manager, the icon is removed and the app is asked to exit
+// with code 0. A second quit while one is under way does nothing. SIGTERM,
+// SIGINT, SIGHUP and SIGQUIT run the same sequence once set-up has
+// installed them.
 //
 // Thread rule: UI thread.
 #pragma once

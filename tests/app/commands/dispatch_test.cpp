@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
+#include <mutex>
 
 #include "app/platform/ui_thread.h"
 #include "app/startup/permissions.h"
@@ -11,6 +13,7 @@
 #include "core/config.h"
 #include "core/json_value.h"
 #include "support/app_runner.h"
+#include "support/lock_probe.h"
 
 namespace orlisk {
 namespace {
@@ -154,6 +157,52 @@ TEST(CommandDispatch, ADeeplyNestedMessageIsAnArgumentErrorNotACrash) {
   });
   EXPECT_EQ(code, 0);
   EXPECT_EQ(rig.live_config(), before);
+}
+
+// The process's thread count (/proc/self/status).
+int thread_count() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("Threads:", 0) == 0) return std::stoi(line.substr(8));
+  }
+  return -1;
+}
+
+// Regression: a command of its own worker started one detached thread per
+// call, so a page repeating a slow call (a model file hashed each time)
+// started as many threads as it sent calls. Each such command now has one
+// worker: the calls wait their turn and are answered in the order sent,
+// and the threads grow by that one worker only.
+TEST(CommandDispatch, CallsOfACommandOfItsOwnWorkerWaitTheirTurnInsteadOfEachStartingAThread) {
+  CommandRig rig;
+  // A medium model with the wrong content is hashed whole on every call.
+  test::make_sparse_file(rig.dir.path() / "Orlisk" / "models" / "ggml-medium-q5_0.bin",
+                         std::uintmax_t{128} << 20);
+  constexpr int kCalls = 8;
+  std::mutex mu;
+  std::vector<std::string> replies;  // guarded by mu
+  const int before = thread_count();
+  for (int i = 0; i < kCalls; ++i) {
+    shell::CommandCall call = test::make_call("model_status_for", {{"size", "medium"}});
+    call.reply = shell::CommandReply(call.name, [&mu, &replies, i](shell::CommandResult r) {
+      std::lock_guard lock(mu);
+      replies.push_back(std::to_string(i) + (r ? " " + r->text() : " ERR:" + r.error()));
+    });
+    ASSERT_TRUE(dispatch_command(rig.program, std::move(call)));
+  }
+  int most = thread_count();
+  ASSERT_TRUE(test::wait_until([&] {
+    most = std::max(most, thread_count());
+    std::lock_guard lock(mu);
+    return replies.size() == kCalls;
+  }));
+  EXPECT_LE(most, before + 1);
+  const std::string status = R"({"size":"medium","filename":"ggml-medium-q5_0.bin","ready":false})";
+  std::vector<std::string> want;
+  for (int i = 0; i < kCalls; ++i) want.push_back(std::to_string(i) + " " + status);
+  std::lock_guard lock(mu);
+  EXPECT_EQ(replies, want);
 }
 
 TEST(CommandPermissions, EveryCommandForTheFourWindowsOfTheAppsOriginOnly) {

@@ -1,8 +1,10 @@
 #include "app/overlay/overlay_controller.h"
 
+#include <glib.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -111,10 +113,18 @@ class FakeHost : public OverlayWindowHost {
   std::shared_ptr<FakeMotion> motion_;
 };
 
+// Runs the main loop's pending work (the error reset's timer) for `d`, as
+// the UI thread does.
+void run_loop_for(std::chrono::milliseconds d) {
+  for (auto end = std::chrono::steady_clock::now() + d; std::chrono::steady_clock::now() < end;) {
+    if (!g_main_context_iteration(nullptr, FALSE)) std::this_thread::sleep_for(1ms);
+  }
+}
+
 template <class Pred>
 bool wait_until(Pred pred) {
   for (auto deadline = std::chrono::steady_clock::now() + 5s;
-       std::chrono::steady_clock::now() < deadline; std::this_thread::sleep_for(5ms)) {
+       std::chrono::steady_clock::now() < deadline; run_loop_for(5ms)) {
     if (pred()) return true;
   }
   return pred();
@@ -168,10 +178,47 @@ TEST(OverlayControllerTest, ErrorResetNeverHidesANewerState) {
   overlay->flash_error();
   std::uint64_t later = overlay->set_state_counted(OverlayState::Recording, 0.0f);
   overlay->reset_after_error(later - 1);  // an older generation: ignored
-  std::this_thread::sleep_for(200ms);     // let the real reset thread run
+  ASSERT_TRUE(wait_until([&] { return !overlay->test_reset_pending(); }));  // the real reset ran
   auto events = w->events_copy();
   ASSERT_EQ(events.size(), 2u);
   EXPECT_EQ(events.back().second, R"({"state":"recording","level":0.0})");
+}
+
+// Every error used to start a thread that slept through the delay: a burst
+// of failures left as many sleeping threads. The reset is now one timer of
+// the UI thread's loop: errors in a row keep one reset waiting (the last
+// one's), no thread is started, and a controller that goes takes its waiting
+// reset along.
+TEST(OverlayControllerTest, ErrorsInARowWaitAsOneTimerThatGoesWithTheController) {
+  auto threads = [] {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+      if (line.rfind("Threads:", 0) == 0) return std::stoi(line.substr(8));
+    }
+    return -1;
+  };
+  auto w = std::make_shared<FakeWindow>();
+  auto overlay = OverlayController::create(std::make_unique<FakeHost>(w, std::make_shared<FakeMotion>()));
+  overlay->test_set_error_delay(100ms);
+  overlay->flash_error();  // the window and its hover tracker start here
+  const int before = threads();
+  for (int i = 0; i < 50; ++i) overlay->flash_error();
+  EXPECT_EQ(threads(), before);
+  EXPECT_TRUE(overlay->test_reset_pending());
+  ASSERT_TRUE(wait_until([&] { return !overlay->test_reset_pending(); }));
+  run_loop_for(150ms);  // a second reset would have come by now
+  auto events = w->events_copy();
+  ASSERT_EQ(events.size(), 52u);
+  EXPECT_EQ(events[50].second, R"({"state":"error","level":0.0})");
+  EXPECT_EQ(events[51].second, R"({"state":"active","level":0.0})");
+
+  overlay->flash_error();
+  overlay.reset();
+  run_loop_for(150ms);
+  events = w->events_copy();
+  ASSERT_EQ(events.size(), 53u);
+  EXPECT_EQ(events.back().second, R"({"state":"error","level":0.0})");
 }
 
 TEST(OverlayControllerTest, HoverIsReportedOnChangesOnly) {

@@ -9,12 +9,16 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <future>
 #include <latch>
+#include <optional>
 #include <thread>
 
+#include "app/commands/pause.h"
 #include "app/commands/settings_commands.h"
 #include "app/dictation/pause_flag.h"
+#include "app/inject/injection_gate.h"
 #include "app/overlay/overlay_controller.h"
 #include "app/overlay/overlay_window_shell.h"
 #include "app/platform/ui_thread.h"
@@ -26,6 +30,7 @@
 #include "core/settings_file.h"
 #include "support/app_runner.h"
 #include "support/env_var.h"
+#include "support/log_capture.h"
 #include "support/program_rig.h"
 
 namespace orlisk {
@@ -54,6 +59,19 @@ class HangWatch {
   std::future<void> done_future_ = done_.get_future();
   std::thread thread_;
 };
+
+// The save (rewrite_min_words 9) answered, and the file holds it and, when
+// the tray's item was Pause, the pause too.
+void expect_both_kept(const test::ProgramRig& rig, std::future<shell::CommandResult>& replied,
+                      bool paused) {
+  ASSERT_EQ(replied.wait_for(30s), std::future_status::ready);
+  shell::CommandResult r = replied.get();
+  EXPECT_TRUE(r.has_value()) << r.error();
+  Result<AppConfig> saved = load_config_from(rig.file);
+  ASSERT_TRUE(saved) << saved.error().chain();
+  EXPECT_EQ(saved->rewrite_min_words, 9);
+  EXPECT_EQ(saved->paused, paused);
+}
 
 enum class Interrupt { kQuitItem, kSigterm, kPauseItem };
 
@@ -107,9 +125,11 @@ TEST(SaveVersusTray, ATrayItemDuringALongSaveHangsNothingAndBothTakeEffect) {
       }
       ASSERT_EQ(replied.wait_for(30s), std::future_status::ready);
       if (c.interrupt == Interrupt::kPauseItem) {
-        // The pause went in behind the save.
+        // The pause went in behind the save, on the command worker.
         ASSERT_TRUE(test::wait_until([&] { return rig.program->state->settings().paused; }));
-        ASSERT_TRUE(run_on_ui_void([] {}));  // the item's task has ended
+        std::promise<void> item_done;  // behind the item's task there
+        ASSERT_TRUE(rig.program->command_lane->post([&item_done] { item_done.set_value(); }));
+        item_done.get_future().wait();
         EXPECT_TRUE(rig.program->pause->get());
       } else {
         // The quit ends the loop; the runner's own exit then does nothing.
@@ -118,13 +138,109 @@ TEST(SaveVersusTray, ATrayItemDuringALongSaveHangsNothingAndBothTakeEffect) {
     });
     EXPECT_EQ(code, 0);
     ASSERT_EQ(replied.wait_for(0s), std::future_status::ready);
-    shell::CommandResult r = replied.get();
-    EXPECT_TRUE(r.has_value()) << r.error();
-    Result<AppConfig> saved = load_config_from(rig.file);
-    ASSERT_TRUE(saved) << saved.error().chain();
-    EXPECT_EQ(saved->rewrite_min_words, 9);
-    EXPECT_EQ(saved->paused, c.interrupt == Interrupt::kPauseItem);
+    expect_both_kept(rig, replied, c.interrupt == Interrupt::kPauseItem);
     EXPECT_EQ(rig.program->state->settings().rewrite_min_words, 9);
+  }
+}
+
+// Whether the UI thread answers `probe` while something is held (a save, a
+// paste): asked from a thread of its own, given a few seconds, so a UI
+// thread that waits for the holder fails the test instead of hanging it.
+// The holder is let go by `release` in any case, before the answer is
+// waited for to the end.
+bool ui_answers_while_held(std::move_only_function<void()> probe,
+                           const std::function<void()>& release) {
+  auto asked = std::async(std::launch::async,
+                          [probe = std::move(probe)]() mutable { return run_on_ui_void(std::move(probe)); });
+  const bool in_time = asked.wait_for(5s) == std::future_status::ready;
+  release();
+  const bool ran = asked.get();
+  return in_time && ran;
+}
+
+enum class Holder { kSave, kPaste };
+
+// Regression: the tray's Pause wrote config.json (fsync, rename) on the UI
+// thread while it held AppState, and the tray's Quit waited there for the
+// keyboard hook's thread and for a running paste: on a slow disk or during
+// a long paste the tray, the overlay and the windows froze. Now the pause is
+// committed on the command worker and the quit waits on a thread of its
+// own: while a save or a paste is held as long as the test likes, the tray
+// and the overlay still answer, and once it is let go the item takes effect.
+TEST(SaveVersusTray, TheTrayAndTheOverlayAnswerWhileATrayItemWaits) {
+  struct Case {
+    const char* name;
+    const char* item;
+    Holder holder;
+  };
+  const Case cases[] = {
+      {"Pause during a save", "pause", Holder::kSave},
+      {"Quit during a save", "quit", Holder::kSave},
+      {"Quit during a paste", "quit", Holder::kPaste},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::ProgramRig rig("tray-answers");
+    test::EnvVar config_home("XDG_CONFIG_HOME", rig.dir.path().string());
+    rig.app.on_exit_requested(exit_handler(rig.program));
+    rig.program->overlay = OverlayController::create(make_shell_overlay_host(rig.app));
+    std::latch saving(1);
+    std::promise<void> let_go;
+    std::shared_future<void> let_go_seen = let_go.get_future().share();
+    if (c.holder == Holder::kSave) {
+      rig.program->save = [&rig, &saving, let_go_seen](const AppConfig& config) -> Status {
+        saving.count_down();
+        let_go_seen.wait();  // a disk as slow as the test wants
+        return save_config_to(rig.file, config);
+      };
+    }
+    std::optional<InjectionScope> paste;
+    std::future<shell::CommandResult> replied;
+    test::LogCapture log("info");
+    HangWatch watch(c.name);
+    int code = test::run_app_test(rig.app, [&](shell::App&) {
+      ASSERT_TRUE(run_on_ui_void([&] { ASSERT_TRUE(build_tray(*rig.program)); }));
+      if (c.holder == Holder::kSave) {
+        ConfigPatch patch;
+        patch.rewrite_min_words = 9;
+        auto reply = std::make_shared<std::promise<shell::CommandResult>>();
+        replied = reply->get_future();
+        ASSERT_TRUE(rig.program->command_lane->post(
+            [&rig, reply, patch] { reply->set_value(save_settings(*rig.program, patch)); }));
+        saving.wait();
+      } else {
+        std::optional<InjectionScope> entered = InjectionScope::enter();
+        ASSERT_TRUE(entered.has_value());
+        paste.emplace(std::move(*entered));  // a paste between its key presses
+      }
+      ASSERT_TRUE(post_to_ui([&rig, item = c.item] { (void)rig.program->tray->test_activate(item); }));
+      // Behind the item on the UI thread: the tray's labels and the overlay.
+      EXPECT_TRUE(ui_answers_while_held(
+          [&rig] {
+            EXPECT_EQ(rig.program->tray->test_labels().size(), 5u);
+            rig.program->overlay->set_overlay_state(OverlayState::Recording, 0.5f);
+          },
+          [&] {
+            let_go.set_value();
+            paste.reset();
+          }));
+      if (std::string_view(c.item) == "pause") {
+        ASSERT_TRUE(test::wait_until([&] {
+          std::optional<std::string> label =
+              run_on_ui<std::string>([&rig] { return rig.program->tray->test_labels().at(2); });
+          return label == kPausedLabel;
+        }));
+        EXPECT_TRUE(rig.program->state->settings().paused);
+        EXPECT_TRUE(rig.program->pause->get());
+      } else {
+        ASSERT_TRUE(test::wait_until([&] { return !ui_loop_running(); }));
+      }
+    });
+    EXPECT_EQ(code, 0);
+    if (c.holder == Holder::kSave) expect_both_kept(rig, replied, std::string_view(c.item) == "pause");
+    // The paste was let go while the quit waited for it, not after it gave up.
+    EXPECT_TRUE(log.matching("key injection still running at quit").empty());
+    test_reopen_injection_gate();
   }
 }
 

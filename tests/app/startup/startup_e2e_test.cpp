@@ -97,7 +97,8 @@ TEST_F(Startup, FirstStartSecondInstancePauseAndQuit) {
   ASSERT_TRUE(menu.click("Пауза"));
   ASSERT_TRUE(wait_until([&] { return menu.items().count("✓ Пауза") == 1; }));
   EXPECT_NE(read_file(dir / "config.json").find("\"paused\": true"), std::string::npos);
-  EXPECT_TRUE(logged("dictation pause toggled paused=true"));
+  // The label follows from the UI thread while the command worker logs.
+  EXPECT_TRUE(wait_until([&] { return logged("dictation pause toggled paused=true"); }));
 
   quit_through_tray(*p);
   EXPECT_TRUE(logged("keyboard hook removed"));  // the hook thread was joined

@@ -43,6 +43,13 @@ struct Rig : test::ProgramRig {
   void choose(const char* item) {
     ASSERT_TRUE(run_on_ui_void([&] { ASSERT_TRUE(program->tray->test_activate(item)); }));
   }
+  // Chooses Пауза and waits until its change has landed: the item queues it
+  // on the command worker, and the label follows the setting.
+  void choose_pause(bool paused) {
+    choose("pause");
+    ASSERT_TRUE(wait_until([&] { return paused_setting() == paused; }));
+    ASSERT_TRUE(wait_until([&] { return pause_label() == (paused ? kPausedLabel : kPauseLabel); }));
+  }
 };
 
 TEST(Tray, MenuPauseTwiceAndTheSettingsWindow) {
@@ -65,11 +72,11 @@ TEST(Tray, MenuPauseTwiceAndTheSettingsWindow) {
          "window.__p = []; await orlisk.listen('paused-changed', e => window.__p.push(e.payload));"
          "return true;");
 
-    rig.choose("pause");
+    rig.choose_pause(true);
     EXPECT_TRUE(rig.paused_setting());
     EXPECT_TRUE(rig.program->pause->get());
     EXPECT_EQ(rig.pause_label(), "✓ Пауза");
-    rig.choose("pause");
+    rig.choose_pause(false);
     EXPECT_FALSE(rig.paused_setting());
     EXPECT_FALSE(rig.program->pause->get());
     EXPECT_EQ(rig.pause_label(), "Пауза");
@@ -147,7 +154,7 @@ TEST(Tray, AFailedSaveStillTakesEffectAndSaysSo) {
     };
     for (const Step& step : steps) {
       SCOPED_TRACE(step.paused);
-      rig.choose("pause");
+      rig.choose_pause(step.paused);
       EXPECT_EQ(rig.paused_setting(), step.paused);
       EXPECT_EQ(rig.program->pause->get(), step.paused);
       EXPECT_EQ(rig.pause_label(), step.label);
