@@ -1,6 +1,8 @@
 #include "app/commands/cloud_commands.h"
 
 #include "app/commands/settings_commit.h"
+#include "app/platform/secret.h"
+#include "app/program/command_lane.h"
 #include "app/state/app_state.h"
 #include "app/stt/cloud/personal_token.h"
 #include "app/stt/router/stt_router.h"
@@ -10,6 +12,19 @@
 
 namespace orlisk {
 namespace {
+
+// User-visible texts of this module: what a credential store that did not
+// answer in time left undone, after its own text.
+constexpr std::string_view kTokenNotStored = "ключ не сохранён";
+constexpr std::string_view kTokenNotDeleted = "ключ не удалён";
+
+// The page's text for a failure of the credential store: one that did not
+// answer in time says so ("хранилище паролей не ответило за 5 с: ключ не
+// сохранён"); any other failure shows its outermost text.
+std::string keyring_failure_text(const Error& e, std::string_view not_done) {
+  if (e.kind == secret::kTimedOut) return e.message + ": " + std::string(not_done);
+  return e.outermost();
+}
 
 // The status of the settings held now. The token is looked up without
 // AppState held: the credential store may answer slowly.
@@ -36,29 +51,37 @@ shell::CommandResult set_cloud_credentials(Program& program, const std::string& 
   if (Status ok = check_api_base(url); !ok) return std::unexpected(ok.error().outermost());
   if (token && !unicode::trim(*token).empty()) {
     Status stored = store_personal_token(unicode::trim(*token), program.tokens);
-    if (!stored) return std::unexpected(stored.error().outermost());
+    if (!stored) return std::unexpected(keyring_failure_text(stored.error(), kTokenNotStored));
   }
   std::optional<std::string> base = stored_base_address(url);
   std::string_view trimmed_model = unicode::trim(model);
   std::string cloud_model(trimmed_model.empty() ? kDefaultCloudModel : trimmed_model);
-  Result<CommittedSettings> saved = commit_settings(
-      program,
-      [&](AppConfig& next) -> Status {
-        next.api_base_url = base;
-        next.cloud_model = cloud_model;
-        return {};
-      },
-      {.engines = false, .autostart = false});
-  if (!saved) return std::unexpected(saved.error().outermost());
-  // The command worker runs one body at a time, so two changes of the
+  // The change is committed on the command worker, which runs one body at a
+  // time: it never overtakes a save sent before it, and two changes of the
   // endpoint reach the cloud client in the order they were saved.
-  if (program.state->router) program.state->router->update_cloud_settings(base, cloud_model);
+  Result<Result<CommittedSettings>> saved =
+      run_on_lane<Result<CommittedSettings>>(*program.command_lane, [&] {
+        Result<CommittedSettings> committed = commit_settings(
+            program,
+            [&](AppConfig& next) -> Status {
+              next.api_base_url = base;
+              next.cloud_model = cloud_model;
+              return {};
+            },
+            {.engines = false, .autostart = false});
+        if (committed && program.state->router) {
+          program.state->router->update_cloud_settings(base, cloud_model);
+        }
+        return committed;
+      });
+  if (!saved) return std::unexpected(saved.error().outermost());
+  if (!*saved) return std::unexpected(saved->error().outermost());
   return status_reply(program);
 }
 
 shell::CommandResult clear_cloud_token(Program& program) {
   if (Status deleted = delete_personal_token(program.tokens); !deleted) {
-    return std::unexpected(deleted.error().outermost());
+    return std::unexpected(keyring_failure_text(deleted.error(), kTokenNotDeleted));
   }
   return status_reply(program);
 }

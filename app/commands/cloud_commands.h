@@ -8,7 +8,8 @@
 //   set_cloud_credentials (url, model, token?) -> CloudStatus, or
 //     kBadCloudAddress (a blank or control character inside the address;
 //     nothing is stored), the keyring's error ("failed to store STT token
-//     in keyring") or the save error. A given, non-blank token is stored
+//     in keyring"; "хранилище паролей не ответило за 5 с: ключ не сохранён"
+//     when it did not answer in time) or the save error. A given, non-blank token is stored
 //     (trimmed) first; a missing, null or blank one leaves the stored token
 //     alone. The address is stored as api_base_of() gives it: trimmed,
 //     without trailing "/" and without a trailing "/v1" (the clients add
@@ -17,10 +18,18 @@
 //     model reach the settings, the file and the cloud client only
 //     together, once config.json was written.
 //   clear_cloud_token -> CloudStatus; removes the stored token (a missing
-//     one is fine); fails only when the credential entry cannot be named.
+//     one is fine); fails when the credential entry cannot be named, and
+//     with "хранилище паролей не ответило за 5 с: ключ не удалён" when the
+//     store did not answer in time (the token may still be there).
 //
-// Thread rule: the command worker (the credential store is reached over
-// D-Bus and may take its time).
+// Every look into the credential store ends at its time limit
+// (app/platform/secret.h), and none holds AppState's lock. A lookup that
+// ends there counts as no token.
+//
+// Thread rule: the credential worker (command_table.h), since the
+// credential store is reached over D-Bus and may take its time; the
+// settings change of set_cloud_credentials is handed to the command worker
+// and waited for.
 #pragma once
 
 #include <optional>

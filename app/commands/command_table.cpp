@@ -90,10 +90,10 @@ constexpr CommandEntry kCommands[] = {
     row<list_profiles>("list_profiles", kOrdered),
     row<upsert_profile, Arg{"profile", kProfile}>("upsert_profile", kOrdered),
     row<delete_profile, Arg{"id", kText}>("delete_profile", kOrdered),
-    row<get_cloud_status>("get_cloud_status", kOrdered),
+    row<get_cloud_status>("get_cloud_status", kCredentials),
     row<set_cloud_credentials, Arg{"url", kText}, Arg{"model", kText},
-        Arg{"token", kOptionalText}>("set_cloud_credentials", kOrdered),
-    row<clear_cloud_token>("clear_cloud_token", kOrdered),
+        Arg{"token", kOptionalText}>("set_cloud_credentials", kCredentials),
+    row<clear_cloud_token>("clear_cloud_token", kCredentials),
     row<open_url, Arg{"url", kText}>("open_url", kOrdered),
     row<set_paused, Arg{"paused", kBoolean}>("set_paused", kOrdered),
     row<get_onboarding_status>("get_onboarding_status", kOrdered),
@@ -121,6 +121,9 @@ const CommandEntry* find_entry(std::string_view name) {
   return nullptr;
 }
 
+// The lane of the credential commands (CommandLanes).
+constexpr std::string_view kCredentialLane = "credentials";
+
 Status post_task(Program& program, const CommandEntry& entry,
                  std::move_only_function<void()> task) {
   switch (entry.where) {
@@ -128,6 +131,8 @@ Status post_task(Program& program, const CommandEntry& entry,
       return program.command_lane->post(std::move(task));
     case kOwn:
       return program.side_lanes->post(entry.name, std::move(task));
+    case kCredentials:
+      return program.side_lanes->post(kCredentialLane, std::move(task));
   }
   return fail("unknown lane");
 }

@@ -26,7 +26,13 @@
 //             file): one body of the command runs at a time and a second
 //             call waits behind it, so a page that repeats a call never
 //             starts more threads (the settings page asks for the four
-//             model sizes at once and takes the four answers together).
+//             model sizes at once and takes the four answers together);
+//   kCredentials on the credential worker, one body at a time in the order
+//             the calls came: the cloud credential commands, which reach the
+//             credential store (it may answer only at its time limit, and
+//             meanwhile the other commands keep answering); the settings
+//             change of set_cloud_credentials is committed on the command
+//             worker, in line with every other.
 // A body that starts longer work (a download, the microphone test) starts
 // its own thread and returns at once.
 //
@@ -61,9 +67,10 @@ namespace orlisk {
 
 using shell::CommandResult;
 
-enum class Where : std::uint8_t { kOrdered, kOwn };
+enum class Where : std::uint8_t { kOrdered, kOwn, kCredentials };
 inline constexpr Where kOrdered = Where::kOrdered;
 inline constexpr Where kOwn = Where::kOwn;
+inline constexpr Where kCredentials = Where::kCredentials;
 
 struct CommandEntry {
   std::string_view name;

@@ -2,10 +2,20 @@
 
 #include <libsecret/secret.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+
 #include "app/platform/glib_ptr.h"
 
 namespace orlisk::secret {
 namespace {
+
+// How long a call given up at its limit may still take to come back
+// cancelled. libsecret cancels a prompt by asking the store to dismiss it,
+// and a store that never answers never answers that either: past this the
+// call is abandoned on its private context, which nothing runs any more.
+constexpr guint kAbandonAfterMs = 500;
 
 // Matching ignores the schema name, so an item stored by another tool with
 // the same two attributes (secret-tool, say) is found too.
@@ -24,8 +34,21 @@ const SecretSchema* schema() {
 
 void free_item_list(GList* items) { g_list_free_full(items, g_object_unref); }
 
-Error from_gerror(const GErrorSlot& error) {
-  return Error(error.message_or("unknown credential store error"));
+using Attributes = GlibPtr<GHashTable, g_hash_table_unref>;
+
+// The entry's attributes; the table borrows the entry's strings.
+Attributes attributes_of(const Entry& entry) {
+  Attributes table(g_hash_table_new(g_str_hash, g_str_equal));
+  g_hash_table_insert(table.get(), const_cast<char*>("service"),
+                      const_cast<char*>(entry.service.c_str()));
+  g_hash_table_insert(table.get(), const_cast<char*>("user"),
+                      const_cast<char*>(entry.user.c_str()));
+  return table;
+}
+
+std::string limit_text(std::chrono::milliseconds limit) {
+  if (limit.count() % 1000 == 0) return std::to_string(limit.count() / 1000) + " с";
+  return std::to_string(limit.count()) + " мс";
 }
 
 Status check(const Entry& entry) {
@@ -33,25 +56,112 @@ Status check(const Entry& entry) {
   return {};
 }
 
+using Start = std::function<void(GCancellable*, GAsyncReadyCallback, gpointer)>;
+
+// One call to the store: its asynchronous steps run on a private main
+// context pushed as the calling thread's default (so the library's
+// callbacks come back here), and whatever step runs when the time limit
+// passes is cancelled.
+class LimitedCall {
+ public:
+  explicit LimitedCall(std::chrono::milliseconds limit)
+      : limit_(limit),
+        context_(g_main_context_new()),
+        cancellable_(g_cancellable_new()),
+        limit_source_(g_timeout_source_new(
+            static_cast<guint>(std::max<std::int64_t>(limit.count(), 0)))) {
+    g_main_context_push_thread_default(context_.get());
+    g_source_set_callback(limit_source_.get(), &on_limit, this, nullptr);
+    g_source_attach(limit_source_.get(), context_.get());
+  }
+  ~LimitedCall() {
+    g_source_destroy(limit_source_.get());
+    if (abandon_source_) g_source_destroy(abandon_source_.get());
+    g_main_context_pop_thread_default(context_.get());
+  }
+  LimitedCall(const LimitedCall&) = delete;
+  LimitedCall& operator=(const LimitedCall&) = delete;
+
+  // Starts one step and runs the context until it has answered. Nothing
+  // when the step was abandoned (see kAbandonAfterMs).
+  GObjectPtr<GAsyncResult> step(const Start& start) {
+    GAsyncResult* result = nullptr;
+    start(cancellable_.get(), &on_result, &result);
+    while (result == nullptr && !abandoned_) g_main_context_iteration(context_.get(), TRUE);
+    return GObjectPtr<GAsyncResult>(result);
+  }
+
+  // The error of a step that failed with `error` (or was abandoned): the
+  // time limit's when it passed, else the library's reason.
+  Error error_of(const GErrorSlot& error) const {
+    if (timed_out_) return Error(kTimedOut, std::string(kTimedOutText) + limit_text(limit_));
+    return Error(error.message_or("unknown credential store error"));
+  }
+
+ private:
+  static void on_result(GObject*, GAsyncResult* result, gpointer data) {
+    *static_cast<GAsyncResult**>(data) = G_ASYNC_RESULT(g_object_ref(result));
+  }
+
+  static gboolean on_limit(gpointer data) {
+    auto* self = static_cast<LimitedCall*>(data);
+    self->timed_out_ = true;
+    g_cancellable_cancel(self->cancellable_.get());
+    self->abandon_source_.reset(g_timeout_source_new(kAbandonAfterMs));
+    g_source_set_callback(self->abandon_source_.get(), &on_abandon, self, nullptr);
+    g_source_attach(self->abandon_source_.get(), self->context_.get());
+    return G_SOURCE_REMOVE;
+  }
+
+  static gboolean on_abandon(gpointer data) {
+    static_cast<LimitedCall*>(data)->abandoned_ = true;
+    return G_SOURCE_REMOVE;
+  }
+
+  const std::chrono::milliseconds limit_;
+  GlibPtr<GMainContext, g_main_context_unref> context_;
+  GObjectPtr<GCancellable> cancellable_;
+  GlibPtr<GSource, g_source_unref> limit_source_;
+  GlibPtr<GSource, g_source_unref> abandon_source_;
+  // Touched only on the calling thread, by the sources of its context.
+  bool timed_out_ = false;
+  bool abandoned_ = false;
+};
+
+// The store's service object, shared by the process: its session is opened
+// once (the store keeps a session for every one opened until the process
+// leaves the bus).
+Result<GObjectPtr<SecretService>> open_service(LimitedCall& call) {
+  GObjectPtr<GAsyncResult> result = call.step([](GCancellable* c, GAsyncReadyCallback cb, gpointer d) {
+    secret_service_get(SECRET_SERVICE_OPEN_SESSION, c, cb, d);
+  });
+  GErrorSlot err;
+  if (!result) return fail(call.error_of(err));
+  GObjectPtr<SecretService> service(secret_service_get_finish(result.get(), err.out()));
+  if (!service) return fail(call.error_of(err));
+  return service;
+}
+
 }  // namespace
 
-Result<std::optional<std::string>> lookup(const Entry& entry) {
+Result<std::optional<std::string>> lookup(const Entry& entry, std::chrono::milliseconds limit) {
   if (auto ok = check(entry); !ok) return fail(std::move(ok).error());
-  GErrorSlot err;
-  GObjectPtr<SecretService> service(
-      secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, err.out()));
-  if (err) return fail(from_gerror(err));
-  GlibPtr<GHashTable, g_hash_table_unref> attributes(g_hash_table_new(g_str_hash, g_str_equal));
-  g_hash_table_insert(attributes.get(), const_cast<char*>("service"),
-                      const_cast<char*>(entry.service.c_str()));
-  g_hash_table_insert(attributes.get(), const_cast<char*>("user"),
-                      const_cast<char*>(entry.user.c_str()));
+  LimitedCall call(limit);
+  Result<GObjectPtr<SecretService>> service = open_service(call);
+  if (!service) return fail(std::move(service).error());
+  Attributes attributes = attributes_of(entry);
   // Without SECRET_SEARCH_UNLOCK a locked item comes back without its
   // secret instead of raising an unlock prompt that would stall the caller
   // (the dictation loop asks on every recording).
-  GlibPtr<GList, free_item_list> items(secret_service_search_sync(
-      service.get(), schema(), attributes.get(), SECRET_SEARCH_LOAD_SECRETS, nullptr, err.out()));
-  if (err) return fail(from_gerror(err));
+  GObjectPtr<GAsyncResult> result = call.step([&](GCancellable* c, GAsyncReadyCallback cb, gpointer d) {
+    secret_service_search(service->get(), schema(), attributes.get(), SECRET_SEARCH_LOAD_SECRETS, c,
+                          cb, d);
+  });
+  GErrorSlot err;
+  if (!result) return fail(call.error_of(err));
+  GlibPtr<GList, free_item_list> items(
+      secret_service_search_finish(service->get(), result.get(), err.out()));
+  if (err) return fail(call.error_of(err));
   for (GList* it = items.get(); it != nullptr; it = it->next) {
     GlibPtr<SecretValue, secret_value_unref> value(
         secret_item_get_secret(static_cast<SecretItem*>(it->data)));
@@ -62,25 +172,40 @@ Result<std::optional<std::string>> lookup(const Entry& entry) {
   return std::optional<std::string>();
 }
 
-Status store(const Entry& entry, std::string_view secret, std::string_view label) {
+Status store(const Entry& entry, std::string_view secret, std::string_view label,
+             std::chrono::milliseconds limit) {
   if (auto ok = check(entry); !ok) return ok;
+  LimitedCall call(limit);
+  Result<GObjectPtr<SecretService>> service = open_service(call);
+  if (!service) return fail(std::move(service).error());
+  Attributes attributes = attributes_of(entry);
+  const std::string s(secret), l(label);
+  GlibPtr<SecretValue, secret_value_unref> value(secret_value_new(s.c_str(), -1, "text/plain"));
+  GObjectPtr<GAsyncResult> result = call.step([&](GCancellable* c, GAsyncReadyCallback cb, gpointer d) {
+    secret_service_store(service->get(), schema(), attributes.get(), SECRET_COLLECTION_DEFAULT,
+                         l.c_str(), value.get(), c, cb, d);
+  });
   GErrorSlot err;
-  std::string s(secret), l(label);
-  gboolean ok = secret_password_store_sync(schema(), SECRET_COLLECTION_DEFAULT, l.c_str(),
-                                           s.c_str(), nullptr, err.out(), "service",
-                                           entry.service.c_str(), "user", entry.user.c_str(),
-                                           nullptr);
-  if (err) return fail(from_gerror(err));
+  if (!result) return fail(call.error_of(err));
+  const gboolean ok = secret_service_store_finish(service->get(), result.get(), err.out());
+  if (err) return fail(call.error_of(err));
   if (!ok) return fail("credential store refused the secret");
   return {};
 }
 
-Status clear(const Entry& entry) {
+Status clear(const Entry& entry, std::chrono::milliseconds limit) {
   if (auto ok = check(entry); !ok) return ok;
+  LimitedCall call(limit);
+  Result<GObjectPtr<SecretService>> service = open_service(call);
+  if (!service) return fail(std::move(service).error());
+  Attributes attributes = attributes_of(entry);
+  GObjectPtr<GAsyncResult> result = call.step([&](GCancellable* c, GAsyncReadyCallback cb, gpointer d) {
+    secret_service_clear(service->get(), schema(), attributes.get(), c, cb, d);
+  });
   GErrorSlot err;
-  secret_password_clear_sync(schema(), nullptr, err.out(), "service", entry.service.c_str(), "user",
-                             entry.user.c_str(), nullptr);
-  if (err) return fail(from_gerror(err));
+  if (!result) return fail(call.error_of(err));
+  (void)secret_service_clear_finish(service->get(), result.get(), err.out());
+  if (err) return fail(call.error_of(err));
   return {};
 }
 

@@ -9,6 +9,7 @@
 //   auto lane = std::make_shared<CommandLane>();
 //   lane->post([reply] { reply.send(run_body()); });
 //   lanes->post("model_status_for", [reply] { reply.send(hash_it()); });
+//   Result<int> n = run_on_lane<int>(*lane, [] { return count_rows(); });  // a worker
 //
 // The thread starts with the first task. Closing (or destroying) the lane
 // lets the task that runs finish and drops the ones still queued (their
@@ -27,6 +28,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/platform/one_shot.h"
 #include "core/error.h"
 
 namespace orlisk {
@@ -53,6 +55,21 @@ class CommandLane {
   const std::string thread_name_;
   const std::shared_ptr<Queue> queue_;
 };
+
+// Runs fn on the lane, behind the tasks already posted, and waits for its
+// result on the calling thread, which must not be the lane's own worker.
+// Fails when the lane is closed or drops the task unrun.
+template <class T>
+Result<T> run_on_lane(CommandLane& lane, std::move_only_function<T()> fn) {
+  auto cell = std::make_shared<OneShot<T>>();
+  Status posted = lane.post([sender = OneShotSender<T>(cell), fn = std::move(fn)]() mutable {
+    sender.send(fn());
+  });
+  if (!posted) return fail(std::move(posted).error());
+  std::optional<T> value = cell->wait();
+  if (!value) return fail("command lane closed");
+  return std::move(*value);
+}
 
 // Lanes by name, each made on first use with a worker thread of that name.
 class CommandLanes {

@@ -17,6 +17,7 @@ constexpr std::string_view kLabel = "Orlisk cloud token";
 // User-visible texts of this module.
 constexpr std::string_view kOpenFailed = "failed to open keyring entry for STT token";
 constexpr std::string_view kStoreFailed = "failed to store STT token in keyring";
+constexpr std::string_view kDeleteFailed = "failed to delete STT token from keyring";
 constexpr std::string_view kNoBase = "override base";
 constexpr std::string_view kNoToken = "personal token missing";
 constexpr std::string_view kBadToken = "personal token contains a control character";
@@ -43,7 +44,7 @@ std::optional<std::string> load_personal_token(const TokenSource& source) {
       return std::string(unicode::trim(v));
     }
   }
-  auto stored = secret::lookup(entry_of(source));
+  auto stored = secret::lookup(entry_of(source), source.keyring_limit);
   if (!stored) {
     // The token is looked up for every recording, routing decision and
     // rewrite; a store that stays unreadable would otherwise fill the log.
@@ -68,7 +69,7 @@ Status store_personal_token(std::string_view token, const TokenSource& source) {
   if (source.service.empty() || source.user.empty()) {
     return fail(with_context(Error("empty credential entry name"), std::string(kOpenFailed)));
   }
-  auto ok = secret::store(entry_of(source), t, kLabel);
+  auto ok = secret::store(entry_of(source), t, kLabel, source.keyring_limit);
   if (!ok) return fail(with_context(std::move(ok).error(), std::string(kStoreFailed)));
   return {};
 }
@@ -77,8 +78,12 @@ Status delete_personal_token(const TokenSource& source) {
   if (source.service.empty() || source.user.empty()) {
     return fail(with_context(Error("empty credential entry name"), std::string(kOpenFailed)));
   }
-  // A failed deletion is no error: the token is gone or cannot be read either.
-  (void)secret::clear(entry_of(source));
+  // A failed deletion is no error: the token is gone or cannot be read
+  // either. A store that did not answer may still hold it: that is said.
+  Status cleared = secret::clear(entry_of(source), source.keyring_limit);
+  if (!cleared && cleared.error().kind == secret::kTimedOut) {
+    return fail(with_context(std::move(cleared).error(), std::string(kDeleteFailed)));
+  }
   return {};
 }
 

@@ -9,13 +9,17 @@
 // break) is refused, since it would otherwise be sent as a broken header.
 //
 // TokenSource names where to look; the defaults are the program's own, and
-// tests pass another entry so that they never touch the user's.
+// tests pass another entry (or another store) so that they never touch the
+// user's. Every look into the credential store ends at keyring_limit
+// (app/platform/secret.h).
 // Thread rule: no state of its own; any thread.
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 
+#include "app/platform/secret.h"
 #include "core/error.h"
 
 namespace orlisk {
@@ -24,6 +28,7 @@ struct TokenSource {
   std::string env_var = "STT_PROXY_TOKEN";
   std::string service = "com.orlisk.app";
   std::string user = "stt_proxy_token";
+  std::chrono::milliseconds keyring_limit = secret::kTimeLimit;  // for each look
 };
 
 // What one request needs: the base address (api_base_of: no trailing "/"
@@ -38,11 +43,14 @@ struct Credentials {
 // later ones are not.
 std::optional<std::string> load_personal_token(const TokenSource& source = {});
 // Stores the trimmed token. Fails with "failed to store STT token in
-// keyring" (cause: the store's reason), or when the token is empty or holds
-// a control character.
+// keyring" (cause: the store's reason, of kind secret::kTimedOut when it did
+// not answer in time), or when the token is empty or holds a control
+// character.
 Status store_personal_token(std::string_view token, const TokenSource& source = {});
 // Deletes the stored token; a missing one and a failed deletion are no
-// error. Fails only when the entry cannot be named.
+// error. Fails when the entry cannot be named, and with the store's
+// secret::kTimedOut error when it did not answer in time (the token may
+// still be there).
 Status delete_personal_token(const TokenSource& source = {});
 
 // The base address as the clients use it: api_base_of(), so an address

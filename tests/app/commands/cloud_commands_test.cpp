@@ -4,9 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
+#include <vector>
+
 #include "app/platform/secret.h"
 #include "command_rig.h"
 #include "core/settings_file.h"
+#include "support/app_runner.h"
+#include "support/silent_secret_service.h"
 
 namespace orlisk {
 namespace {
@@ -117,6 +122,49 @@ TEST(CloudCommands, TokenGoesToTheKeyringTrimmedAndStaysUntilCleared) {
 
   EXPECT_EQ(json::parse(rig.call_text("clear_cloud_token"))["token_set"], false);
   EXPECT_EQ(json::parse(rig.call_text("clear_cloud_token"))["token_set"], false);  // none: fine
+}
+
+// Regression: with the keyring daemon gone, set_cloud_credentials gave no
+// answer within a minute, and every command sent after it waited behind it.
+// Now each look into the store ends at its time limit with a text that
+// says so, nothing is changed, and the other commands answer meanwhile.
+TEST(CloudCommands, AKeyringThatNeverAnswersIsGivenUpWhileTheOtherCommandsAnswer) {
+  using namespace std::chrono_literals;
+  CommandRig rig;
+  test::SilentSecretService silent;
+  rig.program->tokens.keyring_limit = 2000ms;
+  std::mutex mu;
+  std::vector<std::string> replies;  // guarded by mu, in the order they came
+  auto send = [&](const std::string& name, const json& args) {
+    shell::CommandCall call = test::make_call(name, args);
+    call.reply = shell::CommandReply(name, [&mu, &replies, name](shell::CommandResult r) {
+      std::lock_guard lock(mu);
+      replies.push_back(name + " " + (r ? std::string("ok") : "ERR:" + r.error()));
+    });
+    ASSERT_TRUE(dispatch_command(rig.program, std::move(call)));
+  };
+  send("set_cloud_credentials", {{"url", "https://stt.example"}, {"model", "m"}, {"token", "sk-1"}});
+  ASSERT_TRUE(test::wait_until([&] { return silent.calls() > 0; }));  // the store is asked
+  send("get_settings", json::object());
+  send("list_history", json::object());
+  ASSERT_TRUE(test::wait_until([&] {
+    std::lock_guard lock(mu);
+    return replies.size() == 3;
+  }));
+  {
+    std::lock_guard lock(mu);
+    EXPECT_EQ(replies, (std::vector<std::string>{
+                           "get_settings ok", "list_history ok",
+                           "set_cloud_credentials ERR:хранилище паролей не ответило за 2 с: ключ "
+                           "не сохранён"}));
+  }
+  EXPECT_EQ(rig.live_config().api_base_url, std::nullopt);
+  EXPECT_EQ(rig.live_config().cloud_model, "whisper-1");
+
+  rig.program->tokens.keyring_limit = 300ms;
+  EXPECT_EQ(json::parse(rig.call_text("get_cloud_status"))["token_set"], false);
+  EXPECT_EQ(rig.call_text("clear_cloud_token"),
+            "ERR:хранилище паролей не ответило за 300 мс: ключ не удалён");
 }
 
 }  // namespace
