@@ -19,7 +19,7 @@ struct Abbreviation {
   std::string_view word;
   bool may_close;
 };
-constexpr std::array<Abbreviation, 98> kAbbreviations = {{
+constexpr std::array<Abbreviation, 101> kAbbreviations = {{
     // Russian.
     {"т.д.", true},   {"т.п.", true},   {"т.е.", false},  {"т.к.", false},
     {"т.н.", false},  {"т.ч.", false},  {"др.", true},    {"пр.", true},
@@ -34,7 +34,8 @@ constexpr std::array<Abbreviation, 98> kAbbreviations = {{
     // Russian units, money and references.
     {"р.", true},     {"нед.", true},   {"мес.", true},   {"сут.", true},
     {"ед.", true},    {"экз.", true},   {"тел.", true},   {"табл.", true},
-    {"гл.", true},    {"разд.", true},  {"прим.", true},
+    {"гл.", true},    {"разд.", true},  {"прим.", true},  {"т.р.", true},
+    {"у.е.", true},
     // English.
     {"etc.", true},   {"e.g.", false},  {"i.e.", false},  {"vs.", false},
     {"a.m.", true},   {"p.m.", true},   {"u.s.", true},   {"u.k.", true},
@@ -49,7 +50,7 @@ constexpr std::array<Abbreviation, 98> kAbbreviations = {{
     {"hrs.", true},   {"wk.", true},    {"mo.", true},    {"yr.", true},
     {"yrs.", true},   {"ft.", true},    {"lb.", true},    {"lbs.", true},
     {"oz.", true},    {"tel.", true},   {"ext.", true},   {"dept.", true},
-    {"ref.", true},   {"eq.", true},
+    {"ref.", true},   {"eq.", true},    {"pg.", true},
 }};
 
 // "no." is an abbreviation only before a number ("see no. 42"); elsewhere
@@ -61,8 +62,9 @@ struct SpacedTail {
   std::string_view word;
   bool may_close;
 };
-constexpr std::array<SpacedTail, 6> kAfterT = {{
-    {"д.", true}, {"п.", true}, {"е.", false}, {"к.", false}, {"н.", false}, {"ч.", false}}};
+constexpr std::array<SpacedTail, 7> kAfterT = {{
+    {"д.", true}, {"п.", true}, {"е.", false}, {"к.", false}, {"н.", false}, {"ч.", false},
+    {"р.", true}}};
 
 constexpr std::size_t kLongestWord = 16;  // bytes; longer words are no abbreviation
 

@@ -329,6 +329,7 @@ TEST(AutoCapitalize, NoCapitalAfterAnAbbreviation) {
       "We start at 8 a.m. and finish at 5 p.m. sharp.",
       // Units, money and references.
       "Цена 300 р. наличными.",
+      "Цена 50 т.р. за штуку, 20 т. р. за две и 5 у.е. сверху.",
       "Стоит 300 руб. 50 коп. за кило.",
       "Собрали 5 тыс. подписей.",
       "Осталось 2 нед. до релиза.",
