@@ -140,19 +140,22 @@ bool is_quoted(std::string_view text, std::size_t start, std::size_t end) {
 // right after it («Какая точка?»), or after another mark offered as its
 // alternative («Точка или запятая?», "Dash or hyphen?").
 bool is_asked(std::string_view text, std::size_t end) {
-  if (char_at(text, end) == U'?') return true;
-  if (!listed(kAlternatives, words_after(text, end, 1))) return false;
-  // Past the blanks and the alternative's word.
-  std::size_t from = end;
-  for (bool in_word = false; from < text.size();) {
-    unicode::Decoded d = decode_fast(text, from);
-    if (is_word_character(d.cp)) {
-      in_word = true;
-    } else if (in_word || !is_blank_on_line(d.cp)) {
-      break;
-    }
-    from += d.len;
+  if (end >= text.size()) return false;
+  if (text[end] == '?') return true;
+  // The blanks, then the alternative's word.
+  std::size_t word = end;
+  while (word < text.size() && is_blank_on_line(decode_fast(text, word).cp)) {
+    word += decode_fast(text, word).len;
   }
+  if (word == end) return false;
+  std::size_t from = word;
+  while (from < text.size() && is_word_character(decode_fast(text, from).cp)) {
+    from += decode_fast(text, from).len;
+  }
+  char buf[24];
+  auto alternative = from - word <= 8 ? lower_into(text.substr(word, from - word), buf)
+                                      : std::nullopt;
+  if (!alternative || !listed(kAlternatives, *alternative)) return false;
   const std::size_t question = text.find('?', from);
   if (question == std::string_view::npos) return false;
   const std::string_view offered = text.substr(from, question - from);
