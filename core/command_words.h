@@ -8,9 +8,10 @@
 // - a word right before it that makes one noun group with it: in English
 //   an article, a determiner, a possessive or "which" (and for the phrases
 //   that are verbs, a subject, an auxiliary or the infinitive "to"); in
-//   Russian a possessive, demonstrative, ordinal, interrogative ("какое
-//   тире") or "каждый" that agrees with the phrase's noun ("моя точка", "первый абзац", but not "Первое точка",
-//   which is a list item before a full stop);
+//   Russian a possessive, demonstrative, ordinal, interrogative or
+//   "каждый" that agrees with the phrase's noun ("моя точка", "первый
+//   абзац", "какое тире", but not "Первое точка", which is a list item
+//   before a full stop);
 // - a word right before it that never ends a clause, so the phrase is its
 //   word: a conjunction ("salt and dash", "и точка") or a Russian
 //   preposition ("через тире");
