@@ -36,6 +36,7 @@
 #include "core/config.h"
 #include "core/settings_file.h"
 #include "support/command.h"
+#include "support/proc_files.h"
 #include "support/temp_dir.h"
 
 // Last: Xlib defines Status as a macro.
@@ -94,18 +95,7 @@ std::string read_file(const std::filesystem::path& p) {
 std::vector<pid_t> family(pid_t root) {
   std::vector<pid_t> out{root};
   for (std::size_t i = 0; i < out.size(); ++i) {
-    for (auto& e : std::filesystem::directory_iterator("/proc")) {
-      std::string name = e.path().filename();
-      if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-      std::string stat = read_file(e.path() / "stat");
-      auto close = stat.rfind(')');
-      if (close == std::string::npos) continue;
-      std::istringstream rest(stat.substr(close + 2));
-      std::string state;
-      pid_t ppid = 0;
-      rest >> state >> ppid;
-      if (ppid == out[i]) out.push_back(std::stoi(name));
-    }
+    for (pid_t child : orlisk::test::child_pids(out[i])) out.push_back(child);
   }
   return out;
 }
@@ -135,12 +125,6 @@ double rollup_mib(pid_t pid, const std::string& key) {
   return 0;
 }
 
-bool is_web_process(pid_t pid) {
-  std::string cmdline = read_file("/proc/" + std::to_string(pid) + "/cmdline");
-  std::string exe = cmdline.substr(0, cmdline.find('\0'));
-  return std::filesystem::path(exe).filename() == "WebKitWebProcess";
-}
-
 struct Memory {
   double rss = 0, pss = 0;
   int web_processes = 0;
@@ -151,7 +135,7 @@ Memory memory_of(pid_t root) {
   for (pid_t p : family(root)) {
     m.rss += rollup_mib(p, "Rss");
     m.pss += rollup_mib(p, "Pss");
-    if (is_web_process(p)) ++m.web_processes;
+    if (orlisk::test::is_web_process(p)) ++m.web_processes;
   }
   return m;
 }

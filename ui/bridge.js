@@ -11,6 +11,21 @@
   const listeners = new Map();
   let nextId = 1;
 
+  // The largest message the program reads at all (kMaxIpcMessageBytes in
+  // app/shell/bridge.h). A larger one is refused here with the program's
+  // own text, before it is posted: once posted, it is copied whole into the
+  // program before the program can look at its length.
+  const MAX_MESSAGE_BYTES = 32 * 1024 * 1024;
+  const TOO_LARGE = "invalid IPC message: larger than " + MAX_MESSAGE_BYTES + " bytes";
+
+  // The UTF-8 size of the text lies between its length (UTF-16 code units)
+  // and three times that; only in between is it counted.
+  function tooLarge(text) {
+    if (text.length > MAX_MESSAGE_BYTES) return true;
+    if (text.length * 3 <= MAX_MESSAGE_BYTES) return false;
+    return new Blob([text]).size > MAX_MESSAGE_BYTES;
+  }
+
   async function invoke(cmd, args) {
     const msg = { cmd: String(cmd) };
     if (args instanceof ArrayBuffer || ArrayBuffer.isView(args)) {
@@ -20,7 +35,9 @@
     } else {
       msg.args = args === undefined ? {} : args;
     }
-    const reply = JSON.parse(await channel.postMessage(JSON.stringify(msg)));
+    const text = JSON.stringify(msg);
+    if (tooLarge(text)) throw TOO_LARGE;
+    const reply = JSON.parse(await channel.postMessage(text));
     if (reply.ok) return reply.value;
     throw reply.error;
   }

@@ -124,11 +124,16 @@ bool AccessList::knows(std::string_view command) const {
   return grants_.find(command) != grants_.end();
 }
 
-Result<IpcMessage> parse_ipc_message(std::string_view text) {
-  if (text.size() > kMaxIpcMessageBytes) {
+Status check_ipc_message_size(std::size_t bytes) {
+  if (bytes > kMaxIpcMessageBytes) {
     return fail("invalid IPC message: larger than " + std::to_string(kMaxIpcMessageBytes) +
                 " bytes");
   }
+  return {};
+}
+
+Result<IpcMessage> parse_ipc_message(std::string_view text) {
+  if (Status size = check_ipc_message_size(text.size()); !size) return fail(std::move(size).error());
   // Copying a value recurses once per level: a deep one is never built.
   if (nests_deeper_than(text, kMaxIpcDepth)) return shallow_message(text);
   nlohmann::json j = nlohmann::json::parse(text, nullptr, false);

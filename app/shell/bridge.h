@@ -11,7 +11,8 @@
 // Wire: a call is posted to the script message handler "orlisk" as the JSON
 // text {"cmd": name, "args": value} (or {"cmd": name, "bytes": [0..255,...]}
 // when the page passed an ArrayBuffer or typed array). A message larger than
-// kMaxIpcMessageBytes is refused unread; one nested deeper than
+// kMaxIpcMessageBytes is refused unread (by the page before it is posted,
+// by the window before its text is copied); one nested deeper than
 // kMaxIpcDepth is read for its command name only and its arguments are
 // refused (the command's first argument gets the argument error "recursion
 // limit exceeded"), so no deep value is ever built, copied or walked
@@ -83,8 +84,16 @@ struct IpcMessage {
   std::optional<std::string> args_refused;
 };
 
+// Fails with "invalid IPC message: larger than 33554432 bytes" when a
+// message of at least `bytes` bytes is too large to be read at all. The
+// page side (ui/bridge.js) refuses such a message with the same text before
+// posting it; the window refuses one posted past it by its length in UTF-16
+// code units (each at least one byte of UTF-8) before copying its text.
+Status check_ipc_message_size(std::size_t bytes);
+
 // Reads a call message. Fails with "invalid IPC message: ..." when the text
-// is too large or is not a JSON object with a string "cmd".
+// is too large (check_ipc_message_size) or is not a JSON object with a
+// string "cmd".
 Result<IpcMessage> parse_ipc_message(std::string_view text);
 
 // The reply texts.

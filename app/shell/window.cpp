@@ -94,7 +94,7 @@ CommandReply reply_channel(std::string command, std::unique_ptr<PendingReply> pe
 
 // Answers the call now, or hands it to the command handler, which answers
 // through the reply channel.
-void dispatch(WindowRec* rec, const std::string& text, std::unique_ptr<PendingReply> pending) {
+void dispatch(WindowRec* rec, std::string_view text, std::unique_ptr<PendingReply> pending) {
   AppCore* core = rec->core;
   Result<IpcMessage> message = parse_ipc_message(text);
   if (!message) return pending->answer(reply_error(message.error().message));
@@ -136,15 +136,32 @@ void dispatch(WindowRec* rec, const std::string& text, std::unique_ptr<PendingRe
   if (!handled) call.reply.send(std::unexpected(command_not_found_text(call.name)));
 }
 
+// The size check of a posted string before its text is copied out of the
+// script engine: its length in UTF-16 code units, read without converting
+// it, is a lower bound of its UTF-8 size. WebKit has already copied the
+// message into this process when the signal comes; nothing here can refuse
+// it earlier, which is why the page side refuses it before posting.
+Status check_posted_length(JSCValue* value) {
+  GObjectPtr<JSCValue> length(jsc_value_object_get_property(value, "length"));
+  if (!length || !jsc_value_is_number(length.get())) return {};
+  return check_ipc_message_size(static_cast<std::size_t>(jsc_value_to_double(length.get())));
+}
+
 gboolean on_script_message(WebKitUserContentManager*, JSCValue* value,
                            WebKitScriptMessageReply* reply, gpointer data) {
   auto* rec = static_cast<WindowRec*>(data);
-  std::string text;
-  if (jsc_value_is_string(value)) {
-    GCharPtr s(jsc_value_to_string(value));
-    text = s ? s.get() : "";
+  auto pending = std::make_unique<PendingReply>(jsc_value_get_context(value), reply);
+  if (!jsc_value_is_string(value)) {
+    dispatch(rec, {}, std::move(pending));
+    return TRUE;
   }
-  dispatch(rec, text, std::make_unique<PendingReply>(jsc_value_get_context(value), reply));
+  if (Status size = check_posted_length(value); !size) {
+    pending->answer(reply_error(size.error().message));
+    return TRUE;
+  }
+  // Read in place: a message of up to the cap is not copied again.
+  GCharPtr text(jsc_value_to_string(value));
+  dispatch(rec, text ? std::string_view(text.get()) : std::string_view(), std::move(pending));
   return TRUE;
 }
 

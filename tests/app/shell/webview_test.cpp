@@ -190,6 +190,74 @@ TEST(Webview, HostilePayloadsArriveByteExactAndRunNothing) {
   EXPECT_EQ(code, 0);
 }
 
+// Regression: a 1,000,000-row import (82 MB of JSON) was copied whole into
+// the program, converted and copied twice more before its 32 MiB refusal,
+// raising the program by some 430 MiB. Now the bridge refuses a message
+// past the cap before posting it, and the window refuses one posted past it
+// anyway by its length before copying its text, with the same text; a
+// message of exactly the cap is still posted and read.
+TEST(Webview, AMessagePastTheSizeCapIsRefusedBeforeItIsRead) {
+  Seen seen;
+  App app = make_app(seen);
+  const std::string too_large =
+      "invalid IPC message: larger than " + std::to_string(kMaxIpcMessageBytes) + " bytes";
+  const std::string not_found = "Command nope not found";
+  struct Case {
+    const char* name;
+    const char* fill;    // the character the argument repeats
+    long over;           // the message's UTF-8 size less the cap
+    bool raw;            // posted straight to the handler, past the bridge
+    bool posted;         // whether a message left the page
+    const std::string* answer;
+  };
+  const Case cases[] = {
+      {"one-byte text at the cap", "x", 0, false, true, &not_found},
+      {"one-byte text past the cap", "x", 1, false, false, &too_large},
+      {"two-byte text at the cap", "ж", 0, false, true, &not_found},
+      {"two-byte text past the cap", "ж", 2, false, false, &too_large},
+      {"one-byte text posted past the bridge", "x", 1, true, true, &too_large},
+      {"two-byte text posted past the bridge", "ж", 2, true, true, &too_large},
+  };
+  int code = run_app_test(app, [&](App& a) {
+    Window main = open(a, "main");
+    ASSERT_TRUE(wait_for_page(main));
+    // Counts what leaves the page: the bridge posts through this object.
+    ASSERT_EQ(eval_json(main, R"JS(
+      const channel = window.webkit.messageHandlers.orlisk;
+      const post = channel.postMessage.bind(channel);
+      window.__post = post;
+      window.__posted = 0;
+      channel.postMessage = (text) => { window.__posted++; return post(text); };
+      return true;)JS"),
+              true);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      // {"cmd":"nope","args":{"t":"…"}} holds 30 bytes besides the fill.
+      const long bytes = static_cast<long>(kMaxIpcMessageBytes) + c.over;
+      const std::string script =
+          "const FILL = " + nlohmann::json(c.fill).dump() + ", BYTES = " + std::to_string(bytes) +
+          ", RAW = " + (c.raw ? "true" : "false") + R"JS(;
+          const args = {t: FILL.repeat((BYTES - 30) / new Blob([FILL]).size)};
+          const before = window.__posted;
+          let answer;
+          if (RAW) {
+            window.__posted++;
+            const text = JSON.stringify({cmd: "nope", args});
+            answer = JSON.parse(await window.__post(text)).error;
+          } else {
+            try { await orlisk.invoke("nope", args); answer = "answered"; }
+            catch (e) { answer = e; }
+          }
+          return {posted: window.__posted - before, answer};)JS";
+      EXPECT_EQ(eval_json(main, script),
+                (nlohmann::json{{"posted", c.posted ? 1 : 0}, {"answer", *c.answer}}));
+    }
+  });
+  EXPECT_EQ(code, 0);
+  std::lock_guard lock(seen.mu);
+  EXPECT_EQ(seen.calls.size(), 2u);  // the two messages at the cap, read whole
+}
+
 TEST(Webview, EventsFromEightThreadsArriveCompleteAndInOrder) {
   Seen seen;
   App app = make_app(seen);
