@@ -1,5 +1,7 @@
 #include "support/engine_parts.h"
 
+#include <glib.h>
+
 #include <chrono>
 
 namespace orlisk::test {
@@ -101,10 +103,20 @@ int OverlayRecorder::level_events() {
 }
 
 bool OverlayRecorder::wait_for_state(const std::string& state) {
+  auto reached = [&] { return !shared_->states.empty() && shared_->states.back() == state; };
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   std::unique_lock l(shared_->mu);
-  return shared_->cv.wait_for(l, std::chrono::seconds(30), [&] {
-    return !shared_->states.empty() && shared_->states.back() == state;
-  });
+  while (!reached()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    // The reset after an error waits on a timer of the UI thread's loop:
+    // with no loop running elsewhere, this thread runs it.
+    l.unlock();
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+    l.lock();
+    shared_->cv.wait_for(l, std::chrono::milliseconds(5), reached);
+  }
+  return true;
 }
 
 }  // namespace orlisk::test

@@ -107,6 +107,8 @@ class OverlayRecorder {
   // How many overlay-level events were sent.
   int level_events();
   // Waits (up to 30 s) until the last state is `state`; false on timeout.
+  // Runs the UI loop's pending work meanwhile when no other thread runs it
+  // (the reset after an error is a timer of that loop).
   bool wait_for_state(const std::string& state);
 
  private:
