@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "app/db/db.h"
+#include "app/inject/inject_text.h"
 #include "app/log/log.h"
 #include "app/postprocess/snippet_expansion.h"
 #include "core/control_chars.h"
@@ -174,9 +175,17 @@ void DictationPipeline::finish_dictation(std::string_view recognised, Transcript
   Clock::time_point inject_start = Clock::now();
   Status injected = parts_.inserter->inject_text(text);
   if (!injected) {
-    log::error(kTarget, "text injection failed",
-               {log::display("error", injected.error().outermost()),
-                log::num("char_count", char_count)});
+    if (injected.error().kind == kInjectKeysHeld) {
+      // Held back, not failed: the user kept modifier keys down; the text
+      // is in the history.
+      log::warn(kTarget, "text not inserted",
+                {log::display("error", injected.error().outermost()),
+                 log::num("char_count", char_count)});
+    } else {
+      log::error(kTarget, "text injection failed",
+                 {log::display("error", injected.error().outermost()),
+                  log::num("char_count", char_count)});
+    }
     flash_overlay_error();
     return;
   }

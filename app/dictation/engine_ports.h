@@ -65,7 +65,9 @@ class TextInserter {
  public:
   virtual ~TextInserter() = default;
   // Puts the text into the focused application. Fails when neither the
-  // paste nor the typing worked.
+  // paste nor the typing worked, or, with kind kInjectKeysHeld
+  // (app/inject/inject_text.h), when the user held modifier keys down for
+  // too long and nothing was inserted.
   virtual Status inject_text(std::string_view text) = 0;
   // The executable file name of the foreground application; none on failure.
   virtual std::optional<std::string> foreground_app_exe() = 0;

@@ -5,7 +5,9 @@
 #include <string>
 #include <thread>
 
+#include "app/inject/injection_gate.h"
 #include "app/inject/key_sender.h"
+#include "app/inject/modifier_wait.h"
 #include "app/log/log.h"
 #include "app/platform/clipboard.h"
 #include "core/unicode.h"
@@ -39,10 +41,34 @@ void restore(std::optional<ClipboardContents>& kept) {
   }
 }
 
+// Waits until the user has let go of every modifier; fails when one is
+// still down at the limit or when the program quits meanwhile.
+Status wait_for_user_modifiers(KeySender& sender) {
+  std::optional<InjectionScope> scope = InjectionScope::enter();
+  const ModifierWait w = wait_for_modifiers_up(
+      [&sender] { return sender.held_modifiers(); }, kModifierWaitLimit, kModifierWaitStep,
+      [&scope](std::chrono::milliseconds d) { return scope && scope->pause(d); });
+  if (w.unknown) {
+    log::debug(kTarget, "cannot tell which modifier keys are held",
+               {log::display("error", w.unknown->outermost())});
+  }
+  if (!w.held.empty()) {
+    return fail(kInjectKeysHeld, "modifier keys still held after " +
+                                     std::to_string(w.waited.count()) +
+                                     " ms: " + modifier_names(w.held));
+  }
+  if (w.waited.count() > 0) {
+    log::info(kTarget, "waited for the user's modifier keys to come up",
+              {log::num("waited_ms", w.waited.count())});
+  }
+  return {};
+}
+
 }  // namespace
 
 Status inject_text(KeySender& sender, std::string_view text) {
   if (is_blank(text)) return {};
+  if (Status up = wait_for_user_modifiers(sender); !up) return up;
 
   // Every target the clipboard offers (text, HTML, an image, files), so
   // whatever the user had copied comes back after the paste. What could not

@@ -8,6 +8,12 @@
 // or "previous clipboard not kept" when not even its list of targets came)
 // and what was kept is put back.
 //
+// Nothing is pressed while the user holds a modifier key on a real keyboard
+// (the stopping press of a latched recording, a combination held on through
+// a settings save): the injection first waits until every one is up, at
+// most kModifierWaitLimit (modifier_wait.h); past it, nothing is inserted
+// and the clipboard is left as it was.
+//
 //   X11KeySender sender;
 //   if (auto s = inject_text(sender, "Привет"); !s) show s.error();
 //
@@ -23,10 +29,16 @@ namespace orlisk {
 
 class KeySender;
 
-// Blank text (white space only) does nothing. Fails with "failed to set
-// clipboard for injection" (over the clipboard's error; nothing was sent)
-// or "unicode typing fallback failed" (over the typing error, after the
-// paste failed; the earlier clipboard contents are back).
+enum InjectErrorKind : int {
+  kInjectKeysHeld = 3101,  // the user held modifier keys past the wait; nothing was inserted
+};
+
+// Blank text (white space only) does nothing. Fails with "modifier keys
+// still held after <n> ms: <names>" (kind kInjectKeysHeld; nothing was
+// touched), "failed to set clipboard for injection" (over the clipboard's
+// error; nothing was sent) or "unicode typing fallback failed" (over the
+// typing error, after the paste failed; the earlier clipboard contents are
+// back).
 Status inject_text(KeySender& sender, std::string_view text);
 
 }  // namespace orlisk

@@ -7,7 +7,9 @@
 // worker; only one dictation is processed at once).
 #pragma once
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/error.h"
 
@@ -22,6 +24,11 @@ class KeySender {
   // Types the UTF-8 text as Unicode key events. Fails with the platform's
   // reason; the rest of the text is not typed and no key stays pressed.
   virtual Status type_unicode(std::string_view text) = 0;
+  // The modifier keys (Control, Shift, Alt, Super and the like) the user
+  // holds down on a real keyboard now, by name ("Control_L"); keys pressed
+  // by this or another program's synthetic input do not count. Fails when
+  // the keyboard cannot be asked.
+  virtual Result<std::vector<std::string>> held_modifiers() = 0;
 };
 
 }  // namespace orlisk

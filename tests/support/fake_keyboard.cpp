@@ -49,19 +49,30 @@ void FakeKeyboard::key(unsigned keycode, bool press) {
 }
 
 bool FakeKeyboard::speak_holding_hotkey(const std::string& speech_path) {
+  bool played = false;
+  hold_hotkey([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    played = run_command("paplay " + shell_quote(speech_path)).has_value();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  });
+  return played;
+}
+
+void FakeKeyboard::press_hotkey(std::chrono::milliseconds held) {
+  hold_hotkey([held] { std::this_thread::sleep_for(held); });
+}
+
+void FakeKeyboard::hold_hotkey(const std::function<void()>& while_held) {
   using namespace std::chrono_literals;
   const unsigned ctrl = ok() ? XKeysymToKeycode(impl_->d, XK_Control_L) : 0;
   const unsigned win = ok() ? XKeysymToKeycode(impl_->d, XK_Super_L) : 0;
   key(ctrl, true);
   std::this_thread::sleep_for(30ms);
   key(win, true);
-  std::this_thread::sleep_for(300ms);
-  const bool played = run_command("paplay " + shell_quote(speech_path)).has_value();
-  std::this_thread::sleep_for(300ms);
+  while_held();
   key(win, false);
   std::this_thread::sleep_for(30ms);
   key(ctrl, false);
-  return played;
 }
 
 }  // namespace orlisk::test

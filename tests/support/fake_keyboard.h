@@ -3,6 +3,8 @@
 // XTEST device, so they carry that device as their source.
 #pragma once
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -25,6 +27,11 @@ class FakeKeyboard {
   // with a pause before and after, and lets go in reverse order. False when
   // paplay failed.
   bool speak_holding_hotkey(const std::string& speech_path);
+  // Holds Ctrl+Win (the default hotkey), Control first, while `while_held`
+  // runs, and lets go in reverse order.
+  void hold_hotkey(const std::function<void()>& while_held);
+  // One press of Ctrl+Win held for `held` (a tap when short).
+  void press_hotkey(std::chrono::milliseconds held);
 
  private:
   struct Impl;

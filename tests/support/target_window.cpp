@@ -58,6 +58,10 @@ std::string TargetWindow::text() const {
   return entry_ ? gtk_entry_get_text(GTK_ENTRY(entry_)) : "";
 }
 
+void TargetWindow::clear_text() {
+  if (entry_) gtk_entry_set_text(GTK_ENTRY(entry_), "");
+}
+
 std::string TargetWindow::settled_text() {
   std::string last = text();
   for (int still = 0; still < 5;) {

@@ -33,6 +33,8 @@ class TargetWindow {
   // Whether a display was there and the window got the focus.
   bool focused() const { return focused_; }
   std::string text() const;
+  // Empties the entry (UI thread).
+  void clear_text();
   // The entry's text once it has stopped changing for half a second (the
   // loop runs meanwhile): whatever was still on its way has arrived.
   std::string settled_text();

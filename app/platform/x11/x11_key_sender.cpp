@@ -3,15 +3,12 @@
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <X11/extensions/XInput.h>
-#include <X11/extensions/XInput2.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 // Xlib's Status macro would hide ours.
 #undef Status
 
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <optional>
 #include <string>
@@ -20,6 +17,7 @@
 
 #include "app/inject/injection_gate.h"
 #include "app/inject/typing_plan.h"
+#include "app/platform/x11/keyboard_devices.h"
 #include "app/platform/x11/x_connection.h"
 
 namespace orlisk {
@@ -200,30 +198,15 @@ Status X11KeySender::type_unicode(std::string_view text) {
   return {};
 }
 
-namespace {
-
-// The key bitmap of one device (XI 1 device state), or nothing.
-std::optional<std::array<char, 32>> device_keys(Display* d, XID id) {
-  XDevice* dev = XOpenDevice(d, id);
-  if (!dev) return std::nullopt;
-  std::optional<std::array<char, 32>> out;
-  if (XDeviceState* st = XQueryDeviceState(d, dev)) {
-    auto* cls = reinterpret_cast<XInputClass*>(st->data);
-    for (int i = 0; i < st->num_classes; ++i) {
-      if (cls->c_class == KeyClass) {
-        const auto* ks = reinterpret_cast<XKeyState*>(cls);
-        out.emplace();
-        std::copy(std::begin(ks->keys), std::end(ks->keys), out->begin());
-      }
-      cls = reinterpret_cast<XInputClass*>(reinterpret_cast<char*>(cls) + cls->length);
-    }
-    XFreeDeviceState(st);
-  }
-  XCloseDevice(d, dev);
-  return out;
+Result<std::vector<std::string>> X11KeySender::held_modifiers() {
+  auto x = connection();
+  if (!x) return fail(std::move(x).error());
+  std::vector<std::string> held = modifiers_down_on_real_keyboards((*x)->get());
+  // A keyboard unplugged between the listing and the query raises an
+  // error; it must not be left for the next key event to report.
+  if (auto err = (*x)->sync_errors()) return fail("cannot read the keyboards: " + *err);
+  return held;
 }
-
-}  // namespace
 
 Result<int> release_keys_held_by_xtest() {
   auto x = XConnection::open();
@@ -233,23 +216,13 @@ Result<int> release_keys_held_by_xtest() {
   if (!XTestQueryExtension(d, &event_base, &error_base, &major, &minor)) {
     return fail("the X server has no XTEST extension");
   }
-  int n = 0;
-  XIDeviceInfo* info = XIQueryDevice(d, XIAllDevices, &n);
-  std::vector<XID> xtest;
-  for (int i = 0; i < n; ++i) {
-    const std::string_view name = info[i].name ? info[i].name : "";
-    if (info[i].use == XISlaveKeyboard && name.find("XTEST") != std::string_view::npos) {
-      xtest.push_back(static_cast<XID>(info[i].deviceid));
-    }
-  }
-  if (info) XIFreeDeviceInfo(info);
   int released = 0;
-  for (XID id : xtest) {
-    auto keys = device_keys(d, id);
+  for (XDeviceId id : keyboards_of_kind(d, KeyboardKind::Synthetic)) {
+    std::optional<KeyBitmap> keys = keys_down_on(d, id);
     if (!keys) continue;
-    for (int kc = 8; kc < 256; ++kc) {
-      if (((*keys)[kc / 8] >> (kc % 8)) & 1) {
-        XTestFakeKeyEvent(d, static_cast<unsigned>(kc), False, CurrentTime);
+    for (unsigned kc = 8; kc < 256; ++kc) {
+      if (key_is_down(*keys, kc)) {
+        XTestFakeKeyEvent(d, kc, False, CurrentTime);
         ++released;
       }
     }

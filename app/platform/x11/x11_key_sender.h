@@ -38,6 +38,10 @@ class X11KeySender final : public KeySender {
   // One key press and release per character (a line break is Return).
   // Fails as send_paste does, or with "no spare keycode to type with".
   Status type_unicode(std::string_view text) override;
+  // The modifiers down on the server's real keyboards (every keyboard but
+  // the XTEST ones). Fails with "cannot open X display ..." or "cannot read
+  // the keyboards: <X error>".
+  Result<std::vector<std::string>> held_modifiers() override;
 
  private:
   Result<XConnection*> connection();

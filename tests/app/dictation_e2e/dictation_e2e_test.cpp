@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "app/commands/command_table.h"
 #include "app/db/db.h"
 #include "app/dictation/dictation_service.h"
 #include "app/dictation/engine_adapters.h"
@@ -18,15 +19,19 @@
 #include "app/models/model_files.h"
 #include "app/platform/clipboard.h"
 #include "app/platform/x11/x11_key_sender.h"
+#include "app/program/program.h"
+#include "app/state/app_state.h"
 #include "app/startup/start_dictation_service.h"
 #include "app/stt/local/local_stt.h"
 #include "app/stt/router/new_router.h"
+#include "core/settings_file.h"
 #include "support/command.h"
 #include "support/engine_parts.h"
 #include "support/env_var.h"
 #include "support/fake_keyboard.h"
 #include "support/held_keys.h"
 #include "support/http_server.h"
+#include "support/log_capture.h"
 #include "support/target_window.h"
 #include "support/temp_dir.h"
 
@@ -92,6 +97,7 @@ class NoPasteSender : public KeySender {
  public:
   Status send_paste() override { return fail("paste refused"); }
   Status type_unicode(std::string_view text) override { return inner_.type_unicode(text); }
+  Result<std::vector<std::string>> held_modifiers() override { return inner_.held_modifiers(); }
 
  private:
   X11KeySender inner_;
@@ -114,13 +120,11 @@ class DictationE2E : public ::testing::Test {
     window_ = std::make_unique<test::TargetWindow>();
     if (!window_->focused()) GTEST_SKIP() << "the target window did not get the focus";
     ASSERT_TRUE(keyboard_.ok()) << "no X keyboard device to send physical-looking keys";
-    ctrl_ = test::keycode_of("Control_L");
-    win_ = test::keycode_of("Super_L");
     speech_ = dir_.path() / "speech.wav";
     ASSERT_TRUE(test::run_command("espeak-ng -v ru -s 150 -w " + test::shell_quote(speech_.string()) +
                                   " 'гитхаб это тест абзац второй'"));
 
-    AppConfig config = default_config();
+    AppConfig& config = config_;
     config.rewrite_enabled = false;
     config.manual_punctuation = options.manual_punctuation;
     std::shared_ptr<LocalEngine> local = std::make_shared<NoLocalEngine>();
@@ -190,15 +194,28 @@ class DictationE2E : public ::testing::Test {
   void dictate() { hold([this] { ASSERT_TRUE(overlay_.wait_for_state("recording")); }); }
 
   void hold(const std::function<void()>& while_recording) {
-    keyboard_.key(ctrl_, true);
-    std::this_thread::sleep_for(30ms);
-    keyboard_.key(win_, true);
-    while_recording();
-    EXPECT_TRUE(test::run_command("paplay " + test::shell_quote(speech_.string())));
-    std::this_thread::sleep_for(300ms);
-    keyboard_.key(win_, false);
-    std::this_thread::sleep_for(30ms);
-    keyboard_.key(ctrl_, false);
+    keyboard_.hold_hotkey([&] {
+      while_recording();
+      EXPECT_TRUE(test::run_command("paplay " + test::shell_quote(speech_.string())));
+      std::this_thread::sleep_for(300ms);
+    });
+  }
+
+  // Saves the settings through the settings command, as the settings window
+  // does; the running service is handed to the program's state for the call
+  // and taken back after it.
+  void save_settings(const nlohmann::json& patch) {
+    auto program = std::make_shared<Program>(shell::App::create({}));
+    program->state = std::make_shared<AppState>(config_, db_, router_, false);
+    program->save = [file = dir_.path() / "config.json"](const AppConfig& c) {
+      return save_config_to(file, c);
+    };
+    program->state->set_dictation(std::move(service_));
+    const std::optional<shell::CommandResult> r = run_command_here(
+        *program, shell::CommandCall{"save_settings", {{"patch", patch}}, std::nullopt, "settings",
+                                     "orlisk://app", program->app, {}});
+    service_ = program->state->take_dictation();
+    ASSERT_TRUE(r && *r) << (r ? r->error() : "save_settings is not in the table");
   }
 
   // Runs body on a worker while the window's GTK loop runs here.
@@ -220,12 +237,11 @@ class DictationE2E : public ::testing::Test {
   }
 
   test::TempDir dir_;
+  AppConfig config_ = default_config();
   test::EnvVar token_{"STT_PROXY_TOKEN", "e2e-token"};
   CloudStandIn cloud_;
   std::unique_ptr<test::TargetWindow> window_;
   test::FakeKeyboard keyboard_;
-  unsigned ctrl_ = 0;
-  unsigned win_ = 0;
   fs::path speech_;
   std::shared_ptr<SttRouter> router_;
   std::shared_ptr<Db> db_;
@@ -300,6 +316,79 @@ TEST_F(DictationE2E, CommandWordsInsideFileNamesAndHandlesArePasted) {
   start({.production = true, .manual_punctuation = true});
   expect_pasted(R"({"text":"Open dash.txt please точка Write to @dash_dev тире now"})",
                 "Open dash.txt please. Write to @dash_dev — now.");
+}
+
+// Two taps latch a recording that the next press ends, on the press: the
+// text can be ready while the stopping press is still held, when a Ctrl+V
+// would go into the hook's grab of the keyboard (or combine with Win)
+// instead of the window. The paste waits until the keys are up, however
+// long the stopping press lasts within the wait's limit.
+TEST_F(DictationE2E, LatchedRecordingIsPastedWhenTheStoppingPressIsShortOrHeld) {
+  start({.production = true});
+  for (const auto stop_held : {100ms, 1500ms}) {
+    SCOPED_TRACE(stop_held.count());
+    test::LogCapture log("info");
+    const std::size_t entries = db_->list_history(-1)->size();
+    window_->clear_text();
+    cloud_.push({200, R"({"text":"привет мир"})"});
+    with_window([&] {
+      keyboard_.press_hotkey(60ms);
+      std::this_thread::sleep_for(100ms);
+      keyboard_.press_hotkey(60ms);
+      ASSERT_TRUE(overlay_.wait_for_state("recording"));
+      EXPECT_TRUE(test::run_command("paplay " + test::shell_quote(speech_.string())));
+      keyboard_.press_hotkey(stop_held);
+      ASSERT_TRUE(overlay_.wait_for_state("active"));
+    });
+    EXPECT_EQ(window_->settled_text(), "Привет мир.");
+    EXPECT_EQ(db_->list_history(-1)->size(), entries + 1);
+    EXPECT_EQ(log.matching("recording started mode=Toggle").size(), 1u);
+    EXPECT_EQ(log.matching("recording stopped mode=Toggle").size(), 1u);
+    EXPECT_EQ(log.matching("text injected").size(), 1u);
+    if (stop_held > 1s) {
+      EXPECT_EQ(log.matching("waited for the user's modifier keys to come up").size(), 1u);
+    }
+    EXPECT_EQ(test::held_keycodes(), std::vector<unsigned>{});
+  }
+}
+
+// A new binding saved while the old one is held ends the recording at once
+// (the held keys no longer match it); the paste waits for the keys the user
+// still holds, and past the wait's limit inserts nothing, keeps the text in
+// the history and says why.
+TEST_F(DictationE2E, BindingSavedWhileHeldPastesOnceTheKeysAreUp) {
+  struct Case {
+    std::chrono::milliseconds held_after_save;
+    bool pasted;
+  };
+  const Case cases[] = {{1000ms, true}, {4000ms, false}};
+  start({.production = true});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.held_after_save.count());
+    test::LogCapture log("info");
+    window_->clear_text();
+    cloud_.push({200, R"({"text":"привет мир"})"});
+    with_window([&] {
+      keyboard_.hold_hotkey([&] {
+        ASSERT_TRUE(overlay_.wait_for_state("recording"));
+        EXPECT_TRUE(test::run_command("paplay " + test::shell_quote(speech_.string())));
+        save_settings({{"hotkey_binding", {{"modifiers", {"ctrl", "alt"}}}}});
+        std::this_thread::sleep_for(c.held_after_save);
+      });
+      ASSERT_TRUE(overlay_.wait_for_state("active"));
+    });
+    EXPECT_EQ(window_->settled_text(), c.pasted ? "Привет мир." : "");
+    EXPECT_EQ(db_->list_history(-1)->front().text, "Привет мир.");
+    EXPECT_EQ(log.matching("recording stopped mode=PushToTalk").size(), 1u);
+    EXPECT_EQ(log.matching("text injected").size(), c.pasted ? 1u : 0u);
+    EXPECT_EQ(log.matching("text not inserted error=modifier keys still held after 2000 ms: "
+                           "Control_L+Super_L")
+                  .size(),
+              c.pasted ? 0u : 1u);
+    EXPECT_EQ(test::held_keycodes(), std::vector<unsigned>{});
+    // Back to Ctrl+Win for the next case.
+    save_settings({{"hotkey_binding", {{"modifiers", {"ctrl", "meta"}}}}});
+  }
 }
 
 TEST_F(DictationE2E, EveryEngineFailingShowsTheErrorAndPastesNothing) {

@@ -46,6 +46,7 @@ class ScriptedSender : public KeySender {
     if (typing_fails) return fail("typing refused");
     return x11_.type_unicode(text);
   }
+  Result<std::vector<std::string>> held_modifiers() override { return x11_.held_modifiers(); }
 
  private:
   X11KeySender x11_;
