@@ -78,7 +78,10 @@ void hook_thread(std::shared_ptr<HotkeyHook::Shared> shared, std::shared_ptr<X11
   while (!shared->stop.load()) {
     keyboard->dispatch(on_key);
     if (std::optional<HotkeyBinding> next = shared->take_pending()) {
-      if (std::optional<HotkeyEdge> edge = core.set_binding(*next)) shared->events->push(*edge);
+      if (std::optional<HotkeyEdge> edge = core.set_binding(*next)) {
+        keyboard->end_grab();
+        shared->events->push(*edge);
+      }
       log_taken(keyboard->grab(*next));
       // Applying the grabs may have queued events: handle them before waiting.
       keyboard->dispatch(on_key);

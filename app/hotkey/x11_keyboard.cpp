@@ -12,6 +12,7 @@
 #include "app/hotkey/grab_plan.h"
 #include "app/hotkey/x11_keymap.h"
 #include "app/log/log.h"
+#include "app/platform/x11/keyboard_devices.h"
 #include "app/platform/x11/x_connection.h"
 
 namespace orlisk {
@@ -62,8 +63,7 @@ struct X11Keyboard::Impl {
     XIDeviceInfo* info = XIQueryDevice(d(), XIAllDevices, &n);
     for (int i = 0; i < n; ++i) {
       if (info[i].use == XIMasterKeyboard && master == 0) master = info[i].deviceid;
-      const std::string_view name = info[i].name ? info[i].name : "";
-      if (info[i].use == XISlaveKeyboard && name.find("XTEST") != std::string_view::npos) {
+      if (info[i].use == XISlaveKeyboard && is_synthetic_keyboard(info[i].name ? info[i].name : "")) {
         xtest_devices.insert(info[i].deviceid);
       }
     }
@@ -143,6 +143,16 @@ struct X11Keyboard::Impl {
     return out;
   }
 
+  // Gives the keyboard back to the focused application. A grab activated by
+  // a press lasts until that key comes up; kept past the Released edge, it
+  // would take keys meant for the application, the program's own Ctrl+V
+  // included.
+  void end_grab() {
+    if (!grab_active) return;
+    XIUngrabDevice(d(), master, CurrentTime);
+    grab_active = false;
+  }
+
   void inject_mask() {
     if (!have_xtest || spare_keycode == 0) return;
     static bool noted = false;  // hook thread only
@@ -168,10 +178,7 @@ struct X11Keyboard::Impl {
         grab_active = true;
       }
     }
-    if (out.edge == HotkeyEdge::Released && grab_active) {
-      XIUngrabDevice(d(), master, CurrentTime);
-      grab_active = false;
-    }
+    if (out.edge == HotkeyEdge::Released) end_grab();
     if (out.verdict == HookVerdict::SwallowAndMaskMeta) inject_mask();
     XFlush(d());
   }
@@ -180,7 +187,7 @@ struct X11Keyboard::Impl {
 X11Keyboard::X11Keyboard(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
 X11Keyboard::~X11Keyboard() {
-  if (impl_->grab_active) XIUngrabDevice(impl_->d(), impl_->master, CurrentTime);
+  impl_->end_grab();
   impl_->ungrab_all();
   impl_->x.sync_errors();
 }
@@ -242,6 +249,11 @@ std::vector<std::string> X11Keyboard::grab(const HotkeyBinding& binding) {
   }
   m.x.sync_errors();
   return taken;
+}
+
+void X11Keyboard::end_grab() {
+  impl_->end_grab();
+  XFlush(impl_->d());
 }
 
 void X11Keyboard::dispatch(const KeyHandler& handler) {

@@ -10,7 +10,8 @@
 //   belongs to the held binding keeps the grab, so the application sees none
 //   of the binding's keys until it ends; any other press is replayed to the
 //   application as if nothing had grabbed it. After a Released edge the grab
-//   is ended, so the keys that follow reach the application again.
+//   is ended, so the keys that follow reach the application again (among
+//   them the program's own paste).
 // - While a grab is active the server may never send the raw release of the
 //   grabbed key, but the grab's own release arrives; both are fed to the
 //   hook's rules, which tolerate duplicates and releases without a press.
@@ -43,6 +44,10 @@ class X11Keyboard {
   // Replaces the passive grabs with the binding's. Returns the combinations
   // another program already grabbed: their presses cannot be swallowed.
   std::vector<std::string> grab(const HotkeyBinding& binding);
+
+  // Ends the grab that a completing press started, if one is active: the
+  // binding has ended without a key event (it was replaced while held).
+  void end_grab();
 
   // Decides one key event: the hook's rules, asking for the real key state
   // through the given function.

@@ -124,14 +124,17 @@ TEST_F(HotkeyHookTest, InjectedChordGivesNothingAndReachesTheWindow) {
   EXPECT_TRUE(window_->spin_until([&] { return window_saw("Super_L"); }, 2s));
 }
 
+// The keyboard is given back with the Released edge: a key pressed while
+// the old combination is still held reaches the window.
 TEST_F(HotkeyHookTest, RebindingWhileHeldReleasesAtOnce) {
   install(kCtrlWin);
   play({kCtrlL, kSuperL});
   EXPECT_EQ(edges(1), std::vector<HotkeyEdge>{P});
   update_hotkey_binding(*hook_, {{M::Ctrl, M::Shift}, {}, {}});
   EXPECT_EQ(edges(2), (std::vector<HotkeyEdge>{P, R}));
-  play({-kSuperL, -kCtrlL, kCtrlL, kShiftL, -kShiftL, -kCtrlL});
+  play({kA, -kA, -kSuperL, -kCtrlL, kCtrlL, kShiftL, -kShiftL, -kCtrlL});
   EXPECT_EQ(edges(4), (std::vector<HotkeyEdge>{P, R, P, R}));
+  EXPECT_TRUE(window_saw_press("a"));
 }
 
 TEST_F(HotkeyHookTest, SecondInstallFailsAndShutdownStopsTheEdges) {
