@@ -25,15 +25,6 @@ constexpr std::string_view kTypingFailed = "unicode typing fallback failed";
 constexpr auto kBeforePaste = 50ms;
 constexpr auto kAfterPaste = 300ms;
 
-bool is_blank(std::string_view text) {
-  for (std::size_t i = 0; i < text.size();) {
-    const unicode::Decoded c = unicode::decode_at(text, i);
-    if (!unicode::is_white_space(c.cp)) return false;
-    i += c.len;
-  }
-  return true;
-}
-
 void restore(std::optional<ClipboardContents>& kept) {
   if (!kept) return;
   if (auto s = write_clipboard_contents(std::move(*kept)); !s) {
@@ -67,7 +58,7 @@ Status wait_for_user_modifiers(KeySender& sender) {
 }  // namespace
 
 Status inject_text(KeySender& sender, std::string_view text) {
-  if (is_blank(text)) return {};
+  if (unicode::is_blank(text)) return {};
   if (Status up = wait_for_user_modifiers(sender); !up) return up;
 
   // Every target the clipboard offers (text, HTML, an image, files), so

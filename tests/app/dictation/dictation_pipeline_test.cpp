@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "app/db/db.h"
+#include "app/inject/inject_text.h"
 #include "support/engine_parts.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
@@ -233,14 +234,34 @@ TEST(DictationPipelineTest, RecognitionFailureShowsTheErrorAndStoresNothing) {
   EXPECT_FALSE(rig.pipeline->busy());
 }
 
+// A failed insertion is an error; a text held back because the user kept
+// modifier keys down is a warning that says so. Neither is "text injected".
 TEST(DictationPipelineTest, InsertionFailureKeepsTheHistoryEntry) {
-  PipelineRig rig;
-  rig.inserter->failure = Error("unicode typing fallback failed");
-  rig.recognizer->answer = [](auto, auto) { return cloud_says("привет"); };
-  rig.pipeline->process_recording(tone(), 1000);
-  EXPECT_EQ(rig.history().size(), 1u);
-  EXPECT_TRUE(rig.overlay.wait_for_state("active"));
-  EXPECT_EQ(rig.overlay.states(), (std::vector<std::string>{"inserting", "error", "active"}));
+  struct Case {
+    Error failure;
+    std::string logged;
+  };
+  const Case cases[] = {
+      {Error("unicode typing fallback failed"),
+       "ERROR orlisk_lib::dictation: text injection failed error=unicode typing fallback failed "
+       "char_count=7"},
+      {Error(kInjectKeysHeld, "modifier keys still held after 2000 ms: Control_L+Super_L"),
+       "WARN orlisk_lib::dictation: text not inserted error=modifier keys still held after 2000 "
+       "ms: Control_L+Super_L char_count=7"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.logged);
+    PipelineRig rig;
+    test::LogCapture logs;
+    rig.inserter->failure = c.failure;
+    rig.recognizer->answer = [](auto, auto) { return cloud_says("привет"); };
+    rig.pipeline->process_recording(tone(), 1000);
+    EXPECT_EQ(rig.history().size(), 1u);
+    EXPECT_TRUE(rig.overlay.wait_for_state("active"));
+    EXPECT_EQ(rig.overlay.states(), (std::vector<std::string>{"inserting", "error", "active"}));
+    EXPECT_EQ(logs.matching(c.logged).size(), 1u) << testing::PrintToString(logs.lines());
+    EXPECT_TRUE(logs.matching("text injected").empty());
+  }
 }
 
 // A damaged orlisk.db: every save fails, the text is still inserted, and
