@@ -375,14 +375,19 @@ void AppCore::flush_events() {
   for (const auto& [label, rec] : windows) {
     std::string json = event_batch_for(batch, label);
     if (json.empty()) continue;
-    GVariantBuilder args;
-    g_variant_builder_init(&args, G_VARIANT_TYPE_VARDICT);
-    g_variant_builder_add(&args, "{sv}", "batch", g_variant_new_string(json.c_str()));
+    GVariantBuilder builder;
+    g_variant_builder_init(&builder, G_VARIANT_TYPE_VARDICT);
+    g_variant_builder_add(&builder, "{sv}", "batch", g_variant_new_string(json.c_str()));
+    // WebKit reads the arguments without taking their floating reference:
+    // ours, sunk here, frees them (and the batch's text) after the call.
+    // Every overlay level and state goes through here, so a variant left
+    // behind grew the program with each dictation.
+    GlibPtr<GVariant, g_variant_unref> args(g_variant_ref_sink(g_variant_builder_end(&builder)));
     // The page may still be loading; such events are lost, as for a page
     // that has not subscribed yet.
-    webkit_web_view_call_async_javascript_function(
-        rec->view, "__orlisk_deliver(batch);", -1, g_variant_builder_end(&args), nullptr,
-        nullptr, nullptr, nullptr, nullptr);
+    webkit_web_view_call_async_javascript_function(rec->view, "__orlisk_deliver(batch);", -1,
+                                                   args.get(), nullptr, nullptr, nullptr,
+                                                   nullptr, nullptr);
   }
 }
 

@@ -22,6 +22,8 @@ class Process {
   Process& operator=(const Process&) = delete;
 
   bool started() const { return pid_ > 0; }
+  // The process id; -1 when it did not start.
+  pid_t pid() const { return pid_; }
   // The exit code once the process has ended within the bound (128+signal
   // for a signal); nothing when it still runs.
   std::optional<int> wait_for_exit(std::chrono::milliseconds bound);

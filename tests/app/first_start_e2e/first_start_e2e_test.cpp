@@ -26,6 +26,7 @@
 #include "support/http_server.h"
 #include "support/process.h"
 #include "support/screen_capture.h"
+#include "support/speech_loop.h"
 #include "support/temp_dir.h"
 
 namespace orlisk {
@@ -89,24 +90,6 @@ class ModelHost {
   std::string body_;
   std::atomic<std::size_t> sent_{0};
   test::TestHttpServer server_;
-};
-
-// Plays the speech file into the virtual microphone, again and again,
-// until dropped.
-class SpeechLoop {
- public:
-  explicit SpeechLoop(fs::path wav)
-      : thread_([this, wav = std::move(wav)] {
-          while (!stop_) run_command("paplay " + shell_quote(wav.string()));
-        }) {}
-  ~SpeechLoop() {
-    stop_ = true;
-    thread_.join();
-  }
-
- private:
-  std::atomic<bool> stop_{false};
-  std::thread thread_;
 };
 
 // The onboarding window as seen on the screen.
@@ -262,7 +245,7 @@ class FirstStart : public ::testing::Test {
   // "Записать тест" with speech played into the microphone, until the
   // recording was checked.
   void record(const Wizard& wizard, const fs::path& wav, const std::string& shot) {
-    SpeechLoop voice(wav);
+    test::SpeechLoop voice(wav);
     std::this_thread::sleep_for(500ms);
     ASSERT_TRUE(wizard.keys("Return"));
     std::this_thread::sleep_for(1500ms);

@@ -1,0 +1,2 @@
+# The program as it ships is what this benchmark measures.
+add_dependencies(${name} orlisk)
