@@ -2,6 +2,7 @@
 
 #include "app/dictation/dictation_pipeline.h"
 #include "app/dictation/pause_flag.h"
+#include "app/dictation/recording_worker.h"
 #include "app/dictation/stream_worker.h"
 #include "app/log/log.h"
 #include "app/platform/threads.h"
@@ -23,19 +24,36 @@ void reset_gesture(HotkeyGesture& g) {
   g.mode.reset();
 }
 
+// The job of one recording: it owns its references, so nothing it uses dies
+// before it.
+std::function<void()> recording_job(std::shared_ptr<DictationPipeline> pipeline,
+                                    std::vector<std::int16_t> samples, std::uint64_t duration_ms) {
+  return [pipeline = std::move(pipeline), samples = std::move(samples), duration_ms] {
+    pipeline->process_recording(samples, duration_ms);
+  };
+}
+
+void tell_unstarted(DictationPipeline& pipeline, const Status& started) {
+  if (started) return;
+  log::error(kTarget, "failed to start dictation worker",
+             {log::display("error", started.error().outermost())});
+  pipeline.flash_overlay_error();
+}
+
+// The default starter: the loop's own recording worker.
+DictationLoop::WorkerStarter recording_worker_starter() {
+  auto worker = std::make_shared<RecordingWorker>();
+  return [worker](std::shared_ptr<DictationPipeline> pipeline, std::vector<std::int16_t> samples,
+                  std::uint64_t duration_ms) {
+    tell_unstarted(*pipeline, worker->run(recording_job(pipeline, std::move(samples), duration_ms)));
+  };
+}
+
 }  // namespace
 
 void start_recording_worker(std::shared_ptr<DictationPipeline> pipeline,
                             std::vector<std::int16_t> samples, std::uint64_t duration_ms) {
-  // The thread owns its references, so nothing it uses dies before it.
-  Status spawned = spawn_detached("", [pipeline, samples = std::move(samples), duration_ms] {
-    pipeline->process_recording(samples, duration_ms);
-  });
-  if (!spawned) {
-    log::error(kTarget, "failed to start dictation worker",
-               {log::display("error", spawned.error().outermost())});
-    pipeline->flash_overlay_error();
-  }
+  tell_unstarted(*pipeline, spawn_detached("", recording_job(pipeline, std::move(samples), duration_ms)));
 }
 
 DictationLoop::DictationLoop(std::shared_ptr<DictationPipeline> pipeline,
@@ -43,7 +61,7 @@ DictationLoop::DictationLoop(std::shared_ptr<DictationPipeline> pipeline,
                              WorkerStarter start_worker, StreamWorkerStarter stream_starter)
     : pipeline_(std::move(pipeline)),
       pause_(std::move(pause)),
-      start_worker_(start_worker ? std::move(start_worker) : WorkerStarter(start_recording_worker)),
+      start_worker_(start_worker ? std::move(start_worker) : recording_worker_starter()),
       start_stream_worker_(stream_starter ? std::move(stream_starter)
                                           : StreamWorkerStarter(start_stream_worker)),
       capture_(std::move(capture)) {}

@@ -37,8 +37,9 @@ inline constexpr std::uint64_t kDoubleTapWindowMs = 400;
 
 class DictationLoop {
  public:
-  // Starts the worker for one finished recording; the default spawns an
-  // unnamed detached thread running the pipeline.
+  // Starts the worker for one finished recording; the default hands it to
+  // the loop's recording worker (recording_worker.h), which runs the
+  // pipeline.
   using WorkerStarter =
       std::function<void(std::shared_ptr<DictationPipeline>, std::vector<std::int16_t>, std::uint64_t)>;
   // Starts the worker for one finished streaming recording (the session and
@@ -89,7 +90,7 @@ class DictationLoop {
   std::shared_ptr<StreamingSession> session_;
 };
 
-// A spawn of the default worker: process_recording on a detached thread.
+// process_recording on a detached thread of its own.
 void start_recording_worker(std::shared_ptr<DictationPipeline> pipeline,
                             std::vector<std::int16_t> samples, std::uint64_t duration_ms);
 
