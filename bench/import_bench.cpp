@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -71,6 +72,19 @@ std::string import_message(std::size_t rows) {
     items.push_back({{"id", ""}, {"heard", word(i)}, {"replacement", "Word" + std::to_string(i)}});
   }
   return nlohmann::json{{"cmd", "import_replacements"}, {"args", {{"items", items}}}}.dump();
+}
+
+// The pairs stored in db, read into a list of their own: the read's result
+// is kept by name while it is walked (a loop over `*db.list_replacements()`
+// walks a list freed before its first step, and its garbage lengths once made
+// this benchmark allocate hundreds of megabytes or die of std::bad_alloc).
+std::optional<std::vector<ReplacementPair>> stored_pairs(Db& db) {
+  Result<std::vector<Replacement>> stored = db.list_replacements();
+  if (!stored) return std::nullopt;
+  std::vector<ReplacementPair> pairs;
+  pairs.reserve(stored->size());
+  for (Replacement& r : *stored) pairs.emplace_back(std::move(r.heard), std::move(r.replacement));
+  return pairs;
 }
 
 std::unique_ptr<DictationService> start_engine(const std::shared_ptr<Db>& db,
@@ -129,10 +143,13 @@ void BM_ImportDictionary(benchmark::State& state) {
     peak = status_mib("VmHWM");
 
     state.PauseTiming();
-    std::vector<ReplacementPair> pairs;
-    for (auto& r : *db->list_replacements()) pairs.emplace_back(r.heard, r.replacement);
+    std::optional<std::vector<ReplacementPair>> pairs = stored_pairs(*db);
+    if (!pairs) {
+      state.SkipWithError("the dictionary could not be read back");
+      return;
+    }
     auto t0 = Clock::now();
-    auto built = ReplacementDictionary::build(pairs);
+    auto built = ReplacementDictionary::build(*pairs);
     build_ms = ms_since(t0);
     benchmark::DoNotOptimize(built);
     program->state->take_dictation()->stop();
@@ -152,8 +169,7 @@ void BM_DictationWithDictionary(benchmark::State& state) {
   const auto rows = static_cast<std::size_t>(state.range(0));
   test::TempDir dir;
   std::shared_ptr<Db> db = *Db::open_path(dir.path() / "orlisk.db");
-  std::vector<ReplacementPair> pairs;
-  for (auto& r : *db->list_replacements()) pairs.emplace_back(r.heard, r.replacement);
+  std::vector<ReplacementPair> pairs = stored_pairs(*db).value_or(std::vector<ReplacementPair>{});
   for (std::size_t i = 0; i < rows; ++i) pairs.emplace_back(word(i), "Word" + std::to_string(i));
   AppConfig config = default_config();
   config.rewrite_enabled = false;

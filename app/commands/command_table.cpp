@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <new>
 #include <tuple>
 #include <utility>
 
@@ -17,6 +18,10 @@
 namespace orlisk {
 
 CommandResult arg_error(const ArgReader& args) { return std::unexpected(*args.error()); }
+
+std::string out_of_memory_text(std::string_view command) {
+  return "command " + std::string(command) + " ran out of memory";
+}
 
 namespace {
 
@@ -137,9 +142,16 @@ Status post_task(Program& program, const CommandEntry& entry,
   return fail("unknown lane");
 }
 
+// A body that cannot get the memory it needs (reading a large import's
+// arguments, say) answers an error like any other failure; the lane and
+// the program go on.
 CommandResult run_entry(const CommandEntry& entry, Program& program, const shell::CommandCall& call) {
-  ArgReader args(call);
-  return entry.run(program, args);
+  try {
+    ArgReader args(call);
+    return entry.run(program, args);
+  } catch (const std::bad_alloc&) {
+    return std::unexpected(out_of_memory_text(entry.name));
+  }
 }
 
 }  // namespace

@@ -57,6 +57,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "app/commands/command_args.h"
@@ -91,6 +92,10 @@ std::span<const CommandEntry> command_table();
 
 // The reply of a call whose arguments failed to read.
 CommandResult arg_error(const ArgReader& args);
+
+// The error a command answers when its body could not get the memory it
+// needed: "command <name> ran out of memory".
+std::string out_of_memory_text(std::string_view command);
 
 // Takes one call from a page; true when it is one of the table's commands
 // (answered through call.reply, now or later). Only then is the call moved

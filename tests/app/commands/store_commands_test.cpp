@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <fstream>
 
 #include "command_rig.h"
 
@@ -243,6 +246,58 @@ TEST(StoreCommands, ImportsPastTheirCapsAreRefusedWhole) {
 
   EXPECT_EQ(rig.call_text("import_replacements", {{"items", rows(100000)}}), "null");
   EXPECT_EQ(reply(rig, "list_replacements").size(), before + 100000);
+}
+
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+// The process's address space in use (VmSize), in bytes.
+std::size_t virtual_size_bytes() {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind("VmSize:", 0) == 0) return std::stoull(line.substr(7)) * 1024;
+  }
+  return 0;
+}
+
+// Imports the largest dictionary the caps let through in a process whose
+// address space is capped just above what it holds once the page's message
+// is read; exits with 0 when the import answered its out-of-memory error.
+// (The rig is never destroyed: its keyring clean-up needs memory too.)
+[[noreturn]] void import_with_capped_memory() {
+  try {
+    auto* rig = new CommandRig;
+    json items = json::array();
+    for (std::size_t i = 0; i < 100000; ++i) {
+      items.push_back({{"id", ""}, {"heard", "w" + std::to_string(i)}, {"replacement", "x"}});
+    }
+    const shell::CommandCall call{"import_replacements", {{"items", std::move(items)}}, std::nullopt,
+                                  "settings", "orlisk://app", rig->program->app, {}};
+    rlimit cap{};
+    ::getrlimit(RLIMIT_AS, &cap);
+    cap.rlim_cur = static_cast<rlim_t>(virtual_size_bytes() + (16u << 20));
+    ::setrlimit(RLIMIT_AS, &cap);
+    const std::optional<shell::CommandResult> answer = run_command_here(*rig->program, call);
+    std::_Exit(answer && !*answer &&
+                       answer->error() == "command import_replacements ran out of memory"
+                   ? 0
+                   : 1);
+  } catch (...) {
+    std::_Exit(2);
+  }
+}
+#endif
+
+// A body that cannot get the memory it needs answers an error and leaves
+// the program running. The sanitizers reserve and map their own memory and
+// end the process on an allocation failure instead, so there the test has
+// nothing to check.
+TEST(StoreCommands, AnImportWithoutTheMemoryItNeedsAnswersAnError) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers end the process on an allocation failure";
+#else
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(import_with_capped_memory(), ::testing::ExitedWithCode(0), "");
+#endif
 }
 
 std::vector<std::string> profile_ids(CommandRig& rig) {
