@@ -74,7 +74,10 @@ Result<std::unique_ptr<Tray>> Tray::create(TrayOptions options) {
   impl->options = std::move(options);
   const TrayOptions& o = impl->options;
 
-  // The indicator host loads the image by name from a theme path.
+  // The icon is named by its file's full path, which both the indicator
+  // host and the library's own status-icon fallback (a desktop without a
+  // host) load as it is. No icon theme path is given: with one, the fallback
+  // scans GTK's icon search path and reads past the end of it.
   std::string icon_name = "orlisk-" + o.id + "-" + std::to_string(getpid());
   std::filesystem::path file = icon_dir() / (icon_name + ".png");
   {
@@ -98,11 +101,10 @@ Result<std::unique_ptr<Tray>> Tray::create(TrayOptions options) {
     gtk_menu_shell_append(GTK_MENU_SHELL(impl->menu.get()), widget);
   }
 
-  impl->indicator.reset(app_indicator_new(("orlisk-" + o.id).c_str(), icon_name.c_str(),
+  impl->indicator.reset(app_indicator_new(("orlisk-" + o.id).c_str(), file.c_str(),
                                           APP_INDICATOR_CATEGORY_APPLICATION_STATUS));
   if (!impl->indicator) return fail("tray: the indicator could not be made");
-  app_indicator_set_icon_theme_path(impl->indicator.get(), file.parent_path().c_str());
-  app_indicator_set_icon_full(impl->indicator.get(), icon_name.c_str(), o.tooltip.c_str());
+  app_indicator_set_icon_full(impl->indicator.get(), file.c_str(), o.tooltip.c_str());
   app_indicator_set_title(impl->indicator.get(), o.tooltip.c_str());
   app_indicator_set_menu(impl->indicator.get(), GTK_MENU(impl->menu.get()));
   if (GtkWidget* target = impl->item(o.activate_item)) {

@@ -11,8 +11,9 @@
 // An indicator shows its menu on a click and reports no left click of its
 // own; the one click it reports (secondary activate, the middle button on
 // most hosts) runs activate_item as if that item had been chosen. The icon
-// image is written to $XDG_RUNTIME_DIR, where the indicator host reads it,
-// and removed with the tray.
+// image is written to $XDG_RUNTIME_DIR and named by its full path, from
+// where the indicator host (or, on a desktop without one, the library's
+// own status icon) reads it; it is removed with the tray.
 //
 // Thread rule: UI thread only (create, every method, the destructor);
 // on_menu runs there too.
