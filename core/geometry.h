@@ -44,6 +44,16 @@ struct MonitorGeometry {
   double scale = 1.0;
 };
 
+// size with each side at most room's, never below 1 px: a window's inner
+// size in the room its screen leaves it.
+constexpr LogicalSize fit_within(LogicalSize size, LogicalSize room) {
+  auto side = [](int wanted, int limit) {
+    int s = wanted < limit ? wanted : limit;
+    return s < 1 ? 1 : s;
+  };
+  return {side(size.width, room.width), side(size.height, room.height)};
+}
+
 // A logical size in physical pixels at scale (each side rounded down).
 constexpr PhysicalSize to_physical(LogicalSize size, double scale) {
   return {static_cast<int>(size.width * scale), static_cast<int>(size.height * scale)};

@@ -39,6 +39,10 @@ struct WindowRec {
   int width = 0;   // the last inner size asked for (logical)
   int height = 0;
   std::optional<LogicalSize> min_size;
+  bool fit_work_area = false;
+  // With fit_work_area: the largest inner size the monitor's work area
+  // leaves the window (less its frame, once the window manager drew one).
+  std::optional<LogicalSize> room;
 };
 
 struct AppCore : std::enable_shared_from_this<AppCore> {

@@ -46,6 +46,11 @@ struct WindowOptions {
   bool visible = true;                     // false: created hidden, show() later
   bool skip_taskbar = false;
   bool ignore_cursor_events = false;       // every pointer event goes to what is below
+  // Kept inside the work area of the monitor it opens on: a size (and a
+  // minimum size) larger than the work area less the window manager's frame
+  // is cut to it, and a window placed partly outside is moved in. The page
+  // scrolls what no longer fits.
+  bool fit_work_area = false;
 };
 
 // A rendered copy of the page: ARGB32 pixels, row by row.

@@ -22,6 +22,10 @@ Result<shell::Window> build_window(shell::App& app, std::string_view label,
   options.inner_size = look.inner_size;
   options.min_inner_size = look.min_inner_size;
   options.resizable = look.resizable;
+  // Every button must be within the mouse's reach: on a screen smaller than
+  // a window's size (the onboarding window's 680 px on a 1024x600 netbook)
+  // the window is cut to the work area and its page scrolls.
+  options.fit_work_area = true;
   // The callers show and focus the window themselves.
   options.visible = false;
   return app.create_window(std::move(options));

@@ -4,6 +4,11 @@
 // "navigate" event to that window alone), and the second-instance callback
 // that shows the settings window. The overlay window is not made here.
 //
+// A window keeps its label's sizes where they fit the work area of the
+// monitor it opens on; where they do not, it is cut to that work area
+// (frame included) and its page scrolls, so that every button stays within
+// the mouse's reach.
+//
 //   show_window(app, "history", "/history");
 //
 // Thread rule: every function runs on the UI thread (tray handlers, the

@@ -466,18 +466,29 @@ export function mountOnboardingPage(container) {
     showMainButton();
   }
 
-  // The step's main button has the focus and is on the screen: in the
+  // The step's main button is on the screen and, unless it is disabled
+  // (Сохраняю…, while the mode is still being saved), has the focus: in the
   // narrow window a long step would otherwise hide it below the fold.
+  const mainButton = () => card.querySelector(".btn--primary");
   function showMainButton() {
-    const main = card.querySelector(".btn--primary:not(:disabled)");
+    const main = mainButton();
     if (!main) return;
-    main.focus({ preventScroll: true });
+    if (!main.disabled) main.focus({ preventScroll: true });
     main.scrollIntoView({ block: "nearest" });
   }
+
+  // A window cut to a small screen shrinks once the window manager's frame
+  // is known, after the first step was drawn: the focused main button
+  // stays in view.
+  const keepMainButtonInView = () => {
+    const main = mainButton();
+    if (main && (main === document.activeElement || main.disabled)) main.scrollIntoView({ block: "nearest" });
+  };
 
   render();
   container.replaceChildren(view);
   showStepStart();
+  window.addEventListener("resize", keepMainButtonInView);
 
   // Mount: ask for the model status and the settings, then follow the
   // events; the replies are taken as they come.
@@ -492,5 +503,6 @@ export function mountOnboardingPage(container) {
   return () => {
     life.end();
     for (const stop of stops) stop();
+    window.removeEventListener("resize", keepMainButtonInView);
   };
 }

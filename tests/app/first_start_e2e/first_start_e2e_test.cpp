@@ -3,8 +3,12 @@
 // recognition, the tiny model downloaded from 127.0.0.1 (the test model with
 // its digest injected), the microphone test with speech played into the
 // virtual microphone, the features, the end; then a second start that opens
-// no onboarding window. And a first start with no route to the model host
-// and the cloud chosen, which goes on without the offline model to the end.
+// no onboarding window. A first start with no route to the model host and
+// the cloud chosen, which goes on without the offline model to the end. And
+// the wizard on small screens of its own (1024x600, 1280x720), finished with
+// the mouse alone: the window fits the screen and every main button is
+// reached by a click, the wheel scrolling where the page is longer than the
+// window.
 //
 // The wizard's step is read off the screen: the stepper lights one more dot
 // per step. With ORLISK_UI_SHOTS set (the screenshot folder of every test),
@@ -15,6 +19,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -23,7 +28,9 @@
 #include "core/models/model_catalog.h"
 #include "support/app_runner.h"
 #include "support/command.h"
+#include "support/env_var.h"
 #include "support/http_server.h"
+#include "support/private_screen.h"
 #include "support/process.h"
 #include "support/screen_capture.h"
 #include "support/speech_loop.h"
@@ -41,6 +48,7 @@ using test::wait_until;
 const fs::path kTestModel = fs::path(ORLISK_SHARED_DIR) / "models" / "for-tests-ggml-tiny.bin";
 const char* kWizardTitle = "Орлиск — Добро пожаловать";
 const char* kOverlayTitle = "Orlisk Overlay";
+const char* kSettingsTitle = "Орлиск — Настройки";
 
 std::string read_file(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -109,37 +117,59 @@ class Wizard {
     for (int y = 0; y < img->height; y += 2) best = std::max(best, lit_runs(*img, y));
     return best;
   }
-  // Where the card's main button starts, in window pixels from the top: the
-  // first of 20 rows with a bar of the brand gradient across half the window
-  // (the progress bar's fill is far thinner, and empty when a download fails
-  // at once). -1 when there is none.
-  int main_button_top() const {
+  // The card's main button as far as it is on the screen, in window pixels:
+  // from 200 px down, the first block of at least 16 rows with a bar of the
+  // brand gradient at least 80 px long (the narrowest main button, "Начать",
+  // is about 95 px wide; its text breaks the bar on the rows across it; the
+  // progress bar's fill is 10 px high, a lit stepper dot 34 px wide).
+  struct Button {
+    int top = 0, bottom = 0, centre_x = 0;
+  };
+  std::optional<Button> main_button() const {
     auto g = test::window_geometry(kWizardTitle);
-    if (!g) return -1;
+    if (!g) return std::nullopt;
     const int top = 200;
     auto img = test::capture_screen(g->x, g->y + top, g->width, g->height - top);
-    if (!img) return -1;
-    int first = -1, rows = 0;
+    if (!img) return std::nullopt;
+    std::optional<Button> block;
+    int rows = 0;
     for (int y = 0; y < img->height; ++y) {
-      int run = 0, best = 0;
+      int run = 0, best = 0, best_end = 0;
       for (int x = 0; x < img->width; ++x) {
         test::Rgb p = img->at(x, y);
         run = (p.g >= 130 && p.b >= 170 && p.r <= 120) ? run + 1 : 0;
-        best = std::max(best, run);
+        if (run > best) {
+          best = run;
+          best_end = x;
+        }
       }
-      if (best < img->width / 2) continue;
-      if (rows++ == 0) first = y;
-      if (rows >= 20) return top + first;
+      if (best < 80) continue;
+      if (!block || y - block->bottom > 30) {
+        if (block && rows >= 16) break;
+        block = Button{y, y, best_end - best / 2};
+        rows = 0;
+      }
+      block->bottom = y;
+      ++rows;
     }
-    return -1;
+    if (!block || rows < 16) return std::nullopt;
+    return Button{top + block->top, top + block->bottom, block->centre_x};
+  }
+  // Where the card's main button starts, in window pixels from the top; -1
+  // when it is not on the screen.
+  int main_button_top() const {
+    auto b = main_button();
+    return b ? b->top : -1;
   }
   // A step taller than the window scrolls its main button into view, which
   // moves the stepper up: then Home scrolls back to the top (the focus stays
-  // on the button).
-  bool wait_for_step(int n, std::chrono::seconds limit = 30s) const {
+  // on the button), or, with the mouse alone, the wheel.
+  bool wait_for_step(int n, std::chrono::seconds limit = 30s, bool mouse_only = false) const {
     auto seen = [&] {
       int lit = lit_steps();
-      if (lit == 0 && keys("Home")) lit = lit_steps();
+      // Scrolled down, the rows of the stepper may show anything, lit
+      // choices too: the wheel goes to the top unless the count is right.
+      if (mouse_only ? lit != n && wheel("4") : lit == 0 && keys("Home")) lit = lit_steps();
       return lit == n;
     };
     if (wait_long(seen, limit)) return true;
@@ -156,6 +186,52 @@ class Wizard {
     if (auto img = test::capture_screen(g->x, g->y, g->width, g->height)) {
       img->save_png(fs::path(dir) / (name + ".png"));
     }
+  }
+  // The whole screen, with the window manager's frame and what lies around.
+  void screen_shot(const std::string& name, int width, int height) const {
+    const char* dir = std::getenv("ORLISK_UI_SHOTS");
+    if (dir == nullptr) return;
+    fs::create_directories(dir);
+    std::this_thread::sleep_for(400ms);
+    if (auto img = test::capture_screen(0, 0, width, height)) {
+      img->save_png(fs::path(dir) / (name + ".png"));
+    }
+  }
+  // (The pointer is moved without --sync: xdotool then waits about 16 s
+  // when the pointer is already where it is sent. The X server keeps the
+  // order of the move and the click all the same.)
+  //
+  // Clicks the card's main button with the pointer, or with `below` set the
+  // point that many pixels under it (the button that follows it in the
+  // card's column of actions). Where the button is not on the screen, the
+  // wheel first scrolls the page to its end, where every step's actions
+  // are. False when the button never shows.
+  bool click_main_button(int below = 0) const {
+    for (int turn = 0; turn < 3; ++turn) {
+      auto g = test::window_geometry(kWizardTitle);
+      auto button = main_button();
+      const int y = button ? (below == 0 ? (button->top + button->bottom) / 2 : button->bottom + below) : 0;
+      // The point, and the button under it, inside the window.
+      if (g && button && y + 22 < g->height) {
+        return run_command("xdotool mousemove " + std::to_string(g->x + button->centre_x) + " " +
+                           std::to_string(g->y + y) + " click 1")
+            .has_value();
+      }
+      if (!wheel("5")) return false;
+    }
+    return false;
+  }
+  // Turns the wheel over the middle of the window far enough to reach an
+  // end of the page: button "5" scrolls down, "4" up.
+  bool wheel(const std::string& button) const {
+    auto g = test::window_geometry(kWizardTitle);
+    if (!g) return false;
+    bool turned = run_command("xdotool mousemove " + std::to_string(g->x + g->width / 2) + " " +
+                              std::to_string(g->y + g->height / 2) + " click --repeat 30 --delay 10 " +
+                              button)
+                      .has_value();
+    std::this_thread::sleep_for(300ms);  // the page scrolls smoothly
+    return turned;
   }
   // Keys as xdotool names them ("Return", "shift+Tab"), typed into the
   // window once it is active. (Typed apart from the search: keys sent to a
@@ -358,6 +434,93 @@ TEST_F(FirstStart, WithoutTheModelHostTheCloudChoiceGoesOnToTheEnd) {
   EXPECT_TRUE(logged("onboarding mic test without a local model; accepting mic check")) << log_text();
   wizard.shot("unreachable-7-features");
   finish(wizard, std::move(program), unreachable, /*offline=*/false, "unreachable-8-done");
+}
+
+// On a 1024x600 screen the window opened at its full 680 px height, ran
+// past the bottom edge, and "Понятно, дальше" lay below it: no click could
+// reach it and the page could not scroll it up. Every window now fits the
+// work area of its monitor, and its page scrolls. Here the whole wizard is
+// finished with the mouse alone on two small screens of the test's own.
+TEST_F(FirstStart, OnASmallScreenTheWizardIsFinishedWithTheMouseAlone) {
+  // The middle of the second button of a step's actions, from the lower
+  // edge of the first: a 10 px gap, then half a 44 px button.
+  constexpr int kUnderMainButton = 10 + 22;
+  struct Screen {
+    int width, height;
+    bool cut;  // whether the window's 680 px cannot fit
+  };
+  for (const Screen screen : {Screen{1024, 600, true}, Screen{1280, 720, false}}) {
+    const std::string name = std::to_string(screen.width) + "x" + std::to_string(screen.height);
+    SCOPED_TRACE(name);
+    // A first start, with the model in place: "Далее" goes straight on to
+    // the microphone.
+    fs::remove_all(dir);
+    fs::create_directories(dir / "models");
+    fs::copy_file(kTestModel, dir / "models" / "ggml-tiny-q5_1.bin");
+    test::PrivateScreen x(screen.width, screen.height);
+    ASSERT_TRUE(x.ready()) << x.problem();
+    test::EnvVar display("DISPLAY", x.display());
+    Wizard wizard;
+    auto program = launch("http://127.0.0.1:9/unused");
+    ASSERT_TRUE(wait_until([&] { return test::window_geometry(kWizardTitle).has_value(); })) << log_text();
+    ASSERT_TRUE(wizard.wait_for_step(1, 30s, true)) << "the welcome step was not drawn";
+
+    // The window and its frame lie on the screen: 520 px wide, as tall as
+    // asked where that fits, else cut to the screen.
+    auto g = test::window_geometry(kWizardTitle);
+    ASSERT_TRUE(g);
+    EXPECT_EQ(g->width, 520);
+    EXPECT_GE(g->x, 0);
+    EXPECT_GT(g->y, 0) << "the title bar is on the screen";
+    EXPECT_LE(g->x + g->width, screen.width);
+    EXPECT_LE(g->y + g->height, screen.height);
+    if (screen.cut) {
+      EXPECT_LT(g->height, 600);
+      EXPECT_GE(g->height, 520);
+    } else {
+      EXPECT_EQ(g->height, 680);
+    }
+    wizard.screen_shot("small-" + name + "-1-welcome", screen.width, screen.height);
+    ASSERT_FALSE(HasFailure());
+
+    // Each step by its main button: Начать, Понятно, дальше, Далее (the
+    // cloud, the first choice); the microphone test is skipped by the
+    // button under Записать тест.
+    for (int step = 2; step <= 4; ++step) {
+      ASSERT_TRUE(wizard.click_main_button()) << "step " << step - 1 << ": no main button";
+      ASSERT_TRUE(wizard.wait_for_step(step, 30s, true)) << log_text();
+      wizard.screen_shot("small-" + name + "-" + std::to_string(step), screen.width, screen.height);
+    }
+    ASSERT_TRUE(wizard.click_main_button(kUnderMainButton)) << "Пропустить";
+    ASSERT_TRUE(wizard.wait_for_step(5, 30s, true)) << log_text();
+    wizard.screen_shot("small-" + name + "-5-features", screen.width, screen.height);
+    ASSERT_TRUE(wizard.click_main_button()) << "Дальше";
+    ASSERT_TRUE(wizard.wait_for_step(6, 30s, true));
+    wizard.screen_shot("small-" + name + "-6-done", screen.width, screen.height);
+    ASSERT_TRUE(wizard.click_main_button()) << "Начать пользоваться";
+    ASSERT_TRUE(wait_until([&] { return !test::window_geometry(kWizardTitle).has_value(); }))
+        << "the wizard's window did not close";
+    auto config = nlohmann::json::parse(read_file(dir / "config.json"));
+    EXPECT_EQ(config["onboarding_completed"], true);
+    EXPECT_TRUE(program->running()) << "the program stays in the tray";
+
+    // A second start shows the settings window: 900 px wide, its 600 px
+    // cut to the screen where they do not fit.
+    auto second = launch("http://127.0.0.1:9/unused");
+    ASSERT_TRUE(wait_until([&] { return test::window_geometry(kSettingsTitle).has_value(); })) << log_text();
+    auto s = test::window_geometry(kSettingsTitle);
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->width, 900);
+    EXPECT_GT(s->y, 0);
+    EXPECT_LE(s->x + s->width, screen.width);
+    EXPECT_LE(s->y + s->height, screen.height);
+    if (screen.cut) {
+      EXPECT_LT(s->height, 600);
+    } else {
+      EXPECT_EQ(s->height, 600);
+    }
+    wizard.screen_shot("small-" + name + "-7-settings", screen.width, screen.height);
+  }
 }
 
 }  // namespace

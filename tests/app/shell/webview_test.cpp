@@ -423,6 +423,67 @@ TEST(Webview, MinimumSizeOfAResizableWindow) {
   EXPECT_EQ(code, 0);
 }
 
+// A window taller than the screen ran past its lower edge, and the buttons
+// at the end of its page could not be reached. With fit_work_area it keeps
+// what fits and is cut to the work area where not (its minimum too), frame
+// included, and lies in it; a size asked for later is cut the same way.
+TEST(Webview, AWindowLargerThanTheWorkAreaIsCutToIt) {
+  Seen seen;
+  App app = make_app(seen);
+  int code = run_app_test(app, [&](App& a) {
+    struct Case {
+      const char* label;
+      LogicalSize size;
+      std::optional<LogicalSize> min;
+      bool resizable;
+      bool cut;
+    };
+    const Case cases[] = {
+        {"main", {520, 680}, LogicalSize{480, 620}, false, false},
+        {"second", {520, 1400}, LogicalSize{480, 1300}, false, true},
+        {"overlay", {900, 1000}, LogicalSize{640, 900}, true, true},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.label);
+      Result<Window> w = a.create_window({.label = c.label, .title = "test", .inner_size = c.size,
+                                          .min_inner_size = c.min, .resizable = c.resizable,
+                                          .fit_work_area = true});
+      ASSERT_TRUE(w.has_value());
+      Result<std::optional<MonitorGeometry>> mon = w->current_monitor();
+      ASSERT_TRUE(mon && *mon);
+      const PhysicalSize screen = (*mon)->size;
+      // The frame lies on the screen.
+      auto on_screen = [&] {
+        Result<PhysicalPoint> at = w->outer_position();
+        Result<PhysicalSize> outer = w->outer_size();
+        return at && outer && at->x >= 0 && at->y >= 0 && at->x + outer->width <= screen.width &&
+               at->y + outer->height <= screen.height;
+      };
+      ASSERT_TRUE(wait_until([&] {
+        Result<PhysicalSize> inner = w->inner_size();
+        Result<PhysicalSize> outer = w->outer_size();
+        return inner && outer && outer->height > inner->height && on_screen();
+      })) << w->inner_size()->width << "x" << w->inner_size()->height;
+      Result<PhysicalSize> inner = w->inner_size();
+      EXPECT_EQ(inner->width, c.size.width);
+      if (c.cut) {
+        EXPECT_EQ(w->outer_size()->height, screen.height);
+      } else {
+        EXPECT_EQ(inner->height, c.size.height);
+      }
+      if (c.resizable) {
+        // The minimum is cut too: asked smaller, it stays where it was.
+        ASSERT_TRUE(w->set_size({700, 500}));
+        EXPECT_TRUE(wait_until([&] { return w->inner_size() == PhysicalSize{700, inner->height}; }));
+        ASSERT_TRUE(w->set_size({700, 2000}));
+        EXPECT_TRUE(wait_until([&] { return w->inner_size() == PhysicalSize{700, inner->height}; }));
+        EXPECT_TRUE(on_screen());
+      }
+    }
+  });
+  EXPECT_EQ(code, 0);
+}
+
 TEST(Webview, SnapshotShowsThePageRendered) {
   Seen seen;
   App app = make_app(seen);

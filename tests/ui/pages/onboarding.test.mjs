@@ -556,3 +556,77 @@ test("in the 520×680 window every step's main button is on the screen and has t
     await browser.setSize(560, 1000);
   }
 });
+
+// Where a step's main button lies in the window: wholly in view, and focused.
+const mainButton = (page) => page.eval(() => {
+  const b = document.querySelector(".onboarding__card .btn--primary");
+  const r = b.getBoundingClientRect();
+  return { text: b.textContent, inView: r.top >= 0 && r.bottom <= innerHeight, focused: document.activeElement === b };
+});
+
+// On a 1024×600 screen the window is cut to the screen once its frame is
+// known, after the page has drawn its first step: the main button that was
+// in view went below the new lower edge.
+test("a window made smaller keeps the step's focused main button in view", async () => {
+  await browser.setSize(520, 680);
+  try {
+    const page = await open({ get_model_status: READY });
+    await press(page, "Начать");
+    await waitStep(page, "Как диктовать");
+    await page.waitFor(() => document.activeElement?.textContent === "Понятно, дальше");
+    for (const height of [600, 520]) {
+      await browser.setSize(520, height);
+      await page.waitFor((h) => Math.abs(innerHeight - h) < 60, height);
+      await page.waitFor(() => {
+        const r = document.querySelector(".onboarding__card .btn--primary").getBoundingClientRect();
+        return r.bottom <= innerHeight;
+      });
+      assert.deepEqual(await mainButton(page), { text: "Понятно, дальше", inView: true, focused: true }, String(height));
+      await page.shot(`onboarding-cut-to-${height}`);
+    }
+    // Clicked by the mouse, it goes on.
+    await press(page, "Понятно, дальше");
+    await waitStep(page, "Режим распознавания");
+    assert.deepEqual(await mainButton(page), { text: "Далее", inView: true, focused: true });
+  } finally {
+    await browser.setSize(560, 1000);
+  }
+});
+
+// After Назад from a failed download the mode step came back at its top,
+// with Далее below the fold: a step's main button is brought into view
+// whatever button was clicked, also while it still waits (Сохраняю…).
+test("Назад from a failed download brings the mode step's Далее into view, clicked by the mouse", async () => {
+  for (const height of [580, 680]) {
+    await browser.setSize(520, height);
+    try {
+      const page = await open();
+      await toMode(page);
+      await press(page, "Далее");
+      await waitStep(page, "Загрузка модели");
+      await page.emit("model-download-complete", { ok: false, error: "download failed: Could not resolve host: x" });
+      await page.waitForText(".error-text", "нет связи");
+      await press(page, "Назад");
+      await waitStep(page, "Режим распознавания");
+      assert.deepEqual(await mainButton(page), { text: "Далее", inView: true, focused: true }, String(height));
+      await page.shot(`onboarding-back-${height}`);
+
+      // The download could not even be started and its answer is still on
+      // its way: the failure event came first, Назад leads to a Далее that
+      // waits, and it is on the screen all the same.
+      await page.setReply("start_model_download", { $hold: true });
+      await page.eval(() => window.scrollTo(0, 0));
+      await press(page, "Далее");
+      await waitStep(page, "Загрузка модели");
+      await page.emit("model-download-complete", { ok: false, error: "download failed: Could not resolve host: x" });
+      await press(page, "Назад");
+      await waitStep(page, "Режим распознавания");
+      const waiting = await mainButton(page);
+      assert.deepEqual([waiting.text, waiting.inView], ["Сохраняю…", true], String(height));
+      await page.release("start_model_download", null);
+      await page.waitFor(() => document.querySelector(".onboarding__card .btn--primary").textContent === "Далее");
+    } finally {
+      await browser.setSize(560, 1000);
+    }
+  }
+});
