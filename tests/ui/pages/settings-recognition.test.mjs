@@ -175,6 +175,45 @@ test("the question holds the keyboard: opened from an option's text, Esc and Tab
   assert.deepEqual(await patches(page), [{ stt_model: "small" }]);
 });
 
+// Shift+Tab went ОК → Отмена → the box itself → an unnamed element outside
+// the page, where Enter did nothing: this engine reports the key of
+// Shift+Tab as "Unidentified", which the question's check of "Tab" missed.
+test("Shift+Tab goes round the question's two buttons as Tab does, from a real keyboard too", async () => {
+  const page = await openSettings(browser, replies({
+    get_settings: settingsReply(config(), { perf_threads: 4 }),
+    save_settings: settingsReply(config({ stt: { model: "small" } }), { perf_threads: 4 }),
+  }));
+  const focusIs = (text) => page.waitFor((t) => {
+    const a = document.activeElement;
+    return a?.closest(".confirm-box") && a.textContent === t;
+  }, text);
+  const ask = async () => {
+    await page.click(".option[data-size=small] .option__title span", { text: "Small" });
+    await focusIs("ОК");
+  };
+  const presses = [
+    [() => page.xkeys("shift+Tab"), "Отмена"], [() => page.xkeys("shift+Tab"), "ОК"],
+    [() => page.xkeys("shift+Tab"), "Отмена"], [() => page.keys("Shift", "Tab"), "ОК"],
+    [() => page.keys("Shift", "Tab"), "Отмена"], [() => page.xkeys("Tab"), "ОК"],
+    [() => page.xkeys("Tab"), "Отмена"],
+  ];
+  await ask();
+  for (const [press, expected] of presses) {
+    await press();
+    await focusIs(expected);
+  }
+  // Enter answers the button reached: Отмена sends nothing, ОК saves.
+  await page.xkeys("Return");
+  await page.waitFor(() => !document.querySelector(".confirm-box"));
+  assert.deepEqual(await patches(page), []);
+  await ask();
+  await page.xkeys("shift+Tab", "shift+Tab");
+  await focusIs("ОК");
+  await page.xkeys("Return");
+  await page.waitFor(() => window.__standin.calls.some((c) => c.cmd === "save_settings"));
+  assert.deepEqual(await patches(page), [{ stt_model: "small" }]);
+});
+
 test("strict offline: ОК switches to tiny too, Отмена keeps the model, off never asks", async () => {
   const medium = config({ stt: { model: "medium" } });
   const page = await openSettings(browser, replies({
@@ -365,3 +404,4 @@ test("leaving the tab discards typed input; coming back starts over", async () =
   assert.equal(await page.eval(() => document.querySelector(".advanced input[type=password]").value), "");
   assert.equal(await page.eval(() => document.querySelector(".advanced").open), false);
 });
+

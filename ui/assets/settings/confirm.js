@@ -9,6 +9,13 @@
 // wherever the focus was when the question opened.
 import { h } from "../dom.js";
 
+// Tab, with or without Shift. For Shift+Tab a keyboard sends the X key
+// symbol ISO_Left_Tab, which WebKitGTK reports as key "Unidentified"; its
+// code is "Tab" and its key code 9, as for Tab.
+function isTab(e) {
+  return e.key === "Tab" || e.code === "Tab" || e.keyCode === 9;
+}
+
 export function confirmInPage(text, host) {
   return new Promise((resolve) => {
     const previous = document.activeElement;
@@ -33,9 +40,16 @@ export function confirmInPage(text, host) {
         e.preventDefault();
         e.stopPropagation();
         finish(false);
-      } else if (e.key === "Tab") {
+      } else if (isTab(e)) {
+        // Forward and backward (Shift+Tab) alike, the focus goes round the
+        // two buttons and never to the box or past it.
         e.preventDefault();
-        (document.activeElement === ok ? cancel : ok).focus();
+        const order = [cancel, ok];
+        const at = order.indexOf(document.activeElement);
+        const step = e.shiftKey ? -1 : 1;
+        const next = at < 0 ? (e.shiftKey ? cancel : ok)
+                            : order[(at + step + order.length) % order.length];
+        next.focus();
       }
     }
 
