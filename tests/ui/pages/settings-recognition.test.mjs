@@ -405,3 +405,40 @@ test("leaving the tab discards typed input; coming back starts over", async () =
   assert.equal(await page.eval(() => document.querySelector(".advanced").open), false);
 });
 
+// In the 900×600 settings window the answer under the endpoint's Сохранить
+// appeared below the visible area, so a click seemed to do nothing: each
+// answer to a click is scrolled into view.
+test("the answer to a click is scrolled into view in the 900×600 window", async () => {
+  await browser.setSize(900, 600);
+  try {
+    const page = await openSettings(browser, replies({
+      set_cloud_credentials: { url: "https://stt.example.org", model: "whisper-1", token_set: true,
+                               quality_mode: false },
+      save_settings: settingsReply(config({ stt_prompt: "термины" })),
+    }));
+    const seen = (selector, text) => page.eval((s, t) => {
+      const e = [...document.querySelectorAll(s)].find((x) => x.textContent === t && !x.hidden);
+      if (!e) return null;
+      const r = e.getBoundingClientRect();
+      return r.top >= 0 && r.bottom <= innerHeight;
+    }, selector, text);
+    const answered = async (button, selector, text) => {
+      await page.eval(() => window.scrollTo(0, 0));
+      await page.click(button.selector, { text: button.text });
+      await page.waitFor((s, t) => [...document.querySelectorAll(s)].some((x) => x.textContent === t && !x.hidden),
+        selector, text);
+      assert.equal(await seen(selector, text), true, `${text} in view`);
+    };
+    await page.click("summary", { text: "Дополнительно — свой ключ" });
+    await page.type(".advanced input[type=text]", "https://stt.example.org");
+    await answered({ selector: ".advanced button", text: "Сохранить" }, ".advanced p.muted", "Сохранено.");
+    await page.shot("settings-endpoint-answer-in-view");
+    await answered({ selector: "section.card:has(textarea) button", text: "Сохранить" },
+      "section.card:has(textarea) p.muted", "Сохранено.");
+    // A failure of the dictionary's form, too.
+    await page.click(".tab", { text: "Словарь" });
+    await answered({ selector: ".dict-form button", text: "Добавить" }, ".error-text", "Заполните оба поля.");
+  } finally {
+    await browser.setSize(900, 1000);
+  }
+});

@@ -1,6 +1,6 @@
 // Small building blocks shared by the settings tabs: the settings save, a
-// switch row, a card, a message line, and a text field whose value is set
-// without moving the caret.
+// switch row, a card, a message line that scrolls into view, and a text
+// field whose value is set without moving the caret.
 import * as api from "../api.js";
 import { h } from "../dom.js";
 
@@ -21,15 +21,28 @@ export function muted(...children) {
   return h("p", { class: "muted" }, ...children);
 }
 
-// A line that shows a text when it has one and is absent otherwise.
+// Scrolls the page as little as needed to show el whole: an answer to a
+// click below the window's edge would look like no answer at all. It is
+// done once the caller's present work is over, so that what the caller
+// draws after it (a button that appears above it) is taken into account.
+export function reveal(el) {
+  queueMicrotask(() => {
+    if (el.isConnected && el.getClientRects().length > 0) el.scrollIntoView({ block: "nearest" });
+  });
+}
+
+// A line that shows a text when it has one and is absent otherwise. A new
+// text is scrolled into view (see reveal).
 export function messageLine(className) {
   const el = h("p", { class: className, hidden: true });
   return {
     element: el,
     set(text) {
       const value = text === undefined || text === null ? "" : String(text);
+      const changed = value !== el.textContent || el.hidden;
       el.textContent = value;
       el.hidden = value === "";
+      if (changed && value !== "") reveal(el);
     },
     get text() {
       return el.textContent;
