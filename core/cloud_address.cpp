@@ -1,5 +1,8 @@
 #include "core/cloud_address.h"
 
+#include <algorithm>
+#include <array>
+
 #include "core/control_chars.h"
 #include "core/unicode.h"
 
@@ -22,6 +25,97 @@ bool ends_with_version(std::string_view s) {
   return tail[0] == '/' && (tail[1] == 'v' || tail[1] == 'V') && tail[2] == '1';
 }
 
+bool has_blank(std::string_view s) {
+  for (std::size_t i = 0; i < s.size();) {
+    unicode::Decoded d = unicode::decode_at(s, i);
+    if (unicode::is_white_space(d.cp)) return true;
+    i += d.len;
+  }
+  return false;
+}
+
+bool is_ascii_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
+char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool equals_ignoring_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
+  }
+  return true;
+}
+
+// The part of s before its path, query or fragment.
+std::string_view authority_of(std::string_view s) {
+  return s.substr(0, std::min(s.size(), s.find_first_of("/?#")));
+}
+
+// The host of an authority: without the user part ("user:pass@") and the
+// port; an IPv6 address keeps its brackets off. Empty when there is none.
+std::string_view host_of(std::string_view authority) {
+  if (std::size_t at = authority.rfind('@'); at != std::string_view::npos) {
+    authority.remove_prefix(at + 1);
+  }
+  if (authority.starts_with('[')) {
+    std::size_t close = authority.find(']');
+    return close == std::string_view::npos ? std::string_view() : authority.substr(1, close - 1);
+  }
+  return authority.substr(0, std::min(authority.size(), authority.find(':')));
+}
+
+// How the network library reads an address: its scheme (lower case as far
+// as the check needs) and what follows the scheme's slashes.
+struct Reading {
+  std::string_view scheme;
+  std::string_view rest;
+  bool scheme_written = false;
+};
+
+// The first host labels for which libcurl guesses a protocol other than
+// http when the address names no scheme.
+constexpr std::array<std::string_view, 6> kGuessedLabels = {"ftp", "dict", "ldap",
+                                                            "imap", "smtp", "pop3"};
+
+Reading read_address(std::string_view base) {
+  // A written scheme: a letter, then letters, digits, "+", "-" or ".", then
+  // ":". libcurl takes it as a scheme when a "/" follows (else
+  // "localhost:8080" would be one) and skips one to three slashes. The
+  // clients append "/v1/...", so a base that ends at the colon ("https://"
+  // once its slashes went) is a scheme too, followed by no host.
+  std::size_t i = 0;
+  if (!base.empty() && is_ascii_alpha(base[0])) {
+    i = 1;
+    while (i < base.size() && (is_ascii_alpha(base[i]) || is_ascii_digit(base[i]) ||
+                               base[i] == '+' || base[i] == '-' || base[i] == '.')) {
+      ++i;
+    }
+  }
+  if (i > 0 && i < base.size() && base[i] == ':') {
+    std::string_view after = base.substr(i + 1);
+    if (after.empty() || after.starts_with('/')) {
+      std::size_t slashes = 0;
+      while (slashes < 3 && slashes < after.size() && after[slashes] == '/') ++slashes;
+      return {base.substr(0, i), after.substr(slashes), true};
+    }
+    // "name:" followed by a port is a host name; anything else after the
+    // colon makes the name a scheme written without its slashes, and the
+    // address names no host.
+    std::string_view port = authority_of(after);
+    bool is_port = true;
+    for (char c : port) is_port = is_port && is_ascii_digit(c);
+    if (!is_port) return {base.substr(0, i), std::string_view(), true};
+  }
+  std::string_view host = host_of(authority_of(base));
+  for (std::string_view label : kGuessedLabels) {
+    if (host.size() > label.size() && host[label.size()] == '.' &&
+        equals_ignoring_case(host.substr(0, label.size()), label)) {
+      return {label, base, false};
+    }
+  }
+  return {"http", base, false};
+}
+
 }  // namespace
 
 std::string api_base_of(std::string_view address) {
@@ -36,13 +130,14 @@ std::string api_base_of(std::string_view address) {
 Status check_api_base(std::string_view address) {
   // Blanks around the address and between its trailing slashes go anyway.
   std::string_view s = without_trailing_slashes(address);
-  bool blank = false;
-  for (std::size_t i = 0; i < s.size() && !blank;) {
-    unicode::Decoded d = unicode::decode_at(s, i);
-    blank = unicode::is_white_space(d.cp);
-    i += d.len;
+  if (has_blank(s) || has_control_characters(s)) return fail(std::string(kBadCloudAddress));
+  const std::string base = api_base_of(address);
+  if (base.empty()) return {};
+  Reading read = read_address(base);
+  if (!equals_ignoring_case(read.scheme, "http") && !equals_ignoring_case(read.scheme, "https")) {
+    return fail(std::string(kCloudAddressScheme));
   }
-  if (blank || has_control_characters(s)) return fail(std::string(kBadCloudAddress));
+  if (host_of(authority_of(read.rest)).empty()) return fail(std::string(kCloudAddressNoHost));
   return {};
 }
 

@@ -5,11 +5,13 @@
 // itself never leaves the native side.
 //
 //   get_cloud_status -> CloudStatus; never fails.
-//   set_cloud_credentials (url, model, token?) -> CloudStatus, or
-//     kBadCloudAddress (a blank or control character inside the address;
-//     nothing is stored), the keyring's error ("failed to store STT token
-//     in keyring"; "хранилище паролей не ответило за 5 с: ключ не сохранён"
-//     when it did not answer in time) or the save error. A given, non-blank token is stored
+//   set_cloud_credentials (url, model, token?) -> CloudStatus, or an
+//     address the clients could not send to (check_api_base: a blank or
+//     control character inside, a scheme other than http or https, no
+//     host; nothing is stored, the token neither), the keyring's error
+//     ("failed to store STT token in keyring"; "хранилище паролей не
+//     ответило за 5 с: ключ не сохранён" when it did not answer in time)
+//     or the save error. A given, non-blank token is stored
 //     (trimmed) first; a missing, null or blank one leaves the stored token
 //     alone. The address is stored as api_base_of() gives it: trimmed,
 //     without trailing "/" and without a trailing "/v1" (the clients add

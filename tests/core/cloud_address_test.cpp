@@ -1,5 +1,6 @@
 // The cloud service's API base: one spelling kept and sent whether the user
-// typed it with "/v1" or without, and no blank or control character inside.
+// typed it with "/v1" or without; no blank or control character inside, a
+// scheme of http or https as libcurl reads it, and a host.
 #include "core/cloud_address.h"
 
 #include <gtest/gtest.h>
@@ -61,6 +62,59 @@ TEST(CloudAddress, BlanksAndControlsInsideAreRefused) {
     if (!s) {
       EXPECT_EQ(s.error().message, "cloud address contains a space or a control character");
     }
+  }
+}
+
+// "ftp://x" and "https://" were stored with «Сохранено.», the token with
+// them, and failed only at the next dictation.
+TEST(CloudAddress, OnlyHttpOrHttpsWithAHostIsTaken) {
+  const std::string scheme(kCloudAddressScheme);
+  const std::string no_host(kCloudAddressNoHost);
+  struct Case {
+    std::string address;
+    std::string refusal;  // empty: taken
+  };
+  const Case cases[] = {
+      {"https://api.example.com/v1", ""},
+      {"HTTP://127.0.0.1:18611", ""},
+      {"http://user:secret@stt.local:8080/proxy", ""},
+      {"http://[::1]:9000", ""},
+      {"https:/api.example.com", ""},  // libcurl takes one to three slashes
+      {"https:///api.example.com", ""},
+      // Without a scheme: read as libcurl guesses it, by http.
+      {"127.0.0.1:18611", ""},
+      {"api.example.com", ""},
+      {"localhost:8080/v1", ""},
+      {"ftp", ""},
+      {"ftpserver.example.com", ""},
+      {"ftp://files.example.com", scheme},
+      {"file:///etc", scheme},
+      {"mailto:stt@example.com", scheme},
+      {"localhost:", scheme},  // "localhost:/v1/..." names the scheme "localhost"
+      {"localhost:80a", scheme},
+      {"ftp.example.com", scheme},  // libcurl guesses ftp for these
+      {"FTP.example.com/v1", scheme},
+      {"smtp.example.com:25", scheme},
+      {"user@pop3.example.com", scheme},
+      {"https://", no_host},
+      {"http:// / /", no_host},  // the blanks between trailing slashes go
+      {"https://user@", no_host},
+      {"https://:8080", no_host},
+      {"https://[]:8080", no_host},
+      {"https://[::1", no_host},
+      {"https:////api.example.com", no_host},
+      {"https:api.example.com", no_host},
+      {":8080", no_host},
+      {"?q", no_host},
+      // No address at all is no fault.
+      {"", ""},
+      {"///", ""},
+      {"/v1", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("'" + c.address + "'");
+    Status s = check_api_base(c.address);
+    EXPECT_EQ(s ? std::string() : s.error().message, c.refusal);
   }
 }
 

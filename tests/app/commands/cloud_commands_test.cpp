@@ -38,6 +38,9 @@ TEST(CloudCommands, AddressAndModelAsStored) {
       {"https://x/proxy/V1", "m", "https://x/proxy", "m"},
       {"https://x/v2", "m", "https://x/v2", "m"},
       {"https://x/v10", "m", "https://x/v10", "m"},
+      // Without a scheme: kept as typed, and sent by http as libcurl reads it.
+      {"127.0.0.1:18611/v1", "m", "127.0.0.1:18611", "m"},
+      {"api.example.com", "m", "api.example.com", "m"},
       {"", "", std::nullopt, "whisper-1"},
       {"   ", " \t ", std::nullopt, "whisper-1"},
       {"///", "m", std::nullopt, "m"},
@@ -63,26 +66,43 @@ TEST(CloudCommands, AddressAndModelAsStored) {
 }
 
 // A line feed pasted into the address was stored, and every dictation then
-// failed with "URL using bad/illegal format": such an address is refused
-// with a clear text and nothing changes, the token included.
-TEST(CloudCommands, AnAddressWithBlanksOrControlsInsideIsRefused) {
+// failed with "URL using bad/illegal format"; "ftp://x" and "https://" were
+// stored with the token beside them and failed only at a dictation. Such an
+// address is refused with a clear text and nothing changes, the token and
+// the settings file included.
+TEST(CloudCommands, AnAddressTheClientsCannotSendToIsRefused) {
   CommandRig rig;
   test::EnvVar env("STT_PROXY_TOKEN", "   ");  // blank: the keyring decides
   rig.start_engine();
   ASSERT_TRUE(rig.call("set_cloud_credentials", {{"url", "https://ok.example"}, {"model", "m"}}));
-  const std::vector<std::string> refused = {
-      "https://stt.example/v1\nX", "https://stt.example\n/v1", "https://stt .example",
-      "https://stt.example/\tv1", "https://stt.example/\x7f", "https://stt.example/\u00a0x",
-      "https://stt.example/\u2028x", "https://stt.\u0085example"};
-  for (const std::string& url : refused) {
-    SCOPED_TRACE(testing::PrintToString(url));
+  const std::string blank = "ERR:cloud address contains a space or a control character";
+  const std::string scheme = "ERR:cloud address scheme is not http or https";
+  const std::string no_host = "ERR:cloud address has no host";
+  struct Case {
+    std::string url, reply;
+  };
+  const std::vector<Case> refused = {
+      {"https://stt.example/v1\nX", blank},    {"https://stt.example\n/v1", blank},
+      {"https://stt .example", blank},         {"https://stt.example/\tv1", blank},
+      {"https://stt.example/\x7f", blank},     {"https://stt.example/\u00a0x", blank},
+      {"https://stt.example/\u2028x", blank},  {"https://stt.\u0085example", blank},
+      {"ftp://x", scheme},                     {"file:///etc/v1", scheme},
+      {"ftp.example.com", scheme},             {"https://", no_host},
+      {" http:// ", no_host},                  {"https://user@/v1", no_host},
+  };
+  for (const Case& c : refused) {
+    SCOPED_TRACE(testing::PrintToString(c.url));
     EXPECT_EQ(rig.call_text("set_cloud_credentials",
-                            {{"url", url}, {"model", "other"}, {"token", "sk-never-stored"}}),
-              "ERR:cloud address contains a space or a control character");
+                            {{"url", c.url}, {"model", "other"}, {"token", "sk-never-stored"}}),
+              c.reply);
     EXPECT_EQ(rig.live_config().api_base_url, "https://ok.example");
     EXPECT_EQ(rig.live_config().cloud_model, "m");
     EXPECT_EQ(rig.router->cloud().base_url(), "https://ok.example");
     EXPECT_EQ(json::parse(rig.call_text("get_cloud_status"))["token_set"], false);
+    auto saved = load_config_from(rig.config_file());
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->api_base_url, "https://ok.example");
+    EXPECT_EQ(saved->cloud_model, "m");
   }
   // Blanks and line breaks around the address are trimmed, not refused.
   auto r = rig.call("set_cloud_credentials", {{"url", " \n https://stt.example/v1/ \t"}, {"model", "m"}});

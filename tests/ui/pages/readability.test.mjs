@@ -78,7 +78,7 @@ test("every text of the settings page and its tabs has a contrast of at least 4.
   await page.click("summary", { text: "Дополнительно — свой ключ" });
   await page.type(".advanced input[type=password]", "sk-1");
   await page.click(".advanced button", { text: "Сохранить" });
-  await page.waitForText(".advanced p.muted", "cloud address contains");
+  await page.waitForText(".field-error .error-detail", "cloud address contains");
   await measure(page, "settings-recognition");
 
   await tab(page, "Управление");

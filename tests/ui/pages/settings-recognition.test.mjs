@@ -405,6 +405,67 @@ test("leaving the tab discards typed input; coming back starts over", async () =
   assert.equal(await page.eval(() => document.querySelector(".advanced").open), false);
 });
 
+// "ftp://x" and "https://" were stored with «Сохранено.», the key with them,
+// and failed only at a dictation. The native side refuses them now; the page
+// says why in Russian under the address, with the native text below.
+test("a refused address is told under its field in Russian, the native text below it", async () => {
+  const cases = [
+    ["ftp://x", "cloud address scheme is not http or https",
+      "Адрес сервиса должен начинаться с «https://» (или «http://»)."],
+    ["https://", "cloud address has no host",
+      "В адресе сервиса нет имени сервера: например, «https://api.example.com»."],
+    ["https://stt .example", "cloud address contains a space or a control character",
+      "В адресе сервиса есть пробел или невидимый символ — уберите его."],
+  ];
+  const saved = { url: "127.0.0.1:18611", model: "whisper-1", token_set: true, quality_mode: false };
+  const page = await openSettings(browser, replies({
+    set_cloud_credentials: { $sequence: [...cases.map(([, error]) => ({ $error: error })),
+                                         { $error: "failed to store STT token in keyring" }, saved] },
+  }));
+  await page.click("summary", { text: "Дополнительно — свой ключ" });
+  const told = () => page.eval(() => {
+    const url = document.querySelector(".advanced input[type=text]");
+    const box = document.getElementById("cloud-url-error");
+    return {
+      under: url.nextElementSibling === box,
+      shown: !box.hidden,
+      lines: [...box.querySelectorAll("p")].map((p) => [p.className, p.textContent]),
+      invalid: url.getAttribute("aria-invalid"),
+      described: url.getAttribute("aria-describedby"),
+      message: [...document.querySelectorAll(".advanced p.muted")].filter((p) => !p.hidden)
+        .map((p) => p.textContent).filter((t) => !t.startsWith("Для энтузиастов")),
+    };
+  });
+  for (const [i, [address, error, title]] of cases.entries()) {
+    await page.eval((a) => { document.querySelector(".advanced input[type=text]").value = a; }, address);
+    await page.type(".advanced input[type=password]", "sk-1");
+    await page.click(".advanced button", { text: "Сохранить" });
+    await page.waitFor((n) => window.__standin.calls.filter((c) => c.cmd === "set_cloud_credentials").length === n,
+      i + 1);
+    await page.waitFor((t) => document.querySelector("#cloud-url-error .error-text")?.textContent === t, title);
+    assert.deepEqual(await told(), { under: true, shown: true,
+      lines: [["error-text", title], ["error-detail", error]], invalid: "true",
+      described: "cloud-url-error cloud-url-note", message: [] }, address);
+    // The typed key stays for the next try.
+    assert.equal(await page.eval(() => document.querySelector(".advanced input[type=password]").value), "sk-1");
+    await page.eval(() => { document.querySelector(".advanced input[type=password]").value = ""; });
+  }
+  await page.shot("settings-endpoint-refused");
+  // Another failure goes to the message line, as it came; the address is
+  // no longer marked.
+  await page.click(".advanced button", { text: "Сохранить" });
+  await page.waitForText(".advanced p.muted", "failed to store STT token in keyring");
+  assert.deepEqual(await told(), { under: true, shown: false, lines: [], invalid: null,
+    described: "cloud-url-note", message: ["failed to store STT token in keyring"] });
+  // An address without a scheme is what the native side keeps (sent by http).
+  await page.eval(() => { document.querySelector(".advanced input[type=text]").value = "127.0.0.1:18611/v1"; });
+  await page.click(".advanced button", { text: "Сохранить" });
+  await page.waitForText(".advanced p.muted", "Сохранено.");
+  assert.equal((await page.calls("set_cloud_credentials"))[4].args.url, "127.0.0.1:18611/v1");
+  assert.equal(await page.eval(() => document.querySelector(".advanced input[type=text]").value), "127.0.0.1:18611");
+  assert.deepEqual((await told()).message, ["Сохранено."]);
+});
+
 // In the 900×600 settings window the answer under the endpoint's Сохранить
 // appeared below the visible area, so a click seemed to do nothing: each
 // answer to a click is scrolled into view.
@@ -412,8 +473,9 @@ test("the answer to a click is scrolled into view in the 900×600 window", async
   await browser.setSize(900, 600);
   try {
     const page = await openSettings(browser, replies({
-      set_cloud_credentials: { url: "https://stt.example.org", model: "whisper-1", token_set: true,
-                               quality_mode: false },
+      set_cloud_credentials: { $sequence: [{ url: "https://stt.example.org", model: "whisper-1", token_set: true,
+                                             quality_mode: false },
+                                           { $error: "cloud address has no host" }] },
       save_settings: settingsReply(config({ stt_prompt: "термины" })),
     }));
     const seen = (selector, text) => page.eval((s, t) => {
@@ -433,6 +495,8 @@ test("the answer to a click is scrolled into view in the 900×600 window", async
     await page.type(".advanced input[type=text]", "https://stt.example.org");
     await answered({ selector: ".advanced button", text: "Сохранить" }, ".advanced p.muted", "Сохранено.");
     await page.shot("settings-endpoint-answer-in-view");
+    await answered({ selector: ".advanced button", text: "Сохранить" }, "#cloud-url-error .error-detail",
+      "cloud address has no host");
     await answered({ selector: "section.card:has(textarea) button", text: "Сохранить" },
       "section.card:has(textarea) p.muted", "Сохранено.");
     // A failure of the dictionary's form, too.

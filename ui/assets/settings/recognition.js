@@ -5,7 +5,8 @@ import * as api from "../api.js";
 import { h } from "../dom.js";
 import { truncateToBytes, utf8Length } from "../lib/text.js";
 import { viewLife } from "../view.js";
-import { card, messageLine, muted, savePatch, setFieldValue, switchRow } from "./controls.js";
+import { describeCloudAddressError } from "../lib/cloud-address.js";
+import { card, messageLine, muted, reveal, savePatch, setFieldValue, switchRow } from "./controls.js";
 import { confirmInPage } from "./confirm.js";
 import { formatSpeed } from "./format.js";
 
@@ -133,6 +134,9 @@ export function createRecognitionTab(page) {
   const urlField = h("input", { type: "text", placeholder: "https://api.example.com",
                                 "aria-label": "Адрес сервиса", "aria-describedby": "cloud-url-note",
                                 autocomplete: "off", spellcheck: "false" });
+  // An address the native side refused, under the field: the Russian line,
+  // then the native text.
+  const urlError = h("div", { class: "field-error", id: "cloud-url-error", hidden: true });
   const urlNote = h("p", { class: "field-note", id: "cloud-url-note" },
     "Адрес сервиса без «/v1» в конце: пути «/v1/…» программа добавит сама. " +
     "Адрес с «/v1» тоже подойдёт — он сохранится без него.");
@@ -146,11 +150,26 @@ export function createRecognitionTab(page) {
   const endpointMessage = messageLine("muted");
   const keyStatus = h("span", {});
 
+  function showAddressError(refusal) {
+    urlError.replaceChildren(...(refusal ? [
+      h("p", { class: "error-text", role: "alert" }, refusal.title),
+      h("p", { class: "error-detail" }, refusal.detail),
+    ] : []));
+    urlError.hidden = !refusal;
+    if (refusal) urlField.setAttribute("aria-invalid", "true");
+    else urlField.removeAttribute("aria-invalid");
+    urlField.setAttribute("aria-describedby",
+      refusal ? "cloud-url-error cloud-url-note" : "cloud-url-note");
+    if (refusal) reveal(urlError);
+  }
+
   async function saveEndpoint() {
     endpointMessage.set("");
+    showAddressError(null);
     const key = keyField.value.trim();
     const r = await api.outcome(() => api.setCloudCredentials(urlField.value, modelField.value,
                                                                key === "" ? null : key));
+    if (!life.alive) return;
     if (r.ok) {
       state.cloud = r.value;
       keyField.value = "";
@@ -158,7 +177,11 @@ export function createRecognitionTab(page) {
       setFieldValue(urlField, r.value?.url ?? "");
       endpointMessage.set("Сохранено.");
     } else {
-      endpointMessage.set(r.error);
+      // A refused address is told beside its field; other failures (the
+      // key store, the settings file) in the message line, as they came.
+      const refusal = describeCloudAddressError(r.error);
+      if (refusal) showAddressError(refusal);
+      else endpointMessage.set(r.error);
     }
     render();
   }
@@ -226,7 +249,7 @@ export function createRecognitionTab(page) {
           "Для энтузиастов: отправлять аудио на свой облачный endpoint по личному ключу. ",
           h("strong", {}, "Свой ключ"),
           " хранится в защищённом хранилище ОС."),
-        h("div", { class: "form-row" }, urlField, urlNote, modelField, keyField),
+        h("div", { class: "form-row" }, urlField, urlError, urlNote, modelField, keyField),
         h("div", { class: "toolbar" },
           h("button", { type: "button", class: "btn--primary", onclick: saveEndpoint },
             "Сохранить"),

@@ -1,5 +1,6 @@
 #include "app/stt/cloud/cloud_stt.h"
 
+#include <curl/curl.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -10,6 +11,7 @@
 
 #include "app/stt/cloud/cloud_error.h"
 #include "app/stt/cloud/cloud_form.h"
+#include "core/cloud_address.h"
 #include "support/gzip_bomb.h"
 #include "support/log_capture.h"
 #include "support/http_server.h"
@@ -257,6 +259,92 @@ TEST(CloudStt, OnlyHttpAndHttpsAreSpoken) {
   auto t = f.cloud->transcribe_cloud(kSamples);
   ASSERT_FALSE(t);
   EXPECT_EQ(t.error().outermost(), "cloud STT HTTP request failed");
+}
+
+// An address stored without a scheme is sent as libcurl guesses it: by
+// http, to the host and port written. The settings take such an address, so
+// one stored earlier keeps working as it did.
+TEST(CloudStt, AnAddressWithoutASchemeIsSentByHttp) {
+  ScriptHttpServer server;
+  const std::string host_port = server.base_url().substr(std::string("http://").size());
+  const std::string port = host_port.substr(host_port.find(':'));
+  for (const std::string& base : {host_port, host_port + "/v1", "localhost" + port}) {
+    SCOPED_TRACE(base);
+    ASSERT_TRUE(check_api_base(base));
+    Fixture f(LanguageHint::Ru, base);
+    server.push({200, R"({"text":"ok"})"});
+    auto t = f.cloud->transcribe_cloud(kSamples);
+    ASSERT_TRUE(t) << t.error().chain();
+    EXPECT_EQ(server.requests().back().target, "/v1/audio/transcriptions");
+  }
+}
+
+// The settings' check reads an address as libcurl reads what the client
+// sends (the base and "/v1/audio/transcriptions"): what the check takes,
+// libcurl reads as http or https with the same host; what it refuses for
+// its scheme, libcurl cannot send by http or https.
+TEST(CloudStt, TheSettingsReadTheSchemeAsTheNetworkLibraryDoes) {
+  struct Read {
+    bool parsed = false;
+    std::string scheme, host;
+  };
+  auto curl_reads = [](const std::string& url) {
+    Read read;
+    CURLU* u = curl_url();
+    if (curl_url_set(u, CURLUPART_URL, url.c_str(), CURLU_GUESS_SCHEME | CURLU_NON_SUPPORT_SCHEME) ==
+        CURLUE_OK) {
+      char* scheme = nullptr;
+      char* host = nullptr;
+      read.parsed = curl_url_get(u, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+                    curl_url_get(u, CURLUPART_HOST, &host, 0) == CURLUE_OK;
+      read.scheme = scheme ? scheme : "";
+      read.host = host ? host : "";
+      curl_free(scheme);
+      curl_free(host);
+    }
+    curl_url_cleanup(u);
+    return read;
+  };
+  struct Case {
+    std::string address, host;  // host: as libcurl gives it, for a taken address
+  };
+  const Case cases[] = {
+      {"https://api.example.com/v1", "api.example.com"},
+      {"HTTPS://Api.Example.com", "Api.Example.com"},
+      {"http://user:pw@stt.local:8080/proxy", "stt.local"},
+      {"http://[::1]:9000", "[::1]"},
+      {"https:/api.example.com", "api.example.com"},
+      {"https:///api.example.com", "api.example.com"},
+      {"127.0.0.1:18611", "127.0.0.1"},
+      {"api.example.com", "api.example.com"},
+      {"localhost:8080/v1", "localhost"},
+      {"ftpserver.example.com", "ftpserver.example.com"},
+      {"ftp", "ftp"},
+      {"ftp://files.example.com", ""},
+      {"sftp://files.example.com", ""},
+      {"file:///etc", ""},
+      {"ftp.example.com", ""},
+      {"DICT.example.com", ""},
+      {"ldap.example.com:389", ""},
+      {"imap.example.com", ""},
+      {"smtp.example.com", ""},
+      {"user@pop3.example.com", ""},
+      {"localhost:", ""},
+      {"localhost:80a", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.address);
+    Status taken = check_api_base(c.address);
+    Read read = curl_reads(api_base_of(c.address) + "/v1/audio/transcriptions");
+    const bool spoken = read.parsed && (read.scheme == "http" || read.scheme == "https");
+    if (taken) {
+      EXPECT_TRUE(spoken) << read.scheme;
+      EXPECT_EQ(read.host, c.host);
+    } else {
+      EXPECT_EQ(taken.error().message, kCloudAddressScheme);
+      EXPECT_FALSE(spoken) << read.scheme << " " << read.host;
+    }
+  }
 }
 
 }  // namespace
