@@ -19,7 +19,10 @@
 // left out. The worst ratio over the points counts. A text filled with a
 // gradient (background-clip: text) counts each colour of that gradient.
 // Group opacity below 1 is laid onto the text's alpha. Checked: text nodes,
-// the values and placeholders of fields, and selects. Not checked, as WCAG
+// the values and placeholders of fields, and selects. A placeholder's colour
+// is read from the style sheets' ::placeholder rules that match the field
+// (the last one wins; none: the engine's own dark grey), since this engine's
+// getComputedStyle(field, "::placeholder") gives the field's own colour. Not checked, as WCAG
 // exempts them: disabled controls and the texts of their labels, and
 // anything hidden, invisible or of zero opacity.
 
@@ -285,6 +288,32 @@ function measureInPage(min, scopeSelector, backdrops) {
     return [];
   }
 
+  // The colour of a field's placeholder, as its style sheets set it.
+  const PLACEHOLDER = /::(-webkit-input-)?placeholder/;
+  function placeholderColor(field) {
+    let color = "darkgray";
+    const walk = (rules) => {
+      for (const rule of rules) {
+        if (rule.styleSheet) walk(rule.styleSheet.cssRules);  // @import
+        else if (rule.media && rule.cssRules) {
+          if (matchMedia(rule.media.mediaText).matches) walk(rule.cssRules);
+        } else if (rule.selectorText && rule.style.color) {
+          const hit = topLevelParts(rule.selectorText).some((part) =>
+            PLACEHOLDER.test(part) && field.matches(part.replace(PLACEHOLDER, "") || "*"));
+          if (hit) color = rule.style.color;
+        }
+      }
+    };
+    for (const sheet of document.styleSheets) walk(sheet.cssRules);
+    // Resolved where the field is, for var() and named colours.
+    const probe = document.createElement("span");
+    probe.style.color = color;
+    field.parentElement.append(probe);
+    const resolved = getComputedStyle(probe).color;
+    probe.remove();
+    return resolved;
+  }
+
   const scope = document.querySelector(scopeSelector);
   if (!scope) return [{ text: `no ${scopeSelector}`, ratio: 0 }];
   const low = [];
@@ -306,8 +335,7 @@ function measureInPage(min, scopeSelector, backdrops) {
     } else if (field.value !== "") {
       low.push(...check(field, field.value, rects, null, false));
     } else if (field.placeholder) {
-      low.push(...check(field, field.placeholder, rects,
-        getComputedStyle(field, "::placeholder").color, false));
+      low.push(...check(field, field.placeholder, rects, placeholderColor(field), false));
     }
   }
   return low;

@@ -116,6 +116,35 @@ test("every text of the settings page and its tabs has a contrast of at least 4.
   await measure(page, "settings-snippets");
 });
 
+// The placeholders measured 3.66:1 (the muted colour at .7 alpha) while
+// the check read their colour as the field's own text colour.
+test("every placeholder of the settings page has a contrast of at least 4.5:1", async () => {
+  const page = await openSettings();
+  await page.click("summary", { text: "Дополнительно — свой ключ" });
+  // The placeholders on show, and every text the check measures (at a
+  // limit no text meets): each placeholder must be among them.
+  const placeholders = () => page.eval(() => [...document.querySelectorAll("input, textarea")]
+    .filter((f) => f.value === "" && f.placeholder !== "" && f.getClientRects().length > 0)
+    .map((f) => f.placeholder));
+  const seen = [];
+  for (const [label, ready] of [["Распознавание", "textarea"], ["Словарь", ".dict-form"],
+                                ["Профили", ".dict-list"], ["Сниппеты", ".snippet-list"]]) {
+    if (label !== "Распознавание") await tab(page, label);
+    await page.waitFor((s) => !!document.querySelector(s), ready);
+    await still(page);
+    const shown = await placeholders();
+    const checked = (await lowContrastTexts(page, { min: 1000 }))
+      .filter((t) => /^(input|textarea)/.test(t.where)).map((t) => t.text);
+    assert.deepEqual(shown.filter((p) => !checked.includes(p.slice(0, 60))), [], label);
+    await measure(page, `settings-placeholders-${label}`);
+    seen.push(...shown);
+  }
+  for (const text of ["слышится", "писать", "Название", "Идентификатор приложения (напр. telegram)", "Имя",
+                      "Текст шаблона", "https://api.example.com", "API-ключ"]) {
+    assert.ok(seen.includes(text), `${text}: ${JSON.stringify(seen)}`);
+  }
+});
+
 test("the confirmation question and the page in its default state", async () => {
   const page = await openSettings({ get_settings: settingsReply(config(), { perf_threads: 4 }) });
   await page.waitForText(".option", "скачана");
