@@ -203,18 +203,21 @@ class DictationE2E : public ::testing::Test {
 
   // Saves the settings through the settings command, as the settings window
   // does; the running service is handed to the program's state for the call
-  // and taken back after it.
+  // and taken back after it. The program lives as long as the test: what
+  // the save posts to the UI thread refers to it.
   void save_settings(const nlohmann::json& patch) {
-    auto program = std::make_shared<Program>(shell::App::create({}));
-    program->state = std::make_shared<AppState>(config_, db_, router_, false);
-    program->save = [file = dir_.path() / "config.json"](const AppConfig& c) {
-      return save_config_to(file, c);
-    };
-    program->state->set_dictation(std::move(service_));
+    if (!program_) {
+      program_ = std::make_shared<Program>(shell::App::create({}));
+      program_->state = std::make_shared<AppState>(config_, db_, router_, false);
+      program_->save = [file = dir_.path() / "config.json"](const AppConfig& c) {
+        return save_config_to(file, c);
+      };
+    }
+    program_->state->set_dictation(std::move(service_));
     const std::optional<shell::CommandResult> r = run_command_here(
-        *program, shell::CommandCall{"save_settings", {{"patch", patch}}, std::nullopt, "settings",
-                                     "orlisk://app", program->app, {}});
-    service_ = program->state->take_dictation();
+        *program_, shell::CommandCall{"save_settings", {{"patch", patch}}, std::nullopt,
+                                      "settings", "orlisk://app", program_->app, {}});
+    service_ = program_->state->take_dictation();
     ASSERT_TRUE(r && *r) << (r ? r->error() : "save_settings is not in the table");
   }
 
@@ -240,6 +243,7 @@ class DictationE2E : public ::testing::Test {
   AppConfig config_ = default_config();
   test::EnvVar token_{"STT_PROXY_TOKEN", "e2e-token"};
   CloudStandIn cloud_;
+  std::shared_ptr<Program> program_;  // set by the first save_settings; outlives the window
   std::unique_ptr<test::TargetWindow> window_;
   test::FakeKeyboard keyboard_;
   fs::path speech_;
