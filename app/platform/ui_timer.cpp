@@ -3,6 +3,7 @@
 #include <glib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <utility>
@@ -31,13 +32,17 @@ void drop(GSource* source) {
 struct Call {
   std::shared_ptr<UiTimer::State> state;
   std::move_only_function<void()> fn;
+  // Set by the starter once the call is made: read first by the UI thread,
+  // it orders what the starter wrote before the UI thread's reads in a way
+  // a race detector sees too (GLib's own hand-off happens in code it cannot
+  // watch).
+  std::atomic<bool> made{false};
 };
 
 gboolean fire(gpointer data) {
   auto* call = static_cast<Call*>(data);
+  (void)call->made.load(std::memory_order_acquire);
   {
-    // The starter held mu while it attached the source: taking it here also
-    // orders the call after all its starter did, for a race detector too.
     std::lock_guard lock(call->state->mu);
     // Replaced or cancelled after its dispatch had begun: not ours to run.
     if (call->state->source != g_main_current_source()) return G_SOURCE_REMOVE;
@@ -58,6 +63,7 @@ UiTimer::~UiTimer() { cancel(); }
 
 void UiTimer::start(std::chrono::milliseconds delay, std::move_only_function<void()> fn) {
   auto* call = new Call{state_, std::move(fn)};
+  call->made.store(true, std::memory_order_release);
   GSource* source = g_timeout_source_new(static_cast<guint>(std::max<std::int64_t>(delay.count(), 0)));
   g_source_set_callback(source, &fire, call, &free_call);
   GSource* replaced = nullptr;

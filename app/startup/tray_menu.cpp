@@ -64,8 +64,9 @@ namespace {
 // AppState (whose lock a save may hold meanwhile), no command can reach the
 // dictation service; it is stopped (the keyboard-hook thread joined). A
 // paste on a dictation worker may be between its key presses: the process
-// must not end before it has let go of them. Returns when the dictation
-// loop will have let go of what it used.
+// must not end before it has let go of them. Returns the cell that settles
+// once the dictation loop has let go of what it used (none without a
+// service).
 std::shared_ptr<OneShot<bool>> stop_what_waits(const std::shared_ptr<AppState>& state) {
   std::unique_ptr<DictationService> service;
   if (state) service = state->take_dictation();

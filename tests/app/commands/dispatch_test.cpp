@@ -197,7 +197,9 @@ TEST(CommandDispatch, CallsOfACommandOfItsOwnWorkerWaitTheirTurnInsteadOfEachSta
     std::lock_guard lock(mu);
     return replies.size() == kCalls;
   }));
-  EXPECT_LE(most, before + 1);
+  // The one worker; a sanitizer's runtime may start a thread of its own
+  // meanwhile. A thread per call would have added eight.
+  EXPECT_LE(most, before + 2);
   const std::string status = R"({"size":"medium","filename":"ggml-medium-q5_0.bin","ready":false})";
   std::vector<std::string> want;
   for (int i = 0; i < kCalls; ++i) want.push_back(std::to_string(i) + " " + status);
