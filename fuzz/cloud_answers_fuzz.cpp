@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/stt/cloud/cloud_answers.h"
-#include "app/stt/cloud/cloud_error.h"
+#include "app/cloud/cloud_answers.h"
+#include "app/cloud/cloud_error.h"
 #include "core/api_error.h"
 #include "core/control_chars.h"
 #include "core/secret_mask.h"

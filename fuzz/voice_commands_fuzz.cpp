@@ -5,7 +5,7 @@
 // handle (a deleted sentence and a snippet name replaced by another aside;
 // fuzz/kept_words.h).
 #include "fuzz/kept_words.h"
-#include "core/commands.h"
+#include "core/voice_commands.h"
 #include "core/unicode.h"
 
 #include <cstdint>

@@ -43,7 +43,7 @@
 #include "app/overlay/overlay_controller.h"
 #include "app/postprocess/postprocessor.h"
 #include "app/stt/transcript.h"
-#include "core/commands.h"
+#include "core/voice_commands.h"
 
 namespace orlisk {
 

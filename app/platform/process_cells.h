@@ -33,7 +33,7 @@
 //  the program's model files and      app/models/model_files.cpp          test_set_default_model_catalog
 //    their catalogue                                                        (before first use); tests build
 //                                                                           a ModelFiles of their own
-//  "the keyring could not be read"    app/stt/cloud/personal_token.cpp    none: one warning per process
+//  "the keyring could not be read"    app/cloud/personal_token.cpp        none: one warning per process
 //    (warned once)
 //  whisper.cpp's log handler          app/stt/local/local_stt.cpp         none: installed once
 //  curl's global initialisation       app/net/http_post.cpp,              none: once per process

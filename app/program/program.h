@@ -20,7 +20,7 @@
 #include "app/onboarding/onboarding_events.h"
 #include "app/platform/one_shot.h"
 #include "app/shell/app.h"
-#include "app/stt/cloud/personal_token.h"
+#include "app/cloud/personal_token.h"
 #include "core/config.h"
 #include "core/error.h"
 

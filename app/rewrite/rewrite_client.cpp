@@ -4,9 +4,9 @@
 
 #include "app/log/log.h"
 #include "app/rewrite/rewrite_prompts.h"
-#include "app/stt/cloud/cloud_answers.h"
-#include "app/stt/cloud/cloud_error.h"
-#include "app/stt/cloud/cloud_retry.h"
+#include "app/cloud/cloud_answers.h"
+#include "app/cloud/cloud_error.h"
+#include "app/cloud/cloud_retry.h"
 #include "core/control_chars.h"
 #include "core/unicode.h"
 

@@ -29,8 +29,8 @@
 #include <string_view>
 
 #include "app/net/http_post.h"
-#include "app/stt/cloud/cloud_retry.h"
-#include "app/stt/cloud/personal_token.h"
+#include "app/cloud/cloud_retry.h"
+#include "app/cloud/personal_token.h"
 #include "core/error.h"
 #include "core/profiles.h"
 

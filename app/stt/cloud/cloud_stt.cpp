@@ -3,10 +3,10 @@
 #include <vector>
 
 #include "app/log/log.h"
-#include "app/stt/cloud/cloud_answers.h"
-#include "app/stt/cloud/cloud_error.h"
+#include "app/cloud/cloud_answers.h"
+#include "app/cloud/cloud_error.h"
 #include "app/stt/cloud/cloud_form.h"
-#include "app/stt/cloud/cloud_retry.h"
+#include "app/cloud/cloud_retry.h"
 #include "core/transcript_filter.h"
 #include "core/unicode.h"
 

@@ -28,8 +28,8 @@
 #include <string>
 
 #include "app/net/http_post.h"
-#include "app/stt/cloud/cloud_retry.h"
-#include "app/stt/cloud/personal_token.h"
+#include "app/cloud/cloud_retry.h"
+#include "app/cloud/personal_token.h"
 #include "app/stt/transcript.h"
 #include "core/config.h"
 #include "core/error.h"

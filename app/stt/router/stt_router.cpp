@@ -5,7 +5,7 @@
 
 #include "app/log/log.h"
 #include "app/platform/cpu.h"
-#include "app/stt/cloud/cloud_error.h"
+#include "app/cloud/cloud_error.h"
 
 namespace orlisk {
 namespace {

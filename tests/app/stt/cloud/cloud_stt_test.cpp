@@ -9,7 +9,7 @@
 #include <random>
 #include <vector>
 
-#include "app/stt/cloud/cloud_error.h"
+#include "app/cloud/cloud_error.h"
 #include "app/stt/cloud/cloud_form.h"
 #include "core/cloud_address.h"
 #include "support/gzip_bomb.h"

@@ -9,7 +9,7 @@
 #include <random>
 #include <vector>
 
-#include "app/stt/cloud/cloud_error.h"
+#include "app/cloud/cloud_error.h"
 #include "support/log_capture.h"
 #include "support/script_http_server.h"
 

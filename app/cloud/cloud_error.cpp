@@ -1,4 +1,4 @@
-#include "app/stt/cloud/cloud_error.h"
+#include "app/cloud/cloud_error.h"
 
 #include <array>
 #include <string>

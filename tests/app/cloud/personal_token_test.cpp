@@ -1,4 +1,4 @@
-#include "app/stt/cloud/personal_token.h"
+#include "app/cloud/personal_token.h"
 
 #include <gtest/gtest.h>
 

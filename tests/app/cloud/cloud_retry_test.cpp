@@ -1,4 +1,4 @@
-#include "app/stt/cloud/cloud_retry.h"
+#include "app/cloud/cloud_retry.h"
 
 #include <gtest/gtest.h>
 

@@ -21,7 +21,7 @@
 #include <functional>
 #include <optional>
 
-#include "app/stt/cloud/cloud_error.h"
+#include "app/cloud/cloud_error.h"
 #include "core/error.h"
 
 namespace orlisk {

@@ -1,4 +1,4 @@
-#include "core/commands.h"
+#include "core/voice_commands.h"
 
 #include "core/unicode.h"
 

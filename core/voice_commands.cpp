@@ -1,4 +1,4 @@
-#include "core/commands.h"
+#include "core/voice_commands.h"
 
 #include "core/command_words.h"
 #include "core/lowered_text.h"

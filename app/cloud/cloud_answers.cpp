@@ -1,4 +1,4 @@
-#include "app/stt/cloud/cloud_answers.h"
+#include "app/cloud/cloud_answers.h"
 
 #include <nlohmann/json.hpp>
 
