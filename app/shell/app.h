@@ -39,6 +39,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/shell/command_reply.h"
 #include "app/shell/json_text.h"
 #include "app/shell/window.h"
 #include "core/error.h"
@@ -46,6 +47,7 @@
 namespace orlisk::shell {
 
 class AccessList;
+struct AppInternals;  // app_internals.h
 struct CommandCall;
 
 inline constexpr int kRestartExitCode = 2147483647;
@@ -65,31 +67,6 @@ struct ExitRequest {
   std::optional<int> code;  // none when the last window closed
   bool prevented = false;
   void prevent() { prevented = true; }
-};
-
-// A command's reply: a JSON value, or the error text the page's promise is
-// rejected with.
-using CommandResult = std::expected<JsonText, std::string>;
-
-// The one-shot reply channel of a call. Copies share the channel: the first
-// send() answers the page, later ones do nothing. When the last copy goes
-// without an answer, the page gets "command <name> ended without a reply".
-// send() may be called from any thread; the answer travels to the UI
-// thread. A default-constructed reply answers nowhere.
-class CommandReply {
- public:
-  using Sink = std::move_only_function<void(CommandResult)>;
-
-  CommandReply() = default;
-  CommandReply(std::string command, Sink sink);
-
-  void send(CommandResult result) const;
-  // Whether an answer has been sent.
-  bool answered() const;
-
- private:
-  struct Channel;
-  std::shared_ptr<Channel> channel_;
 };
 
 // Takes a call: returns true when the name is one of its commands and the
@@ -162,15 +139,15 @@ class App {
   std::vector<std::string> window_labels();
   // "<scheme>://app": the origin of the embedded pages.
   std::string origin() const;
-  // Replaces the save dialog of page downloads. Before run().
+  // Test hook (linked into test programs only): replaces the save dialog
+  // of page downloads. Before run().
   void test_set_save_chooser(SaveChooser chooser);
 
   // Implementation details follow.
-  explicit App(std::shared_ptr<AppCore> core) : core_(std::move(core)) {}
-  const std::shared_ptr<AppCore>& core() const { return core_; }
+  explicit App(std::shared_ptr<AppInternals> internals) : internals_(std::move(internals)) {}
 
  private:
-  std::shared_ptr<AppCore> core_;
+  std::shared_ptr<AppInternals> internals_;
 };
 
 // One call from a page, after the access check. Handlers move it rather

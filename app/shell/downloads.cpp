@@ -6,7 +6,7 @@
 
 #include "app/log/log.h"
 #include "app/platform/glib_ptr.h"
-#include "app/shell/app_core.h"
+#include "app/shell/app_internals.h"
 
 namespace orlisk::shell {
 namespace {
@@ -33,7 +33,7 @@ void answer(Waiting& waiting, const std::optional<std::string>& path) {
   webkit_download_set_destination(waiting.download.get(), uri.get());
 }
 
-GtkWindow* window_of(AppCore& core, WebKitDownload* download, std::string& label) {
+GtkWindow* window_of(AppInternals& core, WebKitDownload* download, std::string& label) {
   WebKitWebView* view = webkit_download_get_web_view(download);
   for (auto& [name, rec] : core.windows) {
     if (rec->view == view) {
@@ -81,7 +81,7 @@ void ask_user(GtkWindow* parent, const std::string& suggested,
 }
 
 gboolean on_decide_destination(WebKitDownload* download, gchar* suggested, gpointer data) {
-  auto* core = static_cast<AppCore*>(data);
+  auto* core = static_cast<AppInternals*>(data);
   std::string label;
   GtkWindow* parent = window_of(*core, download, label);
   auto waiting = std::make_shared<Waiting>(download);
@@ -104,7 +104,7 @@ void on_failed(WebKitDownload*, GError* error, gpointer) {
 }
 
 void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer data) {
-  auto* core = static_cast<AppCore*>(data);
+  auto* core = static_cast<AppInternals*>(data);
   WebKitURIRequest* request = webkit_download_get_request(download);
   const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
   if (!uri || !is_own_blob(uri, core->origin)) {
@@ -122,7 +122,7 @@ bool is_own_blob(std::string_view uri, std::string_view origin) {
   return origin_of(uri.substr(kBlobPrefix.size())) == origin;
 }
 
-void connect_downloads(AppCore& core) {
+void connect_downloads(AppInternals& core) {
   g_signal_connect(core.context.get(), "download-started", G_CALLBACK(on_download_started), &core);
 }
 

@@ -4,7 +4,7 @@
 // Only blobs of the app's own origin are saved; any other download is
 // cancelled.
 //
-//   connect_downloads(core);   // once, when the web context exists
+//   connect_downloads(app);   // once, when the web context exists
 //
 // Not for use outside app/shell. Thread rule: UI thread.
 #pragma once
@@ -16,13 +16,13 @@
 
 namespace orlisk::shell {
 
-struct AppCore;
+struct AppInternals;
 
 // Whether a navigation target is a blob that a page of origin made.
 bool is_own_blob(std::string_view uri, std::string_view origin);
 
-// Watches the core's web context for downloads. The core outlives its
+// Watches the app's web context for downloads. The app outlives its
 // context, which is dropped when the loop ends.
-void connect_downloads(AppCore& core);
+void connect_downloads(AppInternals& app);
 
 }  // namespace orlisk::shell

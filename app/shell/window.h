@@ -30,7 +30,7 @@
 
 namespace orlisk::shell {
 
-struct AppCore;  // the application's internals (app_core.h)
+struct AppInternals;  // the application's internals (app_internals.h)
 
 struct WindowOptions {
   std::string label;                       // unique among open windows
@@ -62,7 +62,7 @@ struct Snapshot {
 
 class Window {
  public:
-  Window(std::shared_ptr<AppCore> app, std::string label);
+  Window(std::shared_ptr<AppInternals> app, std::string label);
   const std::string& label() const { return label_; }
 
   // Each returns "window <label> not found" once the window has closed, or
@@ -73,7 +73,6 @@ class Window {
   Status close();                // as the user closing it; the window is destroyed
   Status destroy();
   Status set_size(LogicalSize inner);
-  Status set_min_size(std::optional<LogicalSize> inner);
   Status set_position(PhysicalPoint outer);
   Status set_always_on_top(bool on);
   Status set_ignore_cursor_events(bool ignore);
@@ -87,7 +86,6 @@ class Window {
   Result<PhysicalSize> outer_size();
   Result<double> scale_factor();
   Result<bool> is_visible();
-  Result<bool> is_minimized();
   // The window's X id, for a thread that asks the X server about it on its
   // own connection; 0 until the window was first shown.
   Result<unsigned long> x11_id();
@@ -97,14 +95,15 @@ class Window {
   bool emit(std::string_view event, const JsonText& payload);
   bool emit(std::string_view event, const nlohmann::ordered_json& payload);
 
-  // Test hooks: run an async JS function body in the page and return the
-  // JSON of its result; take a snapshot of the rendered page. Both wait for
-  // the page, so they must not be called on the UI thread.
+  // Test hooks (linked into test programs only): run an async JS function
+  // body in the page and return the JSON of its result; take a snapshot of
+  // the rendered page. Both wait for the page, so they must not be called on
+  // the UI thread.
   Result<std::string> test_eval(std::string body);
   Result<Snapshot> test_snapshot();
 
  private:
-  std::shared_ptr<AppCore> app_;
+  std::shared_ptr<AppInternals> app_;
   std::string label_;
 };
 

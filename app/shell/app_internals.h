@@ -1,6 +1,9 @@
-// Internals of the application shared by app.cpp and window.cpp: the core
-// object behind every App and Window handle, and the window records.
-// Not for use outside app/shell.
+// The internals of the application shared by the files of app/shell: the
+// object behind every App and Window handle (AppInternals), the window
+// records, and the pieces of the life cycle that live in files of their own
+// (the page scheme, the restart).
+// Not for use outside app/shell. Thread rule: as each member says; most are
+// for the UI thread only.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -31,7 +34,7 @@ inline std::string window_exists_text(std::string_view label) {
 }
 
 struct WindowRec {
-  AppCore* core = nullptr;
+  AppInternals* app = nullptr;  // the application the window belongs to
   std::string label;
   GtkWidget* window = nullptr;  // owned by GTK (a toplevel); destroyed with the window
   WebKitWebView* view = nullptr;
@@ -45,7 +48,7 @@ struct WindowRec {
   std::optional<LogicalSize> room;
 };
 
-struct AppCore : std::enable_shared_from_this<AppCore> {
+struct AppInternals : std::enable_shared_from_this<AppInternals> {
   // Constant after create().
   AppOptions options;
   std::string origin;
@@ -89,16 +92,36 @@ struct AppCore : std::enable_shared_from_this<AppCore> {
   void window_destroyed(WindowRec* rec);
 };
 
+// Serves the embedded pages under the app's scheme on the internals' web
+// context (app_scheme.cpp). Once, at start-up.
+void register_page_scheme(AppInternals& app);
+
+// Once the loop has ended after restart(): ends the web views' processes,
+// then executes the program file anew with the same arguments
+// (app_restart.cpp). Returns 1 only when that fails.
+int exec_restart(AppInternals& app);
+
 // Runs fn on the UI thread while the loop runs and returns its result;
 // fails with loop_not_running_text() otherwise.
 template <class T>
-Result<T> on_ui(const std::shared_ptr<AppCore>& core, std::move_only_function<Result<T>()> fn) {
+Result<T> on_ui(const std::shared_ptr<AppInternals>& app, std::move_only_function<Result<T>()> fn) {
   std::optional<Result<T>> out = run_on_ui<Result<T>>([&]() -> Result<T> {
-    if (!core->running) return fail(loop_not_running_text());
+    if (!app->running) return fail(loop_not_running_text());
     return fn();
   });
   if (!out) return fail(loop_not_running_text());
   return std::move(*out);
+}
+
+// Runs fn on the open window with this label, on the UI thread; fails with
+// window_not_found_text() when there is none.
+template <class T, class Fn>
+Result<T> with_window(const std::shared_ptr<AppInternals>& app, const std::string& label, Fn fn) {
+  return on_ui<T>(app, [&]() -> Result<T> {
+    WindowRec* rec = app->find(label);
+    if (!rec) return fail(window_not_found_text(label));
+    return fn(*rec);
+  });
 }
 
 }  // namespace orlisk::shell
