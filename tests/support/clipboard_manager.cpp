@@ -1,17 +1,14 @@
 #include "support/clipboard_manager.h"
 
 #include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <poll.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <deque>
 #include <map>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "support/x_selection_thread.h"
 
 namespace orlisk::test {
 
@@ -19,9 +16,6 @@ struct ClipboardManager::Impl {
   Display* d = nullptr;
   Window w = 0;
   Atom clipboard, manager, save_targets, targets, multiple, timestamp, incoming;
-  int wake[2] = {-1, -1};
-  std::thread thread;
-  std::atomic<bool> stop{false};
   std::atomic<int> saves{0};
   std::atomic<bool> owns{false};
 
@@ -37,18 +31,10 @@ struct ClipboardManager::Impl {
   XSelectionRequestEvent save_request{};
   std::deque<Atom> pending;
   Atom fetching = None;
+  // Last: its thread stops before the state above goes.
+  XSelectionThread x;
 
-  void reply(const XSelectionRequestEvent& req, Atom property) {
-    XEvent ev{};
-    ev.xselection.type = SelectionNotify;
-    ev.xselection.display = req.display;
-    ev.xselection.requestor = req.requestor;
-    ev.xselection.selection = req.selection;
-    ev.xselection.target = req.target;
-    ev.xselection.property = property;
-    ev.xselection.time = req.time;
-    XSendEvent(d, req.requestor, False, 0, &ev);
-  }
+  void reply(const XSelectionRequestEvent& req, Atom property) { x.reply(req, property); }
 
   void serve(const XSelectionRequestEvent& req) {
     Atom property = req.property == None ? req.target : req.property;
@@ -106,8 +92,7 @@ struct ClipboardManager::Impl {
     if (pending.empty()) {
       // Saved: keep the content on the clipboard, then answer the program
       // (which may look at once).
-      XSetSelectionOwner(d, clipboard, w, CurrentTime);
-      owns = XGetSelectionOwner(d, clipboard) == w;
+      owns = x.take(clipboard);
       saving = false;
       ++saves;
       reply(save_request, save_request.property == None ? save_targets : save_request.property);
@@ -138,56 +123,32 @@ struct ClipboardManager::Impl {
     fetch_next();
   }
 
-  void run() {
-    const int xfd = ConnectionNumber(d);
-    while (!stop) {
-      while (XPending(d)) {
-        XEvent ev;
-        XNextEvent(d, &ev);
-        if (ev.type == SelectionRequest) serve(ev.xselectionrequest);
-        if (ev.type == SelectionNotify) on_notify(ev.xselection);
-        if (ev.type == SelectionClear && ev.xselectionclear.selection == clipboard) owns = false;
-      }
-      XFlush(d);
-      pollfd fds[2] = {{xfd, POLLIN, 0}, {wake[0], POLLIN, 0}};
-      ::poll(fds, 2, 100);
-    }
+  void on_event(const XEvent& ev) {
+    if (ev.type == SelectionRequest) serve(ev.xselectionrequest);
+    if (ev.type == SelectionNotify) on_notify(ev.xselection);
+    if (ev.type == SelectionClear && ev.xselectionclear.selection == clipboard) owns = false;
   }
 };
 
 ClipboardManager::ClipboardManager() : impl_(std::make_unique<Impl>()) {
   Impl& m = *impl_;
-  m.d = XOpenDisplay(nullptr);
+  m.d = m.x.display();
   if (!m.d) return;
-  m.w = XCreateSimpleWindow(m.d, DefaultRootWindow(m.d), 0, 0, 1, 1, 0, 0, 0);
-  m.clipboard = XInternAtom(m.d, "CLIPBOARD", False);
-  m.manager = XInternAtom(m.d, "CLIPBOARD_MANAGER", False);
-  m.save_targets = XInternAtom(m.d, "SAVE_TARGETS", False);
-  m.targets = XInternAtom(m.d, "TARGETS", False);
-  m.multiple = XInternAtom(m.d, "MULTIPLE", False);
-  m.timestamp = XInternAtom(m.d, "TIMESTAMP", False);
-  m.incoming = XInternAtom(m.d, "ORLISK_TEST_CLIPBOARD_COPY", False);
-  XSetSelectionOwner(m.d, m.manager, m.w, CurrentTime);
-  XSync(m.d, False);
-  if (XGetSelectionOwner(m.d, m.manager) != m.w) return;
-  if (::pipe(m.wake) != 0) return;
-  m.thread = std::thread([&m] { m.run(); });
+  m.w = m.x.window();
+  m.clipboard = m.x.atom("CLIPBOARD");
+  m.manager = m.x.atom("CLIPBOARD_MANAGER");
+  m.save_targets = m.x.atom("SAVE_TARGETS");
+  m.targets = m.x.atom("TARGETS");
+  m.multiple = m.x.atom("MULTIPLE");
+  m.timestamp = m.x.atom("TIMESTAMP");
+  m.incoming = m.x.atom("ORLISK_TEST_CLIPBOARD_COPY");
+  if (!m.x.take(m.manager)) return;
+  m.x.start([&m](const XEvent& ev) { m.on_event(ev); });
 }
 
-ClipboardManager::~ClipboardManager() {
-  Impl& m = *impl_;
-  if (m.thread.joinable()) {
-    m.stop = true;
-    (void)!::write(m.wake[1], "x", 1);
-    m.thread.join();
-  }
-  for (int fd : m.wake) {
-    if (fd >= 0) ::close(fd);
-  }
-  if (m.d) XCloseDisplay(m.d);
-}
+ClipboardManager::~ClipboardManager() = default;
 
-bool ClipboardManager::ok() const { return impl_->thread.joinable(); }
+bool ClipboardManager::ok() const { return impl_->x.running(); }
 int ClipboardManager::saves() const { return impl_->saves; }
 bool ClipboardManager::owns_clipboard() const { return impl_->owns; }
 
