@@ -44,16 +44,6 @@ using Clock = std::chrono::steady_clock;
 constexpr double kFixedWaitsMs = 350.0;
 constexpr double kKeyPausesMs = 30.0;
 
-class NoLocalEngine : public LocalEngine {
- public:
-  void set_config(const SttConfig&) override {}
-  Status ensure_model() override { return fail("no local engine in this benchmark"); }
-  Result<Transcript> transcribe_local(std::span<const std::int16_t>) override {
-    return fail("no local engine in this benchmark");
-  }
-  bool model_loaded() const override { return false; }
-};
-
 // Times every recognition so that it can be taken out of the total.
 class TimedRecognizer : public SpeechRecognizer {
  public:
@@ -90,10 +80,8 @@ void BM_ReleaseToText(benchmark::State& state) {
   AppConfig config = default_config();
   config.stt.quality_mode = true;  // the cloud first
   config.rewrite_enabled = false;
-  auto router = std::make_shared<SttRouter>(
-      std::make_shared<NoLocalEngine>(),
-      std::make_shared<CloudStt>(config.stt.language_hint, cloud.base_url(), config.cloud_model),
-      config.stt);
+  config.api_base_url = cloud.base_url();
+  auto router = test::router_to_cloud(config);
   auto timed = std::make_shared<TimedRecognizer>(
       std::make_shared<RouterRecognizer>(router, config.stt.model));
   std::shared_ptr<Db> db = *Db::open_path(dir.path() / "orlisk.db");

@@ -41,15 +41,14 @@
 #include "app/overlay/overlay_controller.h"
 #include "app/overlay/overlay_window_shell.h"
 #include "core/config.h"
-#include "core/settings_file.h"
 #include "support/app_runner.h"
-#include "support/command.h"
-#include "support/env_var.h"
 #include "support/fake_keyboard.h"
 #include "support/held_keys.h"
 #include "support/http_server.h"
 #include "support/proc_files.h"
 #include "support/process.h"
+#include "support/program_home.h"
+#include "support/speech_file.h"
 #include "support/speech_loop.h"
 #include "support/target_window.h"
 #include "support/temp_dir.h"
@@ -112,16 +111,14 @@ bool wait_for(const std::function<bool()>& cond, std::chrono::seconds bound) {
 }
 
 void BM_DictationMemory(benchmark::State& state) {
-  if (!std::getenv("DISPLAY") || !test::have_program("espeak-ng") ||
-      !test::have_program("paplay")) {
-    state.SkipWithError("needs the test desktop (scripts/with-desktop) with espeak-ng and paplay");
+  if (auto why = test::speech_desktop_missing()) {
+    state.SkipWithError(why->c_str());
     return;
   }
   const int dictations = static_cast<int>(state.range(0));
   test::TempDir appdata;
   const fs::path speech = appdata.path() / "speech.wav";
-  if (!test::run_command("espeak-ng -v ru -s 150 -w " + test::shell_quote(speech.string()) + " " +
-                         test::shell_quote(kSpoken))) {
+  if (!test::speak_to_file(speech, kSpoken)) {
     state.SkipWithError("espeak-ng failed");
     return;
   }
@@ -133,18 +130,11 @@ void BM_DictationMemory(benchmark::State& state) {
     }
     c.respond(200, R"({"text":")" + kSpoken + R"("})", {"Content-Type: application/json"});
   });
-  AppConfig config = default_config();
-  config.onboarding_completed = true;
-  config.autostart = false;
+  AppConfig config = test::cloud_first_settings(cloud.url(""));
   config.rewrite_enabled = false;
-  config.api_base_url = cloud.url("");
-  config.stt.quality_mode = true;  // the cloud first
-  {
-    test::EnvVar env("APPDATA", appdata.path().string());
-    if (!save_config(config)) {
-      state.SkipWithError("cannot write the settings file");
-      return;
-    }
+  if (!test::save_settings_in(appdata.path(), config)) {
+    state.SkipWithError("cannot write the settings file");
+    return;
   }
   test::TargetWindow window;
   test::FakeKeyboard keyboard;
@@ -154,17 +144,13 @@ void BM_DictationMemory(benchmark::State& state) {
   }
   const unsigned ctrl = test::keycode_of("Control_L");
   const unsigned win = test::keycode_of("Super_L");
-  const fs::path logs = appdata.path() / "Orlisk" / "logs";
+  const fs::path logs = test::logs_in(appdata.path());
   LogCounter hooked(logs, "keyboard hook installed");
   LogCounter injected(logs, "text injected");
 
   for (auto _ : state) {
     test::Process program({ORLISK_BINARY_DIR "/orlisk"},
-                          {{"APPDATA", appdata.path().string()},
-                           {"XDG_CONFIG_HOME", (appdata.path() / "xdg").string()},
-                           {"STT_PROXY_TOKEN", "bench-token"},
-                           {"NO_COLOR", "1"},
-                           {"ORLISK_LOG", "info"}});
+                          test::program_env(appdata.path(), {{"STT_PROXY_TOKEN", "bench-token"}}));
     test::SpeechLoop speaking(speech);
     double start = 0, warm = 0, end = 0, web_end = 0;
     int done = 0, missed = 0;

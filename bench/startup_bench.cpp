@@ -38,6 +38,7 @@
 #include "support/command.h"
 #include "support/proc_files.h"
 #include "support/temp_dir.h"
+#include "support/text_files.h"
 
 // Last: Xlib defines Status as a macro.
 #include <X11/Xlib.h>
@@ -48,6 +49,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
+using orlisk::test::read_file;
 
 constexpr const char* kSettingsTitle = "Орлиск — Настройки";
 
@@ -84,11 +86,6 @@ bool close_window(unsigned long window) {
   bool sent = XSendEvent(d, window, False, NoEventMask, &e) != 0;
   XCloseDisplay(d);
   return sent;
-}
-
-std::string read_file(const std::filesystem::path& p) {
-  std::ifstream in(p);
-  return std::string((std::istreambuf_iterator<char>(in)), {});
 }
 
 // The process and its descendants (WebKit's web and network processes).

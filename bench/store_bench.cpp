@@ -6,33 +6,19 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
 
+#include "support/temp_dir.h"
+
 namespace {
 
 using orlisk::Db;
-
-class BenchDir {
- public:
-  BenchDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "orlisk-bench-XXXXXX").string();
-    if (mkdtemp(pattern.data())) path_ = pattern;
-  }
-  ~BenchDir() {
-    std::error_code ec;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-  }
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
+using orlisk::test::TempDir;
 
 // A file store holding a full history of 200 entries.
-std::shared_ptr<Db> full_store(benchmark::State& state, const BenchDir& dir) {
+std::shared_ptr<Db> full_store(benchmark::State& state, const TempDir& dir) {
   auto db = Db::open_path(dir.path() / "orlisk.db");
   if (!db) {
     state.SkipWithError(db.error().chain().c_str());
@@ -47,7 +33,7 @@ std::shared_ptr<Db> full_store(benchmark::State& state, const BenchDir& dir) {
 }
 
 void BM_InsertAndPruneAt200(benchmark::State& state) {
-  BenchDir dir;
+  TempDir dir;
   std::shared_ptr<Db> db = full_store(state, dir);
   if (!db) return;
   for (auto _ : state) {
@@ -59,7 +45,7 @@ void BM_InsertAndPruneAt200(benchmark::State& state) {
 BENCHMARK(BM_InsertAndPruneAt200)->Unit(benchmark::kMicrosecond);
 
 void BM_ListHistory200(benchmark::State& state) {
-  BenchDir dir;
+  TempDir dir;
   std::shared_ptr<Db> db = full_store(state, dir);
   if (!db) return;
   for (auto _ : state) {

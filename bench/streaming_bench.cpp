@@ -23,7 +23,6 @@
 #include "app/dictation/dictation_pipeline.h"
 #include "app/dictation/engine_adapters.h"
 #include "app/dictation/stream_worker.h"
-#include "app/stt/cloud/cloud_stt.h"
 #include "app/stt/router/stt_router.h"
 #include "app/stt/streaming/streaming_session.h"
 #include "support/engine_parts.h"
@@ -73,11 +72,7 @@ struct Rig {
     config.stt.quality_mode = true;  // the batch path goes to the cloud first
     config.rewrite_enabled = false;
     config.api_base_url = cloud.url("");
-    auto router = std::make_shared<SttRouter>(
-        std::make_shared<test::NoLocalEngine>(),
-        std::make_shared<CloudStt>(config.stt.language_hint, config.api_base_url,
-                                   config.cloud_model),
-        config.stt);
+    auto router = test::router_to_cloud(config);
     recognizer = std::make_shared<RouterRecognizer>(router, config.stt.model);
     pipeline = std::make_shared<DictationPipeline>(PipelineParts{
         .recognizer = recognizer,

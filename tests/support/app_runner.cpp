@@ -7,6 +7,8 @@
 #include <chrono>
 #include <thread>
 
+#include "app/platform/ui_thread.h"
+
 namespace orlisk::test {
 
 std::string unique_app_id(std::string_view what) {
@@ -49,5 +51,7 @@ nlohmann::json eval_page(shell::Window& window, const std::string& body) {
   EXPECT_TRUE(r.has_value()) << (r ? "" : r.error().message);
   return r ? nlohmann::json::parse(*r, nullptr, false) : nlohmann::json();
 }
+
+void on_ui(std::move_only_function<void()> fn) { ASSERT_TRUE(run_on_ui_void(std::move(fn))); }
 
 }  // namespace orlisk::test

@@ -33,4 +33,8 @@ bool wait_for_page(shell::Window& window);
 // its result; a failure is a test failure and gives null.
 nlohmann::json eval_page(shell::Window& window, const std::string& body);
 
+// Runs fn on the UI thread (GTK objects live there) and waits until it has
+// run; not getting there is a test failure.
+void on_ui(std::move_only_function<void()> fn);
+
 }  // namespace orlisk::test

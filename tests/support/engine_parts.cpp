@@ -4,6 +4,8 @@
 
 #include <chrono>
 
+#include "app/stt/cloud/cloud_stt.h"
+
 namespace orlisk::test {
 
 Result<Transcript> ScriptedRecognizer::route_transcription(std::span<const std::int16_t> samples,
@@ -11,6 +13,16 @@ Result<Transcript> ScriptedRecognizer::route_transcription(std::span<const std::
   calls++;
   if (answer) return answer(samples, duration_ms);
   return Transcript{"", std::nullopt, TranscriptSource::Cloud};
+}
+
+std::shared_ptr<SttRouter> router_to_cloud(const AppConfig& config,
+                                           std::shared_ptr<LocalEngine> local,
+                                           RouterOptions options) {
+  if (!local) local = std::make_shared<NoLocalEngine>();
+  return std::make_shared<SttRouter>(
+      std::move(local),
+      std::make_shared<CloudStt>(config.stt.language_hint, config.api_base_url, config.cloud_model),
+      config.stt, std::move(options));
 }
 
 Status StandInLocalEngine::ensure_model() {

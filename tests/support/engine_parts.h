@@ -1,13 +1,15 @@
 // Stand-ins for the dictation engine's neighbours, for tests and benchmarks
 // of the engine's own logic: a recogniser with a scripted answer, a rewriter
 // that keeps the text, an inserter that records what it was given, a
-// microphone with scripted samples, and an in-memory overlay window that
-// records every event.
+// microphone with scripted samples, an in-memory overlay window that
+// records every event, and a speech router that recognises through a cloud
+// stand-in on 127.0.0.1.
 #pragma once
 
 #include <atomic>
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -16,6 +18,8 @@
 #include "app/dictation/engine_ports.h"
 #include "app/overlay/overlay_controller.h"
 #include "app/stt/local_engine.h"
+#include "app/stt/router/stt_router.h"
+#include "core/config.h"
 
 namespace orlisk::test {
 
@@ -42,6 +46,13 @@ class NoLocalEngine : public LocalEngine {
   }
   bool model_loaded() const override { return false; }
 };
+
+// The speech router of a test whose recognition goes to the cloud at
+// config.api_base_url (a stand-in on 127.0.0.1), with `local` beside it (a
+// NoLocalEngine when none). Takes the switches from config.stt.
+std::shared_ptr<SttRouter> router_to_cloud(const AppConfig& config,
+                                           std::shared_ptr<LocalEngine> local = nullptr,
+                                           RouterOptions options = {});
 
 // A local engine standing in for whisper: answers from a function (an empty
 // text when unset), loads its "model" through another, and says whether one

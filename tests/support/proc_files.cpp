@@ -2,17 +2,13 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
 
+#include "support/text_files.h"
+
 namespace orlisk::test {
 namespace {
-
-std::string read_file(const std::filesystem::path& p) {
-  std::ifstream in(p);
-  return std::string((std::istreambuf_iterator<char>(in)), {});
-}
 
 std::filesystem::path proc(pid_t pid) { return "/proc/" + std::to_string(pid); }
 

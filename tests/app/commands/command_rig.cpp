@@ -57,10 +57,7 @@ class ToneMic : public ScriptedMic {
 
 void CommandRig::start_engine(std::string heard) {
   AppConfig config = live_config();
-  router = std::make_shared<SttRouter>(
-      std::make_shared<NoLocalEngine>(),
-      std::make_shared<CloudStt>(config.stt.language_hint, config.api_base_url, config.cloud_model),
-      config.stt, RouterOptions{.avx2 = true});
+  router = router_to_cloud(config, nullptr, RouterOptions{.avx2 = true});
   recognizer = std::make_shared<ScriptedRecognizer>();
   recognizer->answer = [heard](auto, auto) {
     return Result<Transcript>(Transcript{heard, std::nullopt, TranscriptSource::Cloud});

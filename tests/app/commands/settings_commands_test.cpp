@@ -6,26 +6,20 @@
 
 #include <cmath>
 #include <fstream>
-#include <sstream>
 
 #include "app/dictation/pause_flag.h"
 #include "app/shell/autostart.h"
 #include "command_rig.h"
 #include "core/bindings.h"
 #include "core/settings_file.h"
+#include "support/text_files.h"
 
 namespace orlisk {
 namespace {
 
 using nlohmann::json;
 using test::CommandRig;
-
-std::string read_file(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using test::read_file;
 
 void write_file(const std::filesystem::path& p, const std::string& text) {
   std::ofstream(p, std::ios::binary | std::ios::trunc) << text;

@@ -32,6 +32,7 @@
 #include "support/held_keys.h"
 #include "support/http_server.h"
 #include "support/log_capture.h"
+#include "support/speech_file.h"
 #include "support/target_window.h"
 #include "support/temp_dir.h"
 
@@ -81,17 +82,6 @@ class CloudStandIn {
   test::TestHttpServer server_;
 };
 
-// The cloud is not configured in this test; any local run fails.
-class NoLocalEngine : public LocalEngine {
- public:
-  void set_config(const SttConfig&) override {}
-  Status ensure_model() override { return fail("failed to read model file: not installed"); }
-  Result<Transcript> transcribe_local(std::span<const std::int16_t>) override {
-    return fail("failed to read model file: not installed");
-  }
-  bool model_loaded() const override { return false; }
-};
-
 // Pastes fail; typing goes through to the real sender.
 class NoPasteSender : public KeySender {
  public:
@@ -113,21 +103,17 @@ struct Options {
 class DictationE2E : public ::testing::Test {
  protected:
   void start(Options options = {}) {
-    if (!std::getenv("DISPLAY") || !test::have_program("espeak-ng") ||
-        !test::have_program("paplay")) {
-      GTEST_SKIP() << "needs the test desktop (scripts/with-desktop) with espeak-ng and paplay";
-    }
+    if (auto why = test::speech_desktop_missing()) GTEST_SKIP() << *why;
     window_ = std::make_unique<test::TargetWindow>();
     if (!window_->focused()) GTEST_SKIP() << "the target window did not get the focus";
     ASSERT_TRUE(keyboard_.ok()) << "no X keyboard device to send physical-looking keys";
     speech_ = dir_.path() / "speech.wav";
-    ASSERT_TRUE(test::run_command("espeak-ng -v ru -s 150 -w " + test::shell_quote(speech_.string()) +
-                                  " 'гитхаб это тест абзац второй'"));
+    ASSERT_TRUE(test::speak_to_file(speech_, "гитхаб это тест абзац второй"));
 
     AppConfig& config = config_;
     config.rewrite_enabled = false;
     config.manual_punctuation = options.manual_punctuation;
-    std::shared_ptr<LocalEngine> local = std::make_shared<NoLocalEngine>();
+    std::shared_ptr<LocalEngine> local;
     if (options.local) {
       config.stt.model = SttModelSize::Tiny;
       fs::create_directories(dir_.path() / "models");
@@ -142,10 +128,7 @@ class DictationE2E : public ::testing::Test {
       config.api_base_url = cloud_.base_url();
       config.stt.quality_mode = true;  // the cloud first
     }
-    router_ = std::make_shared<SttRouter>(
-        local, std::make_shared<CloudStt>(config.stt.language_hint, config.api_base_url,
-                                          config.cloud_model),
-        config.stt);
+    router_ = test::router_to_cloud(config, local);
     db_ = *Db::open_path(dir_.path() / "orlisk.db");
     if (options.production) {
       auto service = start_dictation_service(overlay_.controller(), pause_, router_, db_, config);

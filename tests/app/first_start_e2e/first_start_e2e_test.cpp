@@ -18,9 +18,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <thread>
 
 #include <nlohmann/json.hpp>
@@ -32,15 +30,19 @@
 #include "support/http_server.h"
 #include "support/private_screen.h"
 #include "support/process.h"
+#include "support/program_home.h"
 #include "support/screen_capture.h"
+#include "support/speech_file.h"
 #include "support/speech_loop.h"
 #include "support/temp_dir.h"
+#include "support/text_files.h"
 
 namespace orlisk {
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using test::read_file;
 using test::run_command;
 using test::shell_quote;
 using test::wait_until;
@@ -49,13 +51,6 @@ const fs::path kTestModel = fs::path(ORLISK_SHARED_DIR) / "models" / "for-tests-
 const char* kWizardTitle = "Орлиск — Добро пожаловать";
 const char* kOverlayTitle = "Orlisk Overlay";
 const char* kSettingsTitle = "Орлиск — Настройки";
-
-std::string read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
 
 // Polls like wait_until, for longer work (a download, a recognition).
 bool wait_long(const std::function<bool()>& cond, std::chrono::seconds limit) {
@@ -267,10 +262,7 @@ class Wizard {
 class FirstStart : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!std::getenv("DISPLAY") || !test::have_program("xdotool") ||
-        !test::have_program("espeak-ng") || !test::have_program("paplay")) {
-      GTEST_SKIP() << "needs the test desktop (scripts/with-desktop) with xdotool, espeak-ng and paplay";
-    }
+    if (auto why = test::speech_desktop_missing({"xdotool"})) GTEST_SKIP() << *why;
     if (!fs::exists(kTestModel)) GTEST_SKIP() << kTestModel << " is missing";
   }
   std::unique_ptr<test::Process> launch(const std::string& model_url) {
@@ -278,27 +270,19 @@ class FirstStart : public ::testing::Test {
     EXPECT_TRUE(digest);
     return std::make_unique<test::Process>(
         std::vector<std::string>{ORLISK_BINARY_DIR "/orlisk_with_test_models"},
-        std::map<std::string, std::string>{{"APPDATA", appdata.path().string()},
-                                           {"NO_COLOR", "1"},
-                                           {"ORLISK_LOG", "info"},
-                                           {"ORLISK_TEST_MODEL_URL", model_url},
-                                           {"ORLISK_TEST_MODEL_SHA256", digest ? *digest : ""},
-                                           {"ORLISK_TEST_MODEL_BYTES",
-                                            std::to_string(fs::file_size(kTestModel))}});
+        test::program_env(appdata.path(),
+                          {{"ORLISK_TEST_MODEL_URL", model_url},
+                           {"ORLISK_TEST_MODEL_SHA256", digest ? *digest : ""},
+                           {"ORLISK_TEST_MODEL_BYTES", std::to_string(fs::file_size(kTestModel))}}));
   }
-  std::string log_text() const {
-    std::string all;
-    if (!fs::exists(dir / "logs")) return all;
-    for (auto& e : fs::directory_iterator(dir / "logs")) all += read_file(e.path());
-    return all;
-  }
+  std::string log_text() const { return test::read_logs(dir / "logs"); }
   bool logged(const std::string& needle) const { return log_text().find(needle) != std::string::npos; }
 
   // A Russian phrase spoken by espeak-ng into a WAV file of `work`.
   fs::path speech(const test::TempDir& work) const {
     fs::path wav = work.path() / "speech.wav";
-    EXPECT_TRUE(run_command("espeak-ng -v ru -s 140 -w " + shell_quote(wav.string()) +
-                            " 'проверка микрофона, раз, два, три'"));
+    EXPECT_TRUE(test::speak_to_file(wav, "проверка микрофона, раз, два, три",
+                                    {.words_per_minute = 140}));
     return wav;
   }
   // Starts the program; its wizard's welcome step is drawn, then the

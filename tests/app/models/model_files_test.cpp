@@ -17,6 +17,7 @@
 #include "support/digest.h"
 #include "support/http_server.h"
 #include "support/temp_dir.h"
+#include "support/text_files.h"
 
 namespace orlisk {
 namespace {
@@ -26,6 +27,7 @@ using test::HttpConnection;
 using test::HttpRequest;
 using test::TempDir;
 using test::TestHttpServer;
+using test::read_file;
 
 // Deterministic bytes, large enough for several reads of 64 KiB.
 std::string model_bytes(std::size_t n = 300'000, unsigned seed = 7) {
@@ -36,13 +38,6 @@ std::string model_bytes(std::size_t n = 300'000, unsigned seed = 7) {
     c = static_cast<char>(x >> 16);
   }
   return s;
-}
-
-std::string read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
 }
 
 void write_file(const fs::path& p, std::string_view bytes) {

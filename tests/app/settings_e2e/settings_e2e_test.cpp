@@ -9,21 +9,20 @@
 
 #include <deque>
 #include <filesystem>
-#include <fstream>
 #include <mutex>
-#include <sstream>
 #include <thread>
 
 #include "core/config.h"
-#include "core/settings_file.h"
 #include "support/app_runner.h"
 #include "support/command.h"
-#include "support/env_var.h"
 #include "support/fake_keyboard.h"
 #include "support/http_server.h"
 #include "support/process.h"
+#include "support/program_home.h"
+#include "support/speech_file.h"
 #include "support/target_window.h"
 #include "support/temp_dir.h"
+#include "support/text_files.h"
 
 namespace orlisk {
 namespace {
@@ -31,13 +30,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using test::wait_until;
-
-std::string read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
 
 // The id of the visible window with exactly this title; "" when none.
 std::string window_id(const std::string& title) {
@@ -77,26 +69,14 @@ class CloudStandIn {
 class SettingsE2E : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!std::getenv("DISPLAY") || !test::have_program("xdotool") ||
-        !test::have_program("espeak-ng") || !test::have_program("paplay")) {
-      GTEST_SKIP() << "needs the test desktop (scripts/with-desktop) with xdotool, espeak-ng "
-                      "and paplay";
-    }
+    if (auto why = test::speech_desktop_missing({"xdotool"})) GTEST_SKIP() << *why;
     ASSERT_TRUE(keyboard_.ok()) << "no X keyboard device to send physical-looking keys";
     speech_ = appdata_.path() / "speech.wav";
-    ASSERT_TRUE(test::run_command("espeak-ng -v ru -s 150 -w " + test::shell_quote(speech_.string()) +
-                                  " " + test::shell_quote("ну это тест")));
+    ASSERT_TRUE(test::speak_to_file(speech_, "ну это тест"));
     // The settings the program starts with: set up, the cloud preferred.
-    AppConfig config = default_config();
-    config.onboarding_completed = true;
-    config.autostart = false;
-    config.api_base_url = cloud_.base_url();
-    config.stt.quality_mode = true;
+    AppConfig config = test::cloud_first_settings(cloud_.base_url());
     config.postprocess.remove_fillers = true;
-    {
-      test::EnvVar appdata("APPDATA", appdata_.path().string());
-      ASSERT_TRUE(save_config(config));
-    }
+    ASSERT_TRUE(test::save_settings_in(appdata_.path(), config));
     program_ = launch();
     ASSERT_TRUE(program_->started());
     ASSERT_TRUE(wait_until([] { return !window_id("Orlisk Overlay").empty(); })) << log_text();
@@ -108,22 +88,12 @@ class SettingsE2E : public ::testing::Test {
   std::unique_ptr<test::Process> launch() {
     return std::make_unique<test::Process>(
         std::vector<std::string>{ORLISK_BINARY_DIR "/orlisk"},
-        std::map<std::string, std::string>{{"APPDATA", appdata_.path().string()},
-                                           {"XDG_CONFIG_HOME", (appdata_.path() / "xdg").string()},
-                                           {"STT_PROXY_TOKEN", "e2e-token"},
-                                           {"NO_COLOR", "1"},
-                                           {"ORLISK_LOG", "info"}});
+        test::program_env(appdata_.path(), {{"STT_PROXY_TOKEN", "e2e-token"}}));
   }
 
-  std::string log_text() {
-    std::string all;
-    fs::path logs = appdata_.path() / "Orlisk" / "logs";
-    if (!fs::exists(logs)) return all;
-    for (auto& e : fs::directory_iterator(logs)) all += read_file(e.path());
-    return all;
-  }
+  std::string log_text() { return test::read_logs(test::logs_in(appdata_.path())); }
 
-  std::string config_text() { return read_file(appdata_.path() / "Orlisk" / "config.json"); }
+  std::string config_text() { return test::read_file(appdata_.path() / "Orlisk" / "config.json"); }
 
   // Dictates into a fresh focused window and returns what was pasted there.
   std::string dictate() {

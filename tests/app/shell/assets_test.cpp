@@ -4,19 +4,15 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 
 #include "app/shell/embedded_assets.h"
+#include "support/text_files.h"
 
 namespace orlisk::shell {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using test::read_file;
 
 const fs::path kUi = fs::path(ORLISK_SOURCE_DIR) / "ui";
 

@@ -3,12 +3,9 @@
 // else is downloaded, and the page never navigates away.
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
-
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <mutex>
 #include <thread>
 
@@ -16,6 +13,8 @@
 #include "app/shell/bridge.h"
 #include "app/shell/downloads.h"
 #include "support/app_runner.h"
+#include "support/temp_dir.h"
+#include "support/text_files.h"
 
 namespace orlisk::shell {
 namespace {
@@ -24,26 +23,9 @@ using test::run_app_test;
 using test::unique_app_id;
 using test::wait_for_page;
 using test::wait_until;
+using test::read_file;
 
 namespace fs = std::filesystem;
-
-// A temporary folder, removed with everything in it.
-struct TempDir {
-  fs::path path;
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "orlisk-downloads-XXXXXX").string();
-    path = ::mkdtemp(pattern.data());
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
-};
-
-std::string read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 // What the chooser was asked.
 struct Asked {
@@ -101,10 +83,10 @@ Window open(App& a) {
 }
 
 TEST(PageDownloads, OwnBlobIsSavedWhereTheChooserAnswers) {
-  TempDir dir;
+  test::TempDir dir;
   // A new file, then an existing longer one, which the dialog agreed to replace.
-  const std::vector<std::optional<fs::path>> targets = {dir.path / "мой словарь.json",
-                                                        dir.path / "orlisk-dictionary.json"};
+  const std::vector<std::optional<fs::path>> targets = {dir.path() / "мой словарь.json",
+                                                        dir.path() / "orlisk-dictionary.json"};
   std::ofstream(*targets[1]) << "old contents that are longer than the new ones";
   const std::string want = "[\n  {\"heard\": \"ёлка\"}\n]";
   Asked asked;
@@ -127,7 +109,7 @@ TEST(PageDownloads, OwnBlobIsSavedWhereTheChooserAnswers) {
 }
 
 TEST(PageDownloads, CancelledDialogWritesNothingAndThePageStays) {
-  TempDir dir;
+  test::TempDir dir;
   Asked asked;
   App app = make_app(asked, {});
   int code = run_app_test(app, [&](App& a) {
@@ -140,7 +122,7 @@ TEST(PageDownloads, CancelledDialogWritesNothingAndThePageStays) {
               (nlohmann::json{"orlisk://app", 1}));
   });
   EXPECT_EQ(code, 0);
-  EXPECT_TRUE(fs::is_empty(dir.path));
+  EXPECT_TRUE(fs::is_empty(dir.path()));
 }
 
 TEST(PageDownloads, NothingFromOutsideTheAppIsDownloaded) {

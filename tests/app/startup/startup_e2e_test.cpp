@@ -6,7 +6,6 @@
 
 #include <csignal>
 #include <fstream>
-#include <sstream>
 #include <thread>
 
 #include "core/config.h"
@@ -15,7 +14,9 @@
 #include "support/command.h"
 #include "support/held_keys.h"
 #include "support/process.h"
+#include "support/program_home.h"
 #include "support/temp_dir.h"
+#include "support/text_files.h"
 #include "support/tray_menu_client.h"
 
 namespace orlisk {
@@ -25,13 +26,7 @@ using namespace std::chrono_literals;
 using test::Process;
 using test::TrayMenu;
 using test::wait_until;
-
-std::string read_file(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using test::read_file;
 
 bool window_titled(const std::string& title) {
   auto out = test::run_command("xdotool search --name " + test::shell_quote("^" + title + "$"));
@@ -44,18 +39,10 @@ class Startup : public ::testing::Test {
   std::filesystem::path dir = appdata.path() / "Orlisk";
 
   std::unique_ptr<Process> launch() {
-    return std::make_unique<Process>(
-        std::vector<std::string>{ORLISK_BINARY_DIR "/orlisk"},
-        std::map<std::string, std::string>{{"APPDATA", appdata.path().string()},
-                                           {"NO_COLOR", "1"},
-                                           {"ORLISK_LOG", "info"}});
+    return std::make_unique<Process>(std::vector<std::string>{ORLISK_BINARY_DIR "/orlisk"},
+                                     test::program_env(appdata.path()));
   }
-  std::string log_text() {
-    std::string all;
-    if (!std::filesystem::exists(dir / "logs")) return all;
-    for (auto& e : std::filesystem::directory_iterator(dir / "logs")) all += read_file(e.path());
-    return all;
-  }
+  std::string log_text() { return test::read_logs(dir / "logs"); }
   bool logged(const std::string& needle) { return log_text().find(needle) != std::string::npos; }
   // A quit lets every part of the program go, the store last: it is closed
   // before the process ends.
@@ -174,17 +161,14 @@ TEST_F(Startup, BrokenSettingsNeverTurnAutostartOn) {
       {"unknown model", changed("\"model\": \"small\"", "\"model\": \"gigantic\"")},
       {"invalid UTF-8", changed("\"stt_prompt\": \"\"", "\"stt_prompt\": \"\xff\xfe\"")},
   };
-  const std::filesystem::path config_home = appdata.path() / "xdg";
+  const std::filesystem::path config_home = appdata.path() / "xdg";  // as program_env sets it
   const std::filesystem::path entry = config_home / "autostart" / "Orlisk.desktop";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     std::ofstream(dir / "config.json", std::ios::binary) << c.file;
-    Process p({ORLISK_BINARY_DIR "/orlisk"}, {{"APPDATA", appdata.path().string()},
-                                               {"XDG_CONFIG_HOME", config_home.string()},
-                                               {"NO_COLOR", "1"},
-                                               {"ORLISK_LOG", "info"}});
+    Process p({ORLISK_BINARY_DIR "/orlisk"}, test::program_env(appdata.path()));
     ASSERT_TRUE(p.started());
     TrayMenu menu;
     ASSERT_TRUE(wait_until([&] { return menu.items().count("Пауза") == 1; })) << log_text();

@@ -6,7 +6,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/platform/ui_thread.h"
 #include "app/startup/permissions.h"
 #include "support/app_runner.h"
 
@@ -14,10 +13,9 @@ namespace orlisk {
 namespace {
 
 using test::eval_page;
+using test::on_ui;
 using test::wait_for_page;
 using test::wait_until;
-
-void on_ui(std::move_only_function<void()> fn) { ASSERT_TRUE(run_on_ui_void(std::move(fn))); }
 
 TEST(WindowSpec, TitlesAndSizesByLabel) {
   struct Case {

@@ -18,7 +18,6 @@
 #include "app/dictation/pause_flag.h"
 #include "app/hotkey/hotkey_hook.h"
 #include "app/startup/start_dictation_service.h"
-#include "app/stt/cloud/cloud_stt.h"
 #include "app/stt/router/stt_router.h"
 #include "support/command.h"
 #include "support/engine_parts.h"
@@ -27,6 +26,7 @@
 #include "support/held_keys.h"
 #include "support/http_server.h"
 #include "support/log_capture.h"
+#include "support/speech_file.h"
 #include "support/target_window.h"
 #include "support/temp_dir.h"
 
@@ -117,30 +117,21 @@ const std::string kOneSentence = "<speak>мы поедем завтра утро
 class StreamingE2E : public ::testing::Test {
  protected:
   void start(const std::string& ssml) {
-    if (!std::getenv("DISPLAY") || !test::have_program("espeak-ng") ||
-        !test::have_program("paplay")) {
-      GTEST_SKIP() << "needs the test desktop (scripts/with-desktop) with espeak-ng and paplay";
-    }
+    if (auto why = test::speech_desktop_missing()) GTEST_SKIP() << *why;
     window_ = std::make_unique<test::TargetWindow>();
     if (!window_->focused()) GTEST_SKIP() << "the target window did not get the focus";
     ASSERT_TRUE(keyboard_.ok()) << "no X keyboard device to send physical-looking keys";
     ctrl_ = test::keycode_of("Control_L");
     win_ = test::keycode_of("Super_L");
     speech_ = dir_.path() / "speech.wav";
-    ASSERT_TRUE(test::run_command("espeak-ng -m -v ru -s 150 -w " +
-                                  test::shell_quote(speech_.string()) + " " +
-                                  test::shell_quote(ssml)));
+    ASSERT_TRUE(test::speak_to_file(speech_, ssml, {.ssml = true}));
 
     AppConfig config = default_config();
     config.rewrite_enabled = false;
     config.streaming_enabled = true;
     config.api_base_url = cloud_.base_url();
     config.stt.quality_mode = true;  // the batch fallback goes to the cloud first
-    router_ = std::make_shared<SttRouter>(
-        std::make_shared<test::NoLocalEngine>(),
-        std::make_shared<CloudStt>(config.stt.language_hint, config.api_base_url,
-                                   config.cloud_model),
-        config.stt);
+    router_ = test::router_to_cloud(config);
     db_ = *Db::open_path(dir_.path() / "orlisk.db");
     auto service = start_dictation_service(overlay_.controller(), pause_, router_, db_, config);
     ASSERT_TRUE(service) << service.error().chain();

@@ -12,23 +12,22 @@
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <optional>
-#include <sstream>
 
 #include "app/platform/x11/x11_key_sender.h"
 #include "core/config.h"
-#include "core/settings_file.h"
 #include "support/app_runner.h"
 #include "support/command.h"
-#include "support/env_var.h"
 #include "support/fake_keyboard.h"
 #include "support/held_keys.h"
 #include "support/http_server.h"
 #include "support/process.h"
+#include "support/program_home.h"
+#include "support/speech_file.h"
 #include "support/target_window.h"
 #include "support/temp_dir.h"
+#include "support/text_files.h"
 #include "support/tray_menu_client.h"
 
 namespace orlisk {
@@ -41,13 +40,6 @@ using test::wait_until;
 const std::string kSpoken = "проверка связи";
 const std::string kPasted = "Проверка связи.";
 
-std::string read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
 std::size_t count_of(const std::string& text, const std::string& needle) {
   std::size_t n = 0;
   for (auto at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++n;
@@ -57,25 +49,15 @@ std::size_t count_of(const std::string& text, const std::string& needle) {
 class StuckKeysE2E : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!std::getenv("DISPLAY") || !test::have_program("espeak-ng") ||
-        !test::have_program("paplay")) {
-      GTEST_SKIP() << "needs the test desktop (scripts/with-desktop) with espeak-ng and paplay";
-    }
+    if (auto why = test::speech_desktop_missing()) GTEST_SKIP() << *why;
     ASSERT_TRUE(keyboard_.ok()) << "no X keyboard device to send physical-looking keys";
     ctrl_ = test::keycode_of("Control_L");
     ASSERT_EQ(test::held_keycodes(), std::vector<unsigned>{}) << "a key is down before the test";
     speech_ = appdata_.path() / "speech.wav";
-    ASSERT_TRUE(test::run_command("espeak-ng -v ru -s 150 -w " +
-                                  test::shell_quote(speech_.string()) + " " +
-                                  test::shell_quote(kSpoken)));
-    AppConfig config = default_config();
-    config.onboarding_completed = true;
-    config.autostart = false;
+    ASSERT_TRUE(test::speak_to_file(speech_, kSpoken));
+    AppConfig config = test::cloud_first_settings(cloud_.url(""));
     config.rewrite_enabled = false;
-    config.api_base_url = cloud_.url("");
-    config.stt.quality_mode = true;  // the cloud first
-    test::EnvVar appdata("APPDATA", appdata_.path().string());
-    ASSERT_TRUE(save_config(config));
+    ASSERT_TRUE(test::save_settings_in(appdata_.path(), config));
   }
 
   // Whatever a failed test left down would spoil the tests after it.
@@ -85,11 +67,8 @@ class StuckKeysE2E : public ::testing::Test {
   // it quits (or a minute passes). Returns once its hotkey hook is in.
   std::unique_ptr<test::Process> start(bool hold_control) {
     const std::size_t hooks_before = count_of(log_text(), "keyboard hook installed");
-    std::map<std::string, std::string> env{{"APPDATA", appdata_.path().string()},
-                                           {"XDG_CONFIG_HOME", (appdata_.path() / "xdg").string()},
-                                           {"STT_PROXY_TOKEN", "e2e-token"},
-                                           {"NO_COLOR", "1"},
-                                           {"ORLISK_LOG", "info"}};
+    std::map<std::string, std::string> env =
+        test::program_env(appdata_.path(), {{"STT_PROXY_TOKEN", "e2e-token"}});
     if (hold_control) env["ORLISK_TEST_CONTROL_HOLD_MS"] = "60000";
     auto program = std::make_unique<test::Process>(
         std::vector<std::string>{ORLISK_BINARY_DIR "/orlisk_with_slow_paste"}, std::move(env));
@@ -100,13 +79,7 @@ class StuckKeysE2E : public ::testing::Test {
     return program;
   }
 
-  std::string log_text() {
-    std::string all;
-    const fs::path logs = appdata_.path() / "Orlisk" / "logs";
-    if (!fs::exists(logs)) return all;
-    for (auto& e : fs::directory_iterator(logs)) all += read_file(e.path());
-    return all;
-  }
+  std::string log_text() { return test::read_logs(test::logs_in(appdata_.path())); }
   bool logged(const std::string& needle) { return log_text().find(needle) != std::string::npos; }
 
   // Dictates into the focused window and, once the paste holds Control,

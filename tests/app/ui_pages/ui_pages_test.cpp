@@ -18,7 +18,6 @@
 #include "app/overlay/overlay_controller.h"
 #include "app/overlay/overlay_layout.h"
 #include "app/overlay/overlay_window_shell.h"
-#include "app/platform/ui_thread.h"
 #include "app/program/program.h"
 #include "app/startup/windows.h"
 #include "app/state/app_state.h"
@@ -29,10 +28,9 @@ namespace orlisk {
 namespace {
 
 using test::eval_page;
+using test::on_ui;
 using test::wait_for_page;
 using test::wait_until;
-
-void on_ui(std::move_only_function<void()> fn) { ASSERT_TRUE(run_on_ui_void(std::move(fn))); }
 
 std::string shown_route(shell::Window& w) {
   auto r = w.test_eval("return document.querySelector('.app-shell > .view')?.dataset.route ?? '';");

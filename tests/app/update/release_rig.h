@@ -9,9 +9,10 @@
 #include <string>
 #include <string_view>
 
+#include "support/text_files.h"
+
 namespace orlisk::test {
 
-std::string read_file(const std::filesystem::path& p);
 void write_file(const std::filesystem::path& p, std::string_view bytes);
 
 bool have_minisign();
