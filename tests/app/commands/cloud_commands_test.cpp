@@ -144,10 +144,10 @@ TEST(CloudCommands, TokenGoesToTheKeyringTrimmedAndStaysUntilCleared) {
   EXPECT_EQ(json::parse(rig.call_text("clear_cloud_token"))["token_set"], false);  // none: fine
 }
 
-// Regression: with the keyring daemon gone, set_cloud_credentials gave no
-// answer within a minute, and every command sent after it waited behind it.
-// Now each look into the store ends at its time limit with a text that
-// says so, nothing is changed, and the other commands answer meanwhile.
+// With the keyring daemon gone, each look of set_cloud_credentials into the
+// store ends at its time limit with a text that says so, nothing is changed,
+// and the commands sent after it answer meanwhile instead of waiting behind
+// it.
 TEST(CloudCommands, AKeyringThatNeverAnswersIsGivenUpWhileTheOtherCommandsAnswer) {
   using namespace std::chrono_literals;
   CommandRig rig;

@@ -120,10 +120,10 @@ TEST(CommandDispatch, PagesGetOrderedRepliesWhileTheUiThreadStaysFree) {
   EXPECT_EQ(code, 0);
 }
 
-// Regression: a page message nested some 200,000 levels deep overflowed the
-// UI thread's stack before any argument reader could refuse it. Now the
-// command's first argument gets the argument error, nothing changes, a
-// command without arguments answers as usual, and the program goes on.
+// A page message nested some 200,000 levels deep does not overflow the UI
+// thread's stack: the command's first argument gets the argument error,
+// nothing changes, a command without arguments answers as usual, and the
+// program goes on.
 TEST(CommandDispatch, ADeeplyNestedMessageIsAnArgumentErrorNotACrash) {
   CommandRig rig;
   shell::App app = make_app(rig.program);
@@ -169,11 +169,10 @@ int thread_count() {
   return -1;
 }
 
-// Regression: a command of its own worker started one detached thread per
-// call, so a page repeating a slow call (a model file hashed each time)
-// started as many threads as it sent calls. Each such command now has one
-// worker: the calls wait their turn and are answered in the order sent,
-// and the threads grow by that one worker only.
+// A command of its own worker has one worker, not a thread per call: a page
+// repeating a slow call (a model file hashed each time) has its calls wait
+// their turn and answered in the order sent, and the threads grow by that
+// one worker only.
 TEST(CommandDispatch, CallsOfACommandOfItsOwnWorkerWaitTheirTurnInsteadOfEachStartingAThread) {
   CommandRig rig;
   // A medium model with the wrong content is hashed whole on every call.

@@ -120,8 +120,9 @@ TEST(SettingsCommands, ASavedPatchReachesEveryHolder) {
   EXPECT_EQ(rig.hook_bindings().size(), 3u);
 }
 
-// Regression: a key with blanks around it (" tab ") passed the check for
-// reserved combinations and was stored as a binding no key press matches.
+// A key with blanks around it (" tab ") is trimmed before every check: it
+// meets the check for reserved combinations, and no binding is stored that
+// no key press matches.
 TEST(SettingsCommands, TheBindingsKeyIsTrimmedBeforeEveryCheck) {
   CommandRig rig;
   rig.start_engine();

@@ -128,8 +128,8 @@ TEST(StoreCommands, ADictionaryChangeReachesTheNextDictation) {
   EXPECT_EQ(reply(rig, "list_replacements").size(), count + 2);
 }
 
-// Regression: a change stored while the dictionary could not be read back
-// used to leave the engine with an empty dictionary.
+// A change stored while the dictionary cannot be read back leaves the
+// engine with the pairs it had, not with an empty dictionary.
 TEST(StoreCommands, AFailedReReadKeepsTheEnginesPairs) {
   test::TempDir dir;
   auto file_db = Db::open_path(dir.path() / "orlisk.db");
@@ -306,10 +306,9 @@ std::vector<std::string> profile_ids(CommandRig& rig) {
   return ids;
 }
 
-// Regression: storing the id of a deleted profile, from a page that still
-// showed it or from an older backup that still held it, brought the profile
-// back. The user's deletion stands: the call succeeds, the profile stays
-// deleted.
+// Storing the id of a deleted profile, from a page that still shows it or
+// from an older backup that still holds it, does not bring the profile back.
+// The user's deletion stands: the call succeeds, the profile stays deleted.
 TEST(StoreCommands, ADeletedProfileStaysDeleted) {
   CommandRig rig;
   json old_backup = reply(rig, "export_backup");
@@ -329,9 +328,9 @@ TEST(StoreCommands, ADeletedProfileStaysDeleted) {
   EXPECT_EQ(profile_ids(rig), after_delete);
 }
 
-// Regression: the blank-name refusal of upsert_snippet did not hold for a
-// backup, which stored a snippet nobody can speak. The whole import is
-// refused and nothing of it is stored.
+// The blank-name refusal of upsert_snippet holds for a backup too (a
+// snippet nobody can speak): the whole import is refused and nothing of it
+// is stored.
 TEST(StoreCommands, ABackupWithABlankSnippetNameIsRefused) {
   CommandRig rig;
   json backup = reply(rig, "export_backup");

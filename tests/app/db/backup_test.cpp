@@ -232,8 +232,8 @@ TEST(Backup, ImportRules) {
   EXPECT_EQ(listed->size(), 5u + 2u + 1u);
 }
 
-// A snippet whose name only a deleted snippet holds used to stop the import
-// on the UNIQUE name; the deleted snippet now comes back with the new body.
+// A snippet whose name only a deleted snippet holds does not stop the
+// import on the UNIQUE name: the deleted snippet comes back with the new body.
 TEST(BackupRegression, SnippetNamedLikeADeletedOneDoesNotStopTheImport) {
   auto opened = Db::open_in_memory();
   ASSERT_TRUE(opened);

@@ -85,9 +85,9 @@ TEST_F(ProfileStore, UserProfilesAreListedLastAndDeletedSoftly) {
   EXPECT_TRUE(db_->delete_profile("nobody"));
 }
 
-// Regression: storing the id of a deleted profile (a page that still showed
-// it, an older backup that still held it) made it live again, undoing the
-// user's deletion. The row takes the new values but stays deleted.
+// Storing the id of a deleted profile (a page that still shows it, an older
+// backup that still holds it) does not undo the user's deletion: the row
+// takes the new values but stays deleted.
 TEST_F(ProfileStore, UpsertOfADeletedProfileKeepsItDeleted) {
   ASSERT_TRUE(db_->upsert_profile(user("u1", "code")));
   ASSERT_TRUE(db_->upsert_profile(user("u2", "vim")));

@@ -75,9 +75,9 @@ TEST(Seeding, StoredBuiltInProfilesMatchLinuxProgramsWithoutAWrite) {
   EXPECT_EQ(RawDb(file.path()).dump(), before);
 }
 
-// A first start that fails part-way used to leave some of the built-in
-// profiles or demo entries behind; seeding is now one transaction, so a
-// failure leaves nothing and the next opening seeds everything once.
+// Seeding is one transaction: a first start that fails part-way leaves
+// none of the built-in profiles or demo entries behind, and the next opening
+// seeds everything once.
 TEST(SeedingRegression, FailedSeedingLeavesNothingHalfDone) {
   test::StoreFile file;
   {

@@ -64,8 +64,8 @@ TEST_F(SnippetStore, UpsertUpdatesTheLiveSnippetOfThatName) {
   EXPECT_EQ(names(), (std::vector<std::string>{"Addr", "Подпись", "подпись"}));
 }
 
-// A name held only by a deleted snippet used to fail on the UNIQUE column;
-// storing it now brings that snippet back with the new body.
+// Storing a name held only by a deleted snippet brings that snippet back
+// with the new body (the name is a UNIQUE column).
 TEST_F(SnippetStore, NameOfDeletedSnippetRevivesIt) {
   auto first = db_->upsert_snippet("sig", "old");
   ASSERT_TRUE(first);

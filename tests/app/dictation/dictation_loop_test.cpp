@@ -148,9 +148,9 @@ TEST(DictationLoopTest, WhilePausedHotkeyAndTicksAreIgnored) {
   EXPECT_EQ(rig.mic->starts, 0);
 }
 
-// Pausing during a recording used to leave the microphone open (up to the
-// 600 s cap) with the stopping edge dropped; the recording is now ended and
-// discarded as soon as the pause is seen.
+// A pause during a recording ends the recording and discards it as soon as
+// the pause is seen: the microphone does not stay open (up to the 600 s cap)
+// waiting for a stopping edge that the pause drops.
 TEST(DictationLoopTest, PauseDuringRecordingDiscardsIt) {
   LoopRig rig;
   rig.loop->on_hotkey(HotkeyEdge::Pressed, 0);

@@ -175,11 +175,11 @@ TEST(DictationPipelineTest, SpokenSnippetNameInsertsItsBodyAlone) {
             (std::vector<std::string>{"С уважением,\nиван.", "С уважением,\nиван."}));
 }
 
-// A snippet body or a dictionary replacement holding ESC, BEL, NUL or C1
-// characters (stored before they were refused, or by another program) was
-// typed into the user's window, and a NUL cut the rest of the text off.
-// Whatever stage put them there, the finished text is cleaned before it is
-// stored and inserted; line feeds stay.
+// A snippet body or a dictionary replacement may hold ESC, BEL, NUL or C1
+// characters (stored by another program, or by a build that did not refuse
+// them); none of them reaches the user's window, where a NUL would cut the
+// rest of the text off. Whatever stage put them there, the finished text is
+// cleaned before it is stored and inserted; line feeds stay.
 TEST(DictationPipelineTest, ControlCharactersFromAnyStageAreNeitherStoredNorInserted) {
   struct Case {
     const char* name;

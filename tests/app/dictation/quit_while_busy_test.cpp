@@ -23,8 +23,8 @@ class NullSink : public log::Sink {
 
 // The process exits (static destructors run) while a detached dictation
 // worker is still busy: it logs, posts to the UI thread and reports caught
-// failures without pause. Quitting used to be able to crash in the static
-// destructors of those process-wide cells; it must end with the exit code.
+// failures without pause. Quitting never crashes in the static destructors
+// of those process-wide cells: it ends with the exit code.
 void exit_while_a_worker_is_busy() {
   log::install_logger(std::make_shared<NullSink>(), *log::Filter::parse("trace"), false);
   set_failure_hook([](const Failure&) {});

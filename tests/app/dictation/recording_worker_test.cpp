@@ -16,8 +16,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Regression: every dictation ran on a new thread, and each left per-thread
-// state of the libraries behind (the program grew with every dictation).
+// Recordings share one thread: a thread per dictation would leave per-thread
+// state of the libraries behind each time (the program would grow with
+// every dictation).
 TEST(RecordingWorker, RecordingsOneAfterTheOtherShareOneThread) {
   RecordingWorker worker;
   std::set<std::thread::id> threads;

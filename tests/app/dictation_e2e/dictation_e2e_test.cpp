@@ -267,8 +267,8 @@ TEST_F(DictationE2E, CloudAnswerIsCleanedStoredAndPasted) {
 }
 
 // A snippet body and a dictionary replacement with ESC, BEL, NUL and C1
-// characters in the store: the window gets the text without them (the NUL
-// used to cut the paste off), and so does the history.
+// characters in the store: the window gets the text without them (a NUL
+// would cut the paste off), and so does the history.
 TEST_F(DictationE2E, ControlCharactersOfASnippetAndAReplacementAreNotTyped) {
   const std::string body("с уважением\x1b[31m,\x07 иван\0!\xc2\x9b", 41);
   auto created = Db::open_path(dir_.path() / "orlisk.db");
@@ -450,9 +450,9 @@ TEST_F(DictationE2E, LocalTestModelEndsAsAnEmptyTranscript) {
   EXPECT_EQ(overlay_.states(), (std::vector<std::string>{"recording", "processing", "active"}));
 }
 
-// The service used to start even when the keyboard hook could not be
-// installed, and then never heard the hotkey; the start now fails with the
-// hook's error, which set-up logs as "failed to start dictation service".
+// The service does not start when the keyboard hook cannot be installed (it
+// would never hear the hotkey): the start fails with the hook's error, which
+// set-up logs as "failed to start dictation service".
 TEST_F(DictationE2E, StartFailsWhenTheHookCannotBeInstalled) {
   start({.production = true});
   AppConfig config = default_config();

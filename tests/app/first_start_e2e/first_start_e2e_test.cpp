@@ -372,10 +372,10 @@ TEST_F(FirstStart, TheWizardDownloadsTestsTheMicrophoneAndIsNotShownAgain) {
 }
 
 // With the cloud chosen and no route to the model host, "Далее" starts the
-// model download, which fails at once. The wizard used to stop there with
-// only "Повторить": closing the window left onboarding_completed false and
-// the wizard came back at every start. Now the card offers to go on without
-// the offline model; the microphone is then tested alone.
+// model download, which fails at once. The card then offers more than
+// "Повторить": the wizard goes on without the offline model, the microphone
+// is tested alone, and onboarding_completed is set, so that the wizard does
+// not come back at every start.
 TEST_F(FirstStart, WithoutTheModelHostTheCloudChoiceGoesOnToTheEnd) {
   test::TempDir work;
   const fs::path wav = speech(work);
@@ -420,10 +420,9 @@ TEST_F(FirstStart, WithoutTheModelHostTheCloudChoiceGoesOnToTheEnd) {
   finish(wizard, std::move(program), unreachable, /*offline=*/false, "unreachable-8-done");
 }
 
-// On a 1024x600 screen the window opened at its full 680 px height, ran
-// past the bottom edge, and "Понятно, дальше" lay below it: no click could
-// reach it and the page could not scroll it up. Every window now fits the
-// work area of its monitor, and its page scrolls. Here the whole wizard is
+// Every window fits the work area of its monitor, and its page scrolls: on
+// a 1024x600 screen the wizard's 680 px window does not run past the bottom
+// edge with "Понятно, дальше" out of reach. Here the whole wizard is
 // finished with the mouse alone on two small screens of the test's own.
 TEST_F(FirstStart, OnASmallScreenTheWizardIsFinishedWithTheMouseAlone) {
   // The middle of the second button of a step's actions, from the lower

@@ -224,10 +224,9 @@ TEST_F(InjectTest, TheClipboardGoesToTheClipboardManagerAtQuit) {
 }
 
 // An owner that gives each of its three targets 400 ms after the one
-// before (or never) used to make the whole read run out of time: the
-// clipboard then held the dictated text and nothing said why. Every target
-// is asked at once and waited for on its own; what came within the read
-// budget is put back, and one warning says the rest was not kept.
+// before (or never) does not make the whole read run out of time: every
+// target is asked at once and waited for on its own; what came within the
+// read budget is put back, and one warning says the rest was not kept.
 TEST_F(InjectTest, ASlowClipboardOwnerKeepsWhatCameInTimeAndSaysSo) {
   if (!test::have_program("xclip")) GTEST_SKIP() << "xclip is needed";
   struct Case {

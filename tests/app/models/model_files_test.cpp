@@ -268,9 +268,9 @@ TEST(ModelFiles, BodyLengthCases) {
   }
 }
 
-// Regression: an endless body filled the data folder and its part file
-// stayed; a host announcing four times the real length had its bytes moved
-// into place. The catalogue's published size bounds every body.
+// The catalogue's published size bounds every body: an endless body does
+// not fill the data folder, a host announcing four times the real length
+// does not get its bytes moved into place, and no part file stays.
 TEST(ModelFiles, BodyOtherThanThePublishedSizeIsRefusedAndLeavesNothing) {
   struct Case {
     const char* name;
@@ -337,7 +337,7 @@ class FullDisk {
   void (*old_handler_)(int) = SIG_DFL;
 };
 
-// Regression: a full data folder kept the part file, and with it the disk.
+// A full data folder gives its space back: the part file goes.
 TEST(ModelFiles, FullDiskIsAnIoErrorAndGivesTheSpaceBack) {
   ModelHost host;
   fs::create_directories(host.dir);
@@ -356,7 +356,7 @@ TEST(ModelFiles, FullDiskIsAnIoErrorAndGivesTheSpaceBack) {
                                             : "failed to read model file: File too large");
 }
 
-// Regression: a slow but moving body had no overall limit.
+// A slow but moving body ends at the download's overall limit.
 TEST(ModelFiles, SlowBodyEndsAtTheOverallLimit) {
   ModelHost host;
   host.mode = Mode::Trickle;
@@ -372,11 +372,11 @@ TEST(ModelFiles, SlowBodyEndsAtTheOverallLimit) {
   EXPECT_TRUE(fs::is_empty(host.dir));
 }
 
-// Regression: a second process on the same data folder joined a running
-// download and reported "failed to read model file: No such file or
-// directory". Two ModelFiles stand for the two processes: they share only
-// the folder, and flock sets their open files against each other as it
-// does between processes.
+// A second process on the same data folder waits for a running download
+// and gets its file (it does not join it and fail with "failed to read
+// model file: No such file or directory"). Two ModelFiles stand for the two
+// processes: they share only the folder, and flock sets their open files
+// against each other as it does between processes.
 TEST(ModelFiles, SecondProcessWaitsForARunningDownloadAndSucceeds) {
   ModelHost host;
   host.mode = Mode::Gated;
@@ -474,7 +474,8 @@ TEST(ModelFiles, RedirectToPlainHttpIsRefused) {
   EXPECT_FALSE(fs::exists(files->model_path(SttModelSize::Tiny)));
 }
 
-// Regression: two fetches of one size wrote the same part file at once.
+// Two fetches of one size download it once: they never write the same part
+// file at once.
 TEST(ModelFiles, ConcurrentFetchesOfOneSizeDownloadOnce) {
   ModelHost host;
   auto files = host.files();

@@ -210,8 +210,8 @@ TEST(MicTest, ASecondTestWhileOneRunsIsRefused) {
 
 // A first run that went on with the cloud after the model download failed
 // still tests the microphone: the level is checked as always, nothing is
-// recognised, and the test ends with the microphone-only text (it used to
-// refuse with "модель ещё не загружена", a dead end on that step).
+// recognised, and the test ends with the microphone-only text (not with
+// "модель ещё не загружена", which would be a dead end on that step).
 TEST(MicTest, WithoutTheModelTheMicrophoneIsTestedAlone) {
   struct Case {
     const char* name;
@@ -245,8 +245,8 @@ TEST(MicTest, WithoutTheModelTheMicrophoneIsTestedAlone) {
   }
 }
 
-// Regression: starting the test hashed the model file with AppState held, so
-// with a large file every ordered command and a tray click waited for it.
+// Starting the test hashes the model file without holding AppState: with a
+// large file, the ordered commands and a tray click do not wait for it.
 TEST(MicTest, CheckingALargeModelFileLeavesTheStateFree) {
   Rig rig(/*paused_setting=*/false, /*avx2=*/true, /*install_model=*/false);
   // A damaged file of that size: hashed in full, then found wrong.

@@ -157,8 +157,8 @@ TEST(ModelStatus, ReportsTheConfiguredSize) {
             R"({"ready":false,"model":"medium","filename":"medium.bin"})");
 }
 
-// Regression: the status hashed the model file with AppState held, so with a
-// file of some hundred megabytes a tray click waited seconds for the lock.
+// The status hashes the model file without holding AppState: with a file of
+// some hundred megabytes, a tray click does not wait seconds for the lock.
 TEST(ModelStatus, HashingALargeFileLeavesTheStateFree) {
   Rig rig;
   test::make_sparse_file(rig.dir / "tiny.bin", std::uintmax_t{256} << 20);

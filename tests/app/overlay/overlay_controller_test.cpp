@@ -169,8 +169,8 @@ TEST(OverlayControllerTest, ErrorResetReturnsToActive) {
   EXPECT_EQ(w->events_copy()[1].second, R"({"state":"active","level":0.0})");
 }
 
-// The reset after an error used to set "active" whatever had happened in the
-// meantime, hiding a recording that started within the 2 s.
+// The reset after an error sets "active" only when nothing newer has been
+// shown since the error: a recording that starts within the 2 s stays shown.
 TEST(OverlayControllerTest, ErrorResetNeverHidesANewerState) {
   auto w = std::make_shared<FakeWindow>();
   auto overlay = OverlayController::create(std::make_unique<FakeHost>(w));
@@ -184,11 +184,10 @@ TEST(OverlayControllerTest, ErrorResetNeverHidesANewerState) {
   EXPECT_EQ(events.back().second, R"({"state":"recording","level":0.0})");
 }
 
-// Every error used to start a thread that slept through the delay: a burst
-// of failures left as many sleeping threads. The reset is now one timer of
-// the UI thread's loop: errors in a row keep one reset waiting (the last
-// one's), no thread is started, and a controller that goes takes its waiting
-// reset along.
+// The reset after an error is one timer of the UI thread's loop: errors in
+// a row keep one reset waiting (the last one's), no thread is started (a
+// burst of failures leaves no sleeping threads), and a controller that goes
+// takes its waiting reset along.
 TEST(OverlayControllerTest, ErrorsInARowWaitAsOneTimerThatGoesWithTheController) {
   auto threads = [] {
     std::ifstream status("/proc/self/status");

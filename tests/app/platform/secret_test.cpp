@@ -14,8 +14,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Regression: with the keyring daemon gone, set_cloud_credentials waited
-// for the store for good.
+// A keyring that never answers (its daemon gone) holds no call past its
+// time limit, set_cloud_credentials included.
 TEST(Secret, EveryCallToAStoreThatNeverAnswersEndsAtItsTimeLimit) {
   test::SilentSecretService silent;
   const secret::Entry entry{"com.orlisk.test", "silent"};

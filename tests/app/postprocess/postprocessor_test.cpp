@@ -121,10 +121,10 @@ TEST(PostprocessorTest, LoadReplacementsSkipsBlankHeardTexts) {
   EXPECT_EQ(pp.entries()[0].replacement, "GitHub");
 }
 
-// Every dictation used to re-stem every pair (1.8 s more per dictation with
-// a million pairs). The dictionary is built once when the pairs change and
-// then shared: a settings save keeps it, a snapshot and the post-processor
-// use that same one.
+// The dictionary is built once when the pairs change and then shared, not
+// re-stemmed at every dictation (1.8 s more per dictation with a million
+// pairs): a settings save keeps it, a snapshot and the post-processor use
+// that same one.
 TEST(PostprocessorTest, TheDictionaryIsBuiltOnceAndShared) {
   std::shared_ptr<const ReplacementDictionary> dict =
       ReplacementDictionary::build({{"гитхаб", "GitHub"}});
@@ -186,9 +186,8 @@ TEST(PostprocessorTest, PostprocessTextRunsTheRulesInOrder) {
   }
 }
 
-// Filler removal, the dictionary and ё restoration used to join the whole
-// text with single spaces, so the spoken line break and paragraph never
-// survived the default settings. They now work line by line.
+// Filler removal, the dictionary and ё restoration work line by line, so
+// that the spoken line break and paragraph survive the default settings.
 TEST(PostprocessorTest, LineBreaksSurviveEveryRule) {
   struct Case {
     const char* name;

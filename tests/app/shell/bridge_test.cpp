@@ -47,10 +47,10 @@ std::string nested(std::size_t levels, std::string_view inner = "") {
   return std::string(levels, '[') + std::string(inner) + std::string(levels, ']');
 }
 
-// Regression: {"cmd":"get_settings","args":[[[[...]]]]} some 200,000 levels
-// deep overflowed the UI thread's stack, because the whole value was built
-// and then copied recursively before any argument reader saw it. Such a
-// message is now read for its name only; its arguments are refused.
+// A message nested deeper than the limit, such as
+// {"cmd":"get_settings","args":[[[[...]]]]} some 200,000 levels deep, is
+// read for its name only and its arguments are refused: building and
+// copying the whole value recursively would overflow the UI thread's stack.
 TEST(Bridge, MessagesNestedTooDeeplyKeepOnlyTheirName) {
   const std::size_t limit = kMaxIpcDepth;
   struct Case {

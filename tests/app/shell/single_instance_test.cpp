@@ -229,8 +229,8 @@ TEST(Restart, WebViewHelper) {
   EXPECT_EQ(app.run(2, argv), 4);
 }
 
-// Regression: after an update restart the old web views' processes stayed
-// as zombies of the new program until it exited.
+// An update restart ends the web views' processes before it starts the new
+// program, so that none stays behind as its zombie.
 TEST(Restart, EndsTheWebViewsProcessesBeforeStartingAgain) {
   test::TempDir dir;
   std::string file = (dir.path() / "starts").string();
@@ -280,8 +280,8 @@ TEST(Restart, BrokenReplacementHelper) {
   EXPECT_EQ(app.run(2, argv), 4);
 }
 
-// Regression: a new program that could not be executed ended the process
-// without a word and stayed installed.
+// A new program that cannot be executed does not end the process without a
+// word: the previous program is put back byte for byte and started again.
 TEST(Restart, PutsThePreviousProgramBackWhenTheNewOneCannotStart) {
   namespace fs = std::filesystem;
   test::TempDir dir;

@@ -190,12 +190,11 @@ TEST(Webview, HostilePayloadsArriveByteExactAndRunNothing) {
   EXPECT_EQ(code, 0);
 }
 
-// Regression: a 1,000,000-row import (82 MB of JSON) was copied whole into
-// the program, converted and copied twice more before its 32 MiB refusal,
-// raising the program by some 430 MiB. Now the bridge refuses a message
-// past the cap before posting it, and the window refuses one posted past it
-// anyway by its length before copying its text, with the same text; a
-// message of exactly the cap is still posted and read.
+// A message past the cap (such as a 1,000,000-row import, 82 MB of JSON) is
+// refused before it is copied into the program: the bridge refuses it before
+// posting it, and the window refuses one posted past it anyway by its length
+// before copying its text, with the same text. A message of exactly the cap
+// is posted and read.
 TEST(Webview, AMessagePastTheSizeCapIsRefusedBeforeItIsRead) {
   Seen seen;
   App app = make_app(seen);
@@ -538,7 +537,7 @@ TEST(Webview, WindowGeometryInPhysicalPixels) {
         << w->inner_size()->width << "x" << w->inner_size()->height;
     ASSERT_TRUE(wait_until([&] { return w->outer_position() == PhysicalPoint{515, 701}; }));
     // Growing and shrinking while mapped, as the overlay does for each state
-    // (a shrink of a mapped window was once clamped to the old height).
+    // (a shrink of a mapped window is not clamped to the old height).
     for (PhysicalSize size : {PhysicalSize{220, 78}, PhysicalSize{200, 56}, PhysicalSize{250, 56}}) {
       SCOPED_TRACE(size.width);
       ASSERT_TRUE(w->set_size({size.width, size.height}));

@@ -1,9 +1,9 @@
-// Regression: one click on a settings switch followed at once by the tray's
-// Quit (or SIGTERM) could hang the program for good. The save held
-// AppState while it waited for the UI thread to relabel the overlay, and
-// the UI thread, running the tray's item, waited for AppState. Here the
-// save is held long on purpose and the tray's item (or the signal) comes
-// in meanwhile: nothing hangs and both take effect.
+// One click on a settings switch followed at once by the tray's Quit (or
+// SIGTERM) never hangs the program: a save does not hold AppState while it
+// waits for the UI thread (to relabel the overlay), since the UI thread,
+// running the tray's item, waits for AppState. Here the save is held long
+// on purpose and the tray's item (or the signal) comes in meanwhile:
+// nothing hangs and both take effect.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -160,13 +160,12 @@ bool ui_answers_while_held(std::move_only_function<void()> probe,
 
 enum class Holder { kSave, kPaste };
 
-// Regression: the tray's Pause wrote config.json (fsync, rename) on the UI
-// thread while it held AppState, and the tray's Quit waited there for the
-// keyboard hook's thread and for a running paste: on a slow disk or during
-// a long paste the tray, the overlay and the windows froze. Now the pause is
-// committed on the command worker and the quit waits on a thread of its
-// own: while a save or a paste is held as long as the test likes, the tray
-// and the overlay still answer, and once it is let go the item takes effect.
+// The UI thread never waits on the disk, the keyboard hook's thread or a
+// running paste: the tray's Pause is committed (config.json written with
+// fsync and rename) on the command worker, and the tray's Quit waits on a
+// thread of its own. While a save or a paste is held as long as the test
+// likes, the tray and the overlay still answer, and once it is let go the
+// item takes effect.
 TEST(SaveVersusTray, TheTrayAndTheOverlayAnswerWhileATrayItemWaits) {
   struct Case {
     const char* name;

@@ -135,10 +135,10 @@ TEST_F(Startup, UnreadableSettingsAreKeptAsideBeforeTheFirstSave) {
   quit_through_tray(*p);
 }
 
-// A config.json that does not load used to turn autostart back on: set-up
-// wrote the entry from the defaults before the user did anything. While the
-// user's settings are unread nothing is applied to the desktop session; the
-// settings in use take the session as it is, so a later save keeps it.
+// A config.json that does not load never turns autostart back on: set-up
+// does not write the entry from the defaults. While the user's settings are
+// unread nothing is applied to the desktop session; the settings in use take
+// the session as it is, so a later save keeps it.
 TEST_F(Startup, BrokenSettingsNeverTurnAutostartOn) {
   AppConfig config = default_config();
   config.autostart = false;

@@ -175,12 +175,11 @@ TEST(Tray, AFailedSaveStillTakesEffectAndSaysSo) {
   });
 }
 
-// Regression: set_paused (command worker) and the tray's item (UI thread)
-// each published the flag after releasing AppState, so the publishes could
-// land in the opposite order of the commits: a few rounds in many thousand
-// ended with the tray saying paused while the hotkey recorded, or the
-// reverse. Both are now started together, round after round; afterwards the
-// setting, the flag and the label always agree.
+// set_paused (command worker) and the tray's item (UI thread) publish the
+// flag in the order of their commits, whichever wins: the tray never says
+// paused while the hotkey records, or the reverse. Both are started
+// together, round after round; afterwards the setting, the flag and the
+// label always agree.
 TEST(SetPaused, RacingTheTraysItemTheThreeHoldersAgreeEveryRound) {
   Rig rig;
   rig.program->save = [](const AppConfig&) -> Status { return {}; };  // the race is in memory

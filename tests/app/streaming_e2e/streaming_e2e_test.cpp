@@ -227,8 +227,8 @@ TEST_F(StreamingE2E, SegmentsGoOutWhileSpeakingAndJoinWithoutSeamRepeats) {
             (std::vector<std::string>{"recording", "processing", "inserting", "active"}));
 }
 
-// issue 10: one failed segment used to be pasted as a hole in the text; the
-// whole recording now goes down the batch path.
+// One failed segment sends the whole recording down the batch path: the
+// text is never pasted with a hole where the segment was.
 TEST_F(StreamingE2E, FailedSegmentFallsBackToTheWholeRecording) {
   start(kThreeSentences);
   cloud_.push({200, "мы поедем завтра утром"});

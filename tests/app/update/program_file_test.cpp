@@ -25,8 +25,8 @@ namespace fs = std::filesystem;
 using test::read_file;
 using test::write_file;
 
-// Regression: a quit or kill during an update download left the hidden
-// file beside the program for good.
+// The hidden file that a quit or kill during an update download leaves
+// beside the program is removed once it is a minute old.
 TEST(UpdateLeftovers, FilesOfInterruptedUpdatesGoOnceAMinuteOld) {
   test::TempDir dir;
   const fs::path program = dir.path() / "orlisk";

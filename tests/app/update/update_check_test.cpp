@@ -230,12 +230,12 @@ TEST_F(UpdatePassTest, EveryFailureLeavesTheProgramAsItWas) {
                      manifest_json("0.7.27", server_.url("/orlisk"), package_.size(), sig));
        },
        "trusted comment signature does not match", false},
-      // Regression: a 14-byte text file signed with the release key became
-      // the program.
+      // A file signed with the release key is installed only when it is a
+      // program for this machine (here a 14-byte text file).
       {"signed non-program file", [&] { publish("0.7.27", "release notes\n", keys_); },
        "package is not a program for this machine: not an ELF file"},
-      // Regression: the genuinely signed older release under a manifest
-      // claiming a newer version was installed.
+      // A genuinely signed older release under a manifest claiming a newer
+      // version is not installed.
       {"signed older program under a newer manifest version",
        [&] {
          publish("0.7.28", release_program("0.7.25"), keys_, 0, false, release_comment("0.7.25"));
@@ -350,8 +350,8 @@ TEST_F(UpdatePassTest, NothingNewerOrNothingReachable) {
       {"manifest over its cap",
        [&] { server_.put("/latest.json", std::string(65 << 10, ' ') + "{}"); },
        UpdateOutcome::Failed, "answer is over the limit of 65536 bytes"},
-      // Regression: a manifest at 2 bytes a second took four and a half
-      // minutes before the question.
+      // A manifest that trickles in ends at the manifest's time limit
+      // (at 2 bytes a second it would take four and a half minutes).
       {"manifest at 10 bytes a second",
        [&] {
          publish("0.7.27", package_, keys_);
@@ -393,8 +393,8 @@ TEST_F(UpdatePassTest, PostponedDownloadsNothing) {
   expect_unchanged();
 }
 
-// Regression: a system-wide install asked at every start although consent
-// could do nothing.
+// An install in a folder the user cannot write (a system-wide one) is not
+// asked about: consent could do nothing there.
 TEST_F(UpdatePassTest, UnwritableFolderIsNotAskedAbout) {
   // Root ignores permission bits; an immutable folder refuses even root.
   bool root = geteuid() == 0;

@@ -295,9 +295,10 @@ test("a failed download says why in Russian, keeps the native text and offers П
   await waitStep(page, "Тест микрофона");
 });
 
-// With no route to the model host and the cloud chosen, the wizard used to
-// end on the download card with only Повторить: closing the window left
-// onboarding_completed false, so it came back at every start.
+// With no route to the model host and the cloud chosen, the download card
+// offers more than Повторить: the wizard goes on to its end without the
+// offline model, so that onboarding_completed is set and the wizard does not
+// come back at every start.
 test("cloud chosen and no route to the model host: the wizard goes on without the offline model to the end", async () => {
   const page = await open({
     start_onboarding_test: null,
@@ -501,8 +502,8 @@ test("the keyboard alone goes through the wizard: each step's main button has th
   assert.equal(await page.eval(() => window.scrollY), 0);
 });
 
-// In the wizard's own 520×680 window the main button of four steps was below
-// the fold: each step now brings it into view (with the focus).
+// In the wizard's own 520×680 window each step brings its main button into
+// view (with the focus), also where the step is taller than the window.
 test("in the 520×680 window every step's main button is on the screen and has the focus", async () => {
   await browser.setSize(520, 680);
   try {

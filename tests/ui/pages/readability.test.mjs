@@ -165,7 +165,8 @@ test("every text of the history page has a contrast of at least 4.5:1, its butto
   let page = await browser.open("/index.html#/history", { label: "history", replies: { list_history: entries } });
   await page.waitForText(".history-list", "Вторая");
   await measure(page, "history");
-  // The engine's own button look was white on light grey (about 1.8:1).
+  // Every button has a look of the page's own: the engine's own button look
+  // is white on light grey (about 1.8:1).
   const looks = await page.eval(() => [...document.querySelectorAll("button")].map((b) => {
     const s = getComputedStyle(b);
     return [b.textContent, s.backgroundColor === "rgb(192, 192, 192)", s.color];

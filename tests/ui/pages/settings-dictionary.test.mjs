@@ -251,8 +251,9 @@ test("pipeline: the minimum-word field checks its range and saves whole numbers 
   await page.shot("settings-pipeline");
 });
 
-// Typing 7.5 used to save 7 on the way: every edit that read as a whole
-// number in range was sent at once.
+// A number field saves what the user finished typing, not each step on the
+// way: while 7.5 is typed, its 7 (a whole number in range) is not sent, and
+// 7.5 itself is refused.
 test("pipeline: typing 7.5 saves nothing on the way; a value left waiting is saved with the tab", async () => {
   const on = config({ rewrite_enabled: true, rewrite_min_words: 12 });
   const page = await openSettings(browser, replies({

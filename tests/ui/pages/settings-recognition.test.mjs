@@ -113,10 +113,10 @@ test("choosing a slow model asks in the page; Отмена sends nothing, ОК s
   assert.deepEqual((await patches(page))[1], { stt_model: "base" });
 });
 
-// Opened by a click on an option's text, the question used to leave the focus
-// on the control behind it (WebKit focuses a label's control after the
-// click): Esc did nothing, Tab reached the page behind, and Space there
-// saved strict offline while the model question was still open.
+// Opened by a click on an option's text, the question takes the focus from
+// the control behind it (WebKit focuses a label's control after the click):
+// Esc closes it, Tab stays inside it, and no key reaches the page behind
+// (where Space would save strict offline) while it is open.
 test("the question holds the keyboard: opened from an option's text, Esc and Tab stay with it", async () => {
   const page = await openSettings(browser, replies({
     get_settings: settingsReply(config(), { perf_threads: 4 }),
@@ -405,9 +405,9 @@ test("leaving the tab discards typed input; coming back starts over", async () =
   assert.equal(await page.eval(() => document.querySelector(".advanced").open), false);
 });
 
-// "ftp://x" and "https://" were stored with «Сохранено.», the key with them,
-// and failed only at a dictation. The native side refuses them now; the page
-// says why in Russian under the address, with the native text below.
+// An address the clients could never send to ("ftp://x", "https://") is
+// refused by the native side before anything is stored, the key included;
+// the page says why in Russian under the address, with the native text below.
 test("a refused address is told under its field in Russian, the native text below it", async () => {
   const cases = [
     ["ftp://x", "cloud address scheme is not http or https",

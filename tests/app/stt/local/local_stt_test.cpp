@@ -197,7 +197,7 @@ TEST(LocalStt, UnloadsAfterIdleLimitAndReloads) {
   EXPECT_EQ(logs.matching("whisper model unloaded after idle timeout").size(), 1u);
 
   // The next use loads it again from the remembered path, even though the
-  // catalogue could no longer fetch it.
+  // catalogue cannot fetch it.
   ASSERT_TRUE(stt->transcribe_local(std::vector<std::int16_t>(16000, 0)));
   EXPECT_TRUE(stt->model_loaded());
   EXPECT_EQ(logs.matching("loading whisper model").size(), 2u);

@@ -117,8 +117,8 @@ TEST(StreamingSessionTest, EachFallbackHandsBackTheWholeRecording) {
   };
   constexpr std::uint64_t kNoLine = ~0ull;
   const std::vector<Case> cases = {
-      // issue 10: a failed segment used to count as answered with an empty
-      // text, and the dictation was pasted with that stretch missing.
+      // A failed segment does not count as answered with an empty text:
+      // the dictation would be pasted with that stretch missing.
       {"one failed segment of three", 3, {{"раз"}, {"", true}, {"три"}}, 1},
       {"every segment failed", 2, {{"", true}, {"", true}}, 2},
       {"every text blank", 3, {{""}, {"  \n"}, {""}}, 0},
