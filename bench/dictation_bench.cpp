@@ -34,6 +34,7 @@
 #include "support/engine_parts.h"
 #include "support/env_var.h"
 #include "support/script_http_server.h"
+#include "support/stand_in_pipeline.h"
 #include "support/target_window.h"
 #include "support/temp_dir.h"
 
@@ -86,17 +87,13 @@ void BM_ReleaseToText(benchmark::State& state) {
       std::make_shared<RouterRecognizer>(router, config.stt.model));
   std::shared_ptr<Db> db = *Db::open_path(dir.path() / "orlisk.db");
   test::OverlayRecorder overlay;
-  std::vector<ReplacementPair> pairs;
-  std::vector<Replacement> demo = *db->list_replacements();
-  for (const Replacement& r : demo) pairs.emplace_back(r.heard, r.replacement);
-  auto pipeline = std::make_shared<DictationPipeline>(PipelineParts{
-      .recognizer = timed,
-      .rewriter = std::make_shared<ClientRewriter>(std::nullopt),
-      .inserter = std::make_shared<KeySenderInserter>(std::make_unique<X11KeySender>()),
-      .db = db,
-      .settings = std::make_shared<SharedServiceSettings>(build_service_settings(config, ReplacementDictionary::build(pairs))),
-      .overlay = overlay.controller(),
-  });
+  auto pipeline = test::make_pipeline(
+      {.recognizer = timed,
+       .rewriter = std::make_shared<ClientRewriter>(std::nullopt),
+       .inserter = std::make_shared<KeySenderInserter>(std::make_unique<X11KeySender>()),
+       .db = db,
+       .overlay = overlay.controller()},
+      config, test::stored_pairs(*db));
   const std::vector<std::int16_t> recording = speech_like(3);
 
   std::vector<double> outside;

@@ -36,6 +36,7 @@
 #include "app/shell/bridge.h"
 #include "app/state/app_state.h"
 #include "support/engine_parts.h"
+#include "support/stand_in_pipeline.h"
 #include "support/temp_dir.h"
 
 namespace orlisk {
@@ -175,18 +176,11 @@ void BM_DictationWithDictionary(benchmark::State& state) {
   config.rewrite_enabled = false;
   test::OverlayRecorder overlay;
   auto inserter = std::make_shared<test::RecordingInserter>();
-  DictationPipeline pipeline(PipelineParts{
-      .recognizer = std::make_shared<test::ScriptedRecognizer>(),
-      .rewriter = std::make_shared<test::KeepingRewriter>(),
-      .inserter = inserter,
-      .db = db,
-      .settings = std::make_shared<SharedServiceSettings>(
-          build_service_settings(config, ReplacementDictionary::build(pairs))),
-      .overlay = overlay.controller(),
-  });
+  auto pipeline = test::make_pipeline(
+      {.inserter = inserter, .db = db, .overlay = overlay.controller()}, config, pairs);
   std::string text;
   for (int i = 0; i < 30; ++i) text += (i % 3 == 0 ? word(i * 7) : std::string("слово")) + " ";
-  for (auto _ : state) pipeline.finish_dictation(text, TranscriptSource::Cloud, 3000);
+  for (auto _ : state) pipeline->finish_dictation(text, TranscriptSource::Cloud, 3000);
   if (inserter->inserted().empty()) state.SkipWithError("nothing was inserted");
 }
 BENCHMARK(BM_DictationWithDictionary)->Arg(0)->Arg(100000)->Unit(benchmark::kMillisecond);

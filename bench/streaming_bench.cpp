@@ -19,7 +19,6 @@
 #include <chrono>
 #include <thread>
 
-#include "app/db/db.h"
 #include "app/dictation/dictation_pipeline.h"
 #include "app/dictation/engine_adapters.h"
 #include "app/dictation/stream_worker.h"
@@ -28,6 +27,7 @@
 #include "support/engine_parts.h"
 #include "support/env_var.h"
 #include "support/http_server.h"
+#include "support/stand_in_pipeline.h"
 
 namespace orlisk {
 namespace {
@@ -74,14 +74,8 @@ struct Rig {
     config.api_base_url = cloud.url("");
     auto router = test::router_to_cloud(config);
     recognizer = std::make_shared<RouterRecognizer>(router, config.stt.model);
-    pipeline = std::make_shared<DictationPipeline>(PipelineParts{
-        .recognizer = recognizer,
-        .rewriter = std::make_shared<test::KeepingRewriter>(),
-        .inserter = inserter,
-        .db = *Db::open_in_memory(),
-        .settings = std::make_shared<SharedServiceSettings>(build_service_settings(config, {})),
-        .overlay = overlay.controller(),
-    });
+    pipeline = test::make_pipeline(
+        {.recognizer = recognizer, .inserter = inserter, .overlay = overlay.controller()}, config);
   }
 
   std::atomic<int> answers{0};

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "app/db/db.h"
 #include "app/dictation/dictation_pipeline.h"
 #include "app/dictation/pause_flag.h"
 #include "support/engine_parts.h"
+#include "support/stand_in_pipeline.h"
 
 namespace orlisk {
 namespace {
@@ -20,15 +20,7 @@ struct LoopRig {
   explicit LoopRig(bool toggle_enabled = true) {
     AppConfig config = default_config();
     config.hotkey.toggle_enabled = toggle_enabled;
-    auto settings = std::make_shared<SharedServiceSettings>(build_service_settings(config, {}));
-    pipeline = std::make_shared<DictationPipeline>(PipelineParts{
-        .recognizer = std::make_shared<test::ScriptedRecognizer>(),
-        .rewriter = std::make_shared<test::KeepingRewriter>(),
-        .inserter = std::make_shared<test::RecordingInserter>(),
-        .db = *Db::open_in_memory(),
-        .settings = settings,
-        .overlay = overlay.controller(),
-    });
+    pipeline = test::make_pipeline({.overlay = overlay.controller()}, config);
     auto m = std::make_unique<test::ScriptedMic>();
     mic = m.get();
     loop = std::make_unique<DictationLoop>(

@@ -12,6 +12,7 @@
 #include "app/inject/inject_text.h"
 #include "support/engine_parts.h"
 #include "support/log_capture.h"
+#include "support/stand_in_pipeline.h"
 #include "support/temp_dir.h"
 
 namespace orlisk {
@@ -35,19 +36,14 @@ struct PipelineRig {
     db = store ? store : *Db::open_in_memory();
     AppConfig config = default_config();
     config.rewrite_enabled = false;
-    std::vector<ReplacementPair> pairs;
-    std::vector<Replacement> demo = *db->list_replacements();
-    for (const Replacement& r : demo) pairs.emplace_back(r.heard, r.replacement);
-    settings = std::make_shared<SharedServiceSettings>(build_service_settings(config, ReplacementDictionary::build(pairs)));
-    pipeline = std::make_shared<DictationPipeline>(PipelineParts{
-        .recognizer = recognizer,
-        .rewriter = std::make_shared<test::KeepingRewriter>(),
-        .inserter = inserter,
-        .db = db,
-        .settings = settings,
-        .overlay = overlay.controller(),
-        .history_failed = std::move(notice),
-    });
+    settings = std::make_shared<SharedServiceSettings>(build_service_settings(
+        config, ReplacementDictionary::build(test::stored_pairs(*db))));
+    pipeline = test::make_pipeline({.recognizer = recognizer,
+                                    .inserter = inserter,
+                                    .db = db,
+                                    .settings = settings,
+                                    .overlay = overlay.controller(),
+                                    .history_failed = std::move(notice)});
   }
   std::vector<HistoryEntry> history() { return *db->list_history(-1); }
 

@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <thread>
 
-#include "app/db/db.h"
 #include "app/dictation/dictation_loop.h"
 #include "app/dictation/dictation_pipeline.h"
 #include "app/log/log.h"
@@ -12,6 +11,7 @@
 #include "app/platform/threads.h"
 #include "app/platform/ui_thread.h"
 #include "support/engine_parts.h"
+#include "support/stand_in_pipeline.h"
 
 namespace orlisk {
 namespace {
@@ -39,15 +39,7 @@ void exit_while_a_worker_is_busy() {
     }
   };
   test::OverlayRecorder overlay;
-  auto settings = std::make_shared<SharedServiceSettings>(build_service_settings(default_config(), {}));
-  auto pipeline = std::make_shared<DictationPipeline>(PipelineParts{
-      .recognizer = recognizer,
-      .rewriter = std::make_shared<test::KeepingRewriter>(),
-      .inserter = std::make_shared<test::RecordingInserter>(),
-      .db = *Db::open_in_memory(),
-      .settings = settings,
-      .overlay = overlay.controller(),
-  });
+  auto pipeline = test::make_pipeline({.recognizer = recognizer, .overlay = overlay.controller()});
   std::vector<std::int16_t> tone(16000);
   for (std::size_t i = 0; i < tone.size(); ++i) tone[i] = (i / 18) % 2 ? 8000 : -8000;
   start_recording_worker(pipeline, tone, 1000);

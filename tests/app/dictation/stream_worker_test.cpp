@@ -12,6 +12,7 @@
 #include "app/dictation/pause_flag.h"
 #include "support/engine_parts.h"
 #include "support/log_capture.h"
+#include "support/stand_in_pipeline.h"
 
 namespace orlisk {
 namespace {
@@ -37,14 +38,11 @@ struct WorkerRig {
     AppConfig config = default_config();
     config.rewrite_enabled = false;
     config.streaming_enabled = streaming_enabled;
-    pipeline = std::make_shared<DictationPipeline>(PipelineParts{
-        .recognizer = recognizer,
-        .rewriter = std::make_shared<test::KeepingRewriter>(),
-        .inserter = inserter,
-        .db = db,
-        .settings = std::make_shared<SharedServiceSettings>(build_service_settings(config, {})),
-        .overlay = overlay.controller(),
-    });
+    pipeline = test::make_pipeline({.recognizer = recognizer,
+                                    .inserter = inserter,
+                                    .db = db,
+                                    .overlay = overlay.controller()},
+                                   config);
   }
   std::vector<HistoryEntry> history() { return *db->list_history(-1); }
 

@@ -33,6 +33,7 @@
 #include "support/http_server.h"
 #include "support/log_capture.h"
 #include "support/speech_file.h"
+#include "support/stand_in_pipeline.h"
 #include "support/target_window.h"
 #include "support/temp_dir.h"
 
@@ -161,10 +162,7 @@ class DictationE2E : public ::testing::Test {
   }
 
   void load_replacements() {
-    std::vector<Replacement> live = *db_->list_replacements();
-    std::vector<ReplacementPair> pairs;
-    for (const Replacement& r : live) pairs.emplace_back(r.heard, r.replacement);
-    service_->update_replacements(std::move(pairs));
+    service_->update_replacements(test::stored_pairs(*db_));
   }
 
   void TearDown() override {
