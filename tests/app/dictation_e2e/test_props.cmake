@@ -1,4 +1,3 @@
-# The tests hold the keyboard focus and play speech into the shared virtual
-# microphone, so they run alone (a desktop and an audio lock at once cannot
-# be given through the discovered tests' properties).
-set(ORLISK_TEST_PROPERTIES RUN_SERIAL TRUE)
+# The tests hold the keyboard focus and play speech into the virtual
+# microphone: each runs on a desktop of its own.
+set(ORLISK_TEST_PROPERTIES ${ORLISK_OWN_DESKTOP})
