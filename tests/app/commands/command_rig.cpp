@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <random>
 #include <thread>
 
 #include "app/platform/secret.h"
 #include "core/data_dir.h"
 #include "core/settings_file.h"
+#include "support/app_runner.h"
 
 namespace orlisk::test {
 
@@ -41,16 +43,23 @@ CommandRig::~CommandRig() {
 
 namespace {
 
-// A microphone that hands over one second of tone per recording.
+// A microphone that hands over one second of tone per recording and counts
+// the recordings it started.
 class ToneMic : public ScriptedMic {
  public:
+  explicit ToneMic(std::shared_ptr<std::atomic<int>> started) : started_(std::move(started)) {}
   Status start_capture() override {
     next_recording.resize(16000);
     for (std::size_t i = 0; i < next_recording.size(); ++i) {
       next_recording[i] = (i / 18) % 2 ? 8000 : -8000;
     }
-    return ScriptedMic::start_capture();
+    Status s = ScriptedMic::start_capture();
+    ++*started_;
+    return s;
   }
+
+ private:
+  std::shared_ptr<std::atomic<int>> started_;
 };
 
 }  // namespace
@@ -72,7 +81,7 @@ void CommandRig::start_engine(std::string heard) {
                   .inserter = inserter,
                   .db = db,
                   .overlay = overlay->controller(),
-                  .capture = std::make_unique<ToneMic>(),
+                  .capture = std::make_unique<ToneMic>(mic_starts),
                   .pause = std::make_shared<PauseFlag>(false),
                   .events = events,
                   .hook = std::make_unique<RecordingHook>(hook_seen)},
@@ -91,8 +100,12 @@ void CommandRig::use_store(std::shared_ptr<Db> store) {
 
 std::string CommandRig::dictate() {
   std::size_t before = inserter->inserted().size();
+  const int recordings = mic_starts->load();
   events->push(HotkeyEdge::Pressed);
-  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  // A press held past the hold threshold starts the recording: let go once
+  // the microphone is on.
+  EXPECT_TRUE(wait_until([&] { return mic_starts->load() > recordings; }))
+      << "the held hotkey started no recording";
   events->push(HotkeyEdge::Released);
   for (int i = 0; i < 3000 && inserter->inserted().size() <= before; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));

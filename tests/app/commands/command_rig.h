@@ -4,6 +4,7 @@
 // no event loop: bodies are run on the calling thread.
 #pragma once
 
+#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -78,6 +79,7 @@ struct CommandRig {
   std::shared_ptr<RecordingInserter> inserter;
   std::shared_ptr<HotkeyQueue> events;
   std::shared_ptr<RecordingHook::Seen> hook_seen = std::make_shared<RecordingHook::Seen>();
+  std::shared_ptr<std::atomic<int>> mic_starts = std::make_shared<std::atomic<int>>(0);
   std::unique_ptr<OverlayRecorder> overlay;
 };
 
