@@ -25,6 +25,7 @@
 #include "app/stt/local/local_stt.h"
 #include "app/stt/router/new_router.h"
 #include "core/settings_file.h"
+#include "support/app_runner.h"
 #include "support/command.h"
 #include "support/engine_parts.h"
 #include "support/env_var.h"
@@ -343,13 +344,14 @@ TEST_F(DictationE2E, LatchedRecordingIsPastedWhenTheStoppingPressIsShortOrHeld) 
 // the history and says why.
 TEST_F(DictationE2E, BindingSavedWhileHeldPastesOnceTheKeysAreUp) {
   struct Case {
-    std::chrono::milliseconds held_after_save;
-    bool pasted;
+    const char* name;
+    bool pasted;  // the keys go up 1 s after the save; else once the paste gave up
   };
-  const Case cases[] = {{1000ms, true}, {4000ms, false}};
+  const Case cases[] = {{"keys up within the paste's wait", true},
+                        {"keys held past the paste's wait", false}};
   start({.production = true});
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.held_after_save.count());
+    SCOPED_TRACE(c.name);
     test::LogCapture log("info");
     window_->clear_text();
     cloud_.push({200, R"({"text":"привет мир"})"});
@@ -358,7 +360,11 @@ TEST_F(DictationE2E, BindingSavedWhileHeldPastesOnceTheKeysAreUp) {
         ASSERT_TRUE(overlay_.wait_for_state("recording"));
         EXPECT_TRUE(test::run_command("paplay " + test::shell_quote(speech_.string())));
         save_settings({{"hotkey_binding", {{"modifiers", {"ctrl", "alt"}}}}});
-        std::this_thread::sleep_for(c.held_after_save);
+        if (c.pasted) {
+          std::this_thread::sleep_for(1000ms);
+        } else {
+          EXPECT_TRUE(test::wait_until([&] { return !log.matching("text not inserted").empty(); }));
+        }
       });
       ASSERT_TRUE(overlay_.wait_for_state("active"));
     });
