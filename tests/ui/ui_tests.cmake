@@ -38,8 +38,10 @@ foreach(kind IN ITEMS unit page)
     set_tests_properties(ui_${kind}_${name} PROPERTIES LABELS "ui/${kind}" TIMEOUT 300
                          ENVIRONMENT ORLISK_PAGE_COMMANDS=${ORLISK_PAGE_COMMANDS})
     if(kind STREQUAL "page")
-      # A browser of its own: Xvfb, the driver and MiniBrowser.
-      set_tests_properties(ui_${kind}_${name} PROPERTIES PROCESSORS 2)
+      # A browser of its own: Xvfb, the driver and MiniBrowser. Each file
+      # takes half a minute or so: they start first (see COST in
+      # tests/CMakeLists.txt).
+      set_tests_properties(ui_${kind}_${name} PROPERTIES PROCESSORS 2 COST 30)
     endif()
   endforeach()
 endforeach()
