@@ -4,6 +4,7 @@
 
 #include <chrono>
 
+#include "app/platform/ui_thread.h"
 #include "app/stt/cloud/cloud_stt.h"
 
 namespace orlisk::test {
@@ -117,15 +118,21 @@ int OverlayRecorder::level_events() {
 bool OverlayRecorder::wait_for_state(const std::string& state) {
   auto reached = [&] { return !shared_->states.empty() && shared_->states.back() == state; };
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  // The reset after an error waits on a timer of the UI loop. Where a UI
+  // thread runs that loop, it fires the timer there: whichever thread
+  // iterates the context dispatches GTK's and the X server's events too,
+  // and those belong to the UI thread alone. With no loop running, the
+  // waiting thread runs its pending work itself.
+  const bool run_loop = on_ui_thread() || !ui_loop_running();
   std::unique_lock l(shared_->mu);
   while (!reached()) {
     if (std::chrono::steady_clock::now() >= deadline) return false;
-    // The reset after an error waits on a timer of the UI thread's loop:
-    // with no loop running elsewhere, this thread runs it.
-    l.unlock();
-    while (g_main_context_iteration(nullptr, FALSE)) {
+    if (run_loop) {
+      l.unlock();
+      while (g_main_context_iteration(nullptr, FALSE)) {
+      }
+      l.lock();
     }
-    l.lock();
     shared_->cv.wait_for(l, std::chrono::milliseconds(5), reached);
   }
   return true;

@@ -118,8 +118,10 @@ class OverlayRecorder {
   // How many overlay-level events were sent.
   int level_events();
   // Waits (up to 30 s) until the last state is `state`; false on timeout.
-  // Runs the UI loop's pending work meanwhile when no other thread runs it
-  // (the reset after an error is a timer of that loop).
+  // The reset after an error is a timer of the UI loop: called on the UI
+  // thread (ui_thread.h), or while no UI loop runs, this runs the loop's
+  // pending work meanwhile; on another thread the UI thread must be running
+  // its loop (TargetWindow::run_worker does).
   bool wait_for_state(const std::string& state);
 
  private:
