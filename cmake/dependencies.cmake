@@ -7,6 +7,8 @@ find_package(nlohmann_json 3.10 REQUIRED)
 pkg_check_modules(ICU REQUIRED IMPORTED_TARGET icu-uc icu-i18n)
 pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
 pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
+# The TLS library under libcurl, set up before it (app/net/http_common.cpp).
+pkg_check_modules(CRYPTO REQUIRED IMPORTED_TARGET libcrypto)
 pkg_check_modules(SQLITE REQUIRED IMPORTED_TARGET sqlite3)
 pkg_check_modules(GTK REQUIRED IMPORTED_TARGET gtk+-3.0)
 pkg_check_modules(WEBKIT REQUIRED IMPORTED_TARGET webkit2gtk-4.1)
@@ -27,6 +29,6 @@ target_link_libraries(orlisk_core_deps INTERFACE
 add_library(orlisk_app_deps INTERFACE)
 add_library(orlisk::app_deps ALIAS orlisk_app_deps)
 target_link_libraries(orlisk_app_deps INTERFACE
-  PkgConfig::CURL PkgConfig::SQLITE PkgConfig::GTK PkgConfig::WEBKIT PkgConfig::APPINDICATOR
+  PkgConfig::CURL PkgConfig::CRYPTO PkgConfig::SQLITE PkgConfig::GTK PkgConfig::WEBKIT PkgConfig::APPINDICATOR
   PkgConfig::PULSE PkgConfig::XLIBS PkgConfig::SECRET PkgConfig::BROTLI
   ${STEMMER_LIBRARY} Threads::Threads)

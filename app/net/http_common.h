@@ -24,7 +24,8 @@ enum HttpErrorKind : int {
 
 // curl_global_init, once per process. It is not safe to race with itself
 // on every libcurl build, so every client calls this before its first
-// curl_easy_init.
+// curl_easy_init. The TLS library under it is set up first and never torn
+// down at exit, so that a worker still in a transfer cannot crash the quit.
 void init_curl_once();
 
 }  // namespace orlisk::net
