@@ -2,9 +2,9 @@
 // punctuation on), filler removal, ё restoration and sentence capitals, the
 // text rules a dictation passes in the engine; once as bare lower-case words,
 // once as a recogniser writes them. Goal: well under 1 ms per text.
-#include "core/voice_commands.h"
 #include "core/lowered_text.h"
 #include "core/postprocess.h"
+#include "core/voice_commands.h"
 
 #include <benchmark/benchmark.h>
 

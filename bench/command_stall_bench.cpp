@@ -87,7 +87,7 @@ Round run_round(const std::shared_ptr<Program>& program) {
           }
         });
       });
-      (void)dispatch_command(program, c);
+      (void)dispatch_command(program, std::move(c));
     };
     for (const char* size : {"tiny", "base", "small", "medium"}) {
       call("model_status_for", {{"size", size}});

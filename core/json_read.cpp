@@ -214,15 +214,6 @@ Status read_i64(const Value& v, std::int64_t& out) {
   }
 }
 
-Status read_f64(const Value& v, double& out) {
-  switch (v.kind()) {
-    case Value::Kind::Float: out = v.as_float(); return {};
-    case Value::Kind::Unsigned: out = static_cast<double>(v.as_unsigned()); return {};
-    case Value::Kind::Signed: out = static_cast<double>(v.as_signed()); return {};
-    default: return fail(invalid_type(v, "f64"));
-  }
-}
-
 Status read_f32(const Value& v, float& out) {
   switch (v.kind()) {
     case Value::Kind::Float: out = static_cast<float>(v.as_float()); return {};

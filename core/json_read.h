@@ -83,7 +83,6 @@ Status read_u64(const Value& v, std::uint64_t& out);
 Status read_i64(const Value& v, std::int64_t& out);
 // Any JSON number, rounded to the nearest f32 (large values become infinite).
 Status read_f32(const Value& v, float& out);
-Status read_f64(const Value& v, double& out);
 
 // null reads as none; anything else goes to `read`.
 template <class T, class Read>

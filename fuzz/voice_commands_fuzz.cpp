@@ -4,9 +4,9 @@
 // words of their own, not inside a file name, a path, an address or a
 // handle (a deleted sentence and a snippet name replaced by another aside;
 // fuzz/kept_words.h).
-#include "fuzz/kept_words.h"
-#include "core/voice_commands.h"
 #include "core/unicode.h"
+#include "core/voice_commands.h"
+#include "fuzz/kept_words.h"
 
 #include <cstdint>
 #include <cstdlib>

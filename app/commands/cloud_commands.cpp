@@ -1,10 +1,10 @@
 #include "app/commands/cloud_commands.h"
 
+#include "app/cloud/personal_token.h"
 #include "app/commands/settings_commit.h"
 #include "app/platform/secret.h"
 #include "app/program/command_lane.h"
 #include "app/state/app_state.h"
-#include "app/cloud/personal_token.h"
 #include "app/stt/router/stt_router.h"
 #include "core/cloud_address.h"
 #include "core/config_patch.h"

@@ -188,10 +188,11 @@ bool dispatch_command(const std::shared_ptr<Program>& program, shell::CommandCal
   return true;
 }
 
-bool dispatch_command(const std::shared_ptr<Program>& program, const shell::CommandCall& call) {
-  if (!find_entry(call.name)) return false;
-  shell::CommandCall copy = call;
-  return dispatch_command(program, std::move(copy));
+shell::CommandHandler program_command_handler(std::weak_ptr<Program> program) {
+  return [program = std::move(program)](shell::CommandCall& call) {
+    std::shared_ptr<Program> p = program.lock();
+    return p && dispatch_command(p, std::move(call));
+  };
 }
 
 }  // namespace orlisk

@@ -50,7 +50,7 @@
 // start_onboarding_test) have their rows here and their bodies in the
 // onboarding module, under the names declared in app/commands/onboarding_commands.h.
 //
-// Thread rule: dispatch_command on the UI thread; the bodies on the lanes
+// Thread rule: dispatch_command (and the handler) on the UI thread; the bodies on the lanes
 // above.
 #pragma once
 
@@ -100,9 +100,15 @@ std::string out_of_memory_text(std::string_view command);
 // Takes one call from a page; true when it is one of the table's commands
 // (answered through call.reply, now or later). Only then is the call moved
 // from (its arguments go to the worker without a copy); otherwise it is
-// left as it was. The second form copies the call first.
+// left as it was.
 bool dispatch_command(const std::shared_ptr<Program>& program, shell::CommandCall&& call);
-bool dispatch_command(const std::shared_ptr<Program>& program, const shell::CommandCall& call);
+
+// The app's command handler: dispatch_command on the program while it
+// lives; once it has gone, every name is unknown. It holds the program
+// weakly, since the program holds the app and the app its handler.
+//
+//   app.set_command_handler(program_command_handler(program));
+shell::CommandHandler program_command_handler(std::weak_ptr<Program> program);
 
 // Runs a call's row on the calling thread and returns the reply (tests, the
 // fuzz target and benchmarks); nothing for a name outside the table.

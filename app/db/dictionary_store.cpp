@@ -8,6 +8,7 @@
 
 namespace orlisk {
 
+using db_detail::RowReader;
 using db_detail::Statement;
 
 namespace {
@@ -26,19 +27,9 @@ constexpr const char* kDeleteSql =
     "UPDATE replacements SET deleted = 1, updated_at = ?1 WHERE id = ?2";
 
 Result<Replacement> read_replacement(const Statement& row) {
-  Replacement r;
-  auto id = row.text(0);
-  if (!id) return fail(std::move(id).error());
-  auto heard = row.text(1);
-  if (!heard) return fail(std::move(heard).error());
-  auto replacement = row.text(2);
-  if (!replacement) return fail(std::move(replacement).error());
-  auto is_demo = row.boolean(3);
-  if (!is_demo) return fail(std::move(is_demo).error());
-  auto updated_at = row.integer(4);
-  if (!updated_at) return fail(std::move(updated_at).error());
-  return Replacement{std::move(*id), std::move(*heard), std::move(*replacement), *is_demo,
-                     *updated_at};
+  RowReader r(row);
+  Replacement record{r.text(0), r.text(1), r.text(2), r.boolean(3), r.integer(4)};
+  return r.result(std::move(record));
 }
 
 }  // namespace

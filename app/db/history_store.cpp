@@ -6,6 +6,7 @@
 
 namespace orlisk {
 
+using db_detail::RowReader;
 using db_detail::Statement;
 
 namespace {
@@ -26,20 +27,9 @@ constexpr const char* kListSql =
 constexpr const char* kClearSql = "UPDATE history SET deleted = 1, updated_at = ?1";
 
 Result<HistoryEntry> read_entry(const Statement& row) {
-  auto id = row.text(0);
-  if (!id) return fail(std::move(id).error());
-  auto text = row.text(1);
-  if (!text) return fail(std::move(text).error());
-  auto char_count = row.integer(2);
-  if (!char_count) return fail(std::move(char_count).error());
-  auto source = row.text(3);
-  if (!source) return fail(std::move(source).error());
-  auto app_name = row.opt_text(4);
-  if (!app_name) return fail(std::move(app_name).error());
-  auto created_at = row.integer(5);
-  if (!created_at) return fail(std::move(created_at).error());
-  return HistoryEntry{std::move(*id),     std::move(*text),     *char_count,
-                      std::move(*source), std::move(*app_name), *created_at};
+  RowReader r(row);
+  HistoryEntry entry{r.text(0), r.text(1), r.integer(2), r.text(3), r.opt_text(4), r.integer(5)};
+  return r.result(std::move(entry));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 namespace orlisk {
 
+using db_detail::RowReader;
 using db_detail::Statement;
 
 namespace {
@@ -32,26 +33,20 @@ constexpr const char* kDeleteSql =
     "UPDATE profiles SET deleted = 1, updated_at = ?1 WHERE id = ?2 AND is_builtin = 0";
 
 Result<AppProfile> map_profile_row(const Statement& row) {
+  RowReader r(row);
   AppProfile p;
-  for (auto [col, out] : {std::pair{0, &p.id}, {1, &p.name}, {2, &p.app_match}}) {
-    auto text = row.text(col);
-    if (!text) return fail(std::move(text).error());
-    *out = std::move(*text);
-  }
-  for (auto [col, out] : {std::pair{3, &p.auto_punctuation}, {4, &p.trailing_period},
-                          {5, &p.manual_punctuation}, {8, &p.is_builtin}}) {
-    auto flag = row.boolean(col);
-    if (!flag) return fail(std::move(flag).error());
-    *out = *flag;
-  }
-  auto style = row.text(6);
-  if (!style) return fail(std::move(style).error());
-  p.rewrite_style = parse_rewrite_style(*style);
-  auto rewrite = row.opt_integer(7);
-  if (!rewrite) return fail(std::move(rewrite).error());
-  if (*rewrite == 0) p.rewrite_enabled = false;
-  if (*rewrite == 1) p.rewrite_enabled = true;
-  return p;
+  p.id = r.text(0);
+  p.name = r.text(1);
+  p.app_match = r.text(2);
+  p.auto_punctuation = r.boolean(3);
+  p.trailing_period = r.boolean(4);
+  p.manual_punctuation = r.boolean(5);
+  p.is_builtin = r.boolean(8);
+  p.rewrite_style = parse_rewrite_style(r.text(6));
+  const std::optional<std::int64_t> rewrite = r.opt_integer(7);
+  if (rewrite == 0) p.rewrite_enabled = false;
+  if (rewrite == 1) p.rewrite_enabled = true;
+  return r.result(std::move(p));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 namespace orlisk {
 
+using db_detail::RowReader;
 using db_detail::Statement;
 
 namespace {
@@ -30,15 +31,9 @@ constexpr const char* kUpsertSql =
 constexpr const char* kDeleteSql = "UPDATE snippets SET deleted = 1, updated_at = ?1 WHERE id = ?2";
 
 Result<Snippet> read_snippet(const Statement& row) {
-  auto id = row.text(0);
-  if (!id) return fail(std::move(id).error());
-  auto name = row.text(1);
-  if (!name) return fail(std::move(name).error());
-  auto body = row.text(2);
-  if (!body) return fail(std::move(body).error());
-  auto updated_at = row.integer(3);
-  if (!updated_at) return fail(std::move(updated_at).error());
-  return Snippet{std::move(*id), std::move(*name), std::move(*body), *updated_at};
+  RowReader r(row);
+  Snippet snippet{r.text(0), r.text(1), r.text(2), r.integer(3)};
+  return r.result(std::move(snippet));
 }
 
 }  // namespace

@@ -135,4 +135,27 @@ Result<bool> Statement::boolean(int col) const {
   return *value != 0;
 }
 
+template <class T>
+T RowReader::kept(Result<T> value) {
+  if (!value) {
+    error_ = std::move(value).error();
+    return T{};
+  }
+  return std::move(*value);
+}
+
+std::string RowReader::text(int col) { return error_ ? std::string() : kept(row_.text(col)); }
+
+std::optional<std::string> RowReader::opt_text(int col) {
+  return error_ ? std::nullopt : kept(row_.opt_text(col));
+}
+
+std::int64_t RowReader::integer(int col) { return error_ ? 0 : kept(row_.integer(col)); }
+
+std::optional<std::int64_t> RowReader::opt_integer(int col) {
+  return error_ ? std::nullopt : kept(row_.opt_integer(col));
+}
+
+bool RowReader::boolean(int col) { return error_ ? false : kept(row_.boolean(col)); }
+
 }  // namespace orlisk::db_detail

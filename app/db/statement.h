@@ -5,7 +5,12 @@
 // message as their text, read right after the failing call while the caller
 // still holds the store's mutex, so no other statement can overwrite it.
 // Column readers check the storage class (and UTF-8 for text), as every row
-// the store reads must hold exactly what its schema says.
+// the store reads must hold exactly what its schema says. A RowReader reads
+// one row's columns in order and keeps the first failure:
+//
+//   RowReader r(row);
+//   Snippet s{r.text(0), r.text(1), r.text(2), r.integer(3)};
+//   return r.result(std::move(s));   // or the first failed column's error
 //
 // Thread rule: a Statement belongs to the thread that holds the Db mutex for
 // the connection it was prepared on.
@@ -78,6 +83,38 @@ class Statement {
 
   sqlite3* conn_;
   std::unique_ptr<sqlite3_stmt, Finalizer> stmt_;
+};
+
+// Reads the columns of the current row like Statement's readers, keeping
+// the first failure: every later read is skipped and returns an empty value,
+// and result() gives that failure instead of the record. Read the columns
+// in the order whose first failure should be reported (a braced list is
+// read left to right).
+class RowReader {
+ public:
+  explicit RowReader(const Statement& row) : row_(row) {}
+  RowReader(const RowReader&) = delete;
+  RowReader& operator=(const RowReader&) = delete;
+
+  std::string text(int col);
+  std::optional<std::string> opt_text(int col);
+  std::int64_t integer(int col);
+  std::optional<std::int64_t> opt_integer(int col);
+  bool boolean(int col);
+
+  // The record read, or the first failed read's error.
+  template <class T>
+  Result<T> result(T record) {
+    if (error_) return std::unexpected(std::move(*error_));
+    return record;
+  }
+
+ private:
+  template <class T>
+  T kept(Result<T> value);
+
+  const Statement& row_;
+  std::optional<Error> error_;
 };
 
 }  // namespace orlisk::db_detail

@@ -56,8 +56,6 @@ const std::shared_ptr<StoreClock>& process_store_clock() {
   return *clock;
 }
 
-std::int64_t store_now_ms() { return process_store_clock()->now_ms(); }
-
 std::string new_record_id() { return new_uuid_v7(); }
 
 }  // namespace orlisk

@@ -62,8 +62,6 @@ std::int64_t system_wall_ms();
 
 // The process-wide store clock; never null, never deleted.
 const std::shared_ptr<StoreClock>& process_store_clock();
-// One reading of the process-wide store clock.
-std::int64_t store_now_ms();
 
 // A new record identifier: UUID version 7, lower-case hyphenated text.
 std::string new_record_id();

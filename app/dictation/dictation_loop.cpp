@@ -120,8 +120,9 @@ void DictationLoop::drop_session() {
   session_.reset();
 }
 
-// A pause used to leave a running recording's stream open until the 600 s
-// cap, with its stopping edge dropped; it now ends the recording at once.
+// A pause ends a running recording at once: its samples and its streaming
+// session are dropped and the gesture starts over, so no stream stays open
+// until the 600 s cap waiting for a stopping edge that the pause drops.
 void DictationLoop::discard_paused_recording() {
   if (!capture_->capturing()) return;
   std::vector<std::int16_t> samples = capture_->stop_capture();

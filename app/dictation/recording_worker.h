@@ -1,16 +1,16 @@
 // The thread that runs finished recordings through the pipeline, one after
-// the other, for the life of the dictation loop. A thread of its own for
-// every recording left per-thread state behind in the libraries the
+// the other, for the life of the dictation loop. One thread serves them
+// all: every new thread leaves per-thread state behind in the libraries the
 // pipeline uses (OpenSSL's random generator, made for each cloud upload's
-// form boundary; GLib's per-thread caches; a malloc arena of its own), and
-// the program grew a little with every dictation.
+// form boundary; GLib's per-thread caches; a malloc arena of its own),
+// which would grow the program a little with every dictation.
 //
 //   auto worker = std::make_shared<RecordingWorker>();
 //   Status s = worker->run([pipeline, samples] { pipeline->process_recording(samples, ms); });
 //
 // A job handed over while the worker still runs the previous one gets a
-// thread of its own, as every job once did, so the pipeline answers it at
-// once (it turns a second recording away as busy) instead of it waiting.
+// thread of its own, so the pipeline answers it at once (it turns a second
+// recording away as busy) instead of it waiting.
 //
 // Thread rule: run() is called by one thread at a time (the dictation
 // loop's). The worker thread is detached and shares the worker's state, so

@@ -98,10 +98,6 @@ nlohmann::ordered_json level_payload(float level) {
   return shortest;
 }
 
-std::string serialize_overlay_state(OverlayState s) {
-  return nlohmann::json(overlay_state_wire_name(s)).dump();
-}
-
 nlohmann::ordered_json overlay_update_payload(OverlayState s, float level) {
   return nlohmann::ordered_json{{"state", overlay_state_wire_name(s)}, {"level", level_payload(level)}};
 }

@@ -61,7 +61,5 @@ std::string serialize_overlay_update(OverlayState s, float level);
 // A level as a JSON number that prints as the float's shortest form (0.1f
 // gives 0.1, not 0.10000000149011612); null when not finite.
 nlohmann::ordered_json level_payload(float level);
-// "<wire name>" as a JSON string.
-std::string serialize_overlay_state(OverlayState s);
 
 }  // namespace orlisk

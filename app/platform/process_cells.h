@@ -36,8 +36,7 @@
 //  "the keyring could not be read"    app/cloud/personal_token.cpp        none: one warning per process
 //    (warned once)
 //  whisper.cpp's log handler          app/stt/local/local_stt.cpp         none: installed once
-//  curl's global initialisation       app/net/http_post.cpp,              none: once per process
-//                                     app/net/http_get.cpp
+//  curl's global initialisation       app/net/http_common.cpp             none: once per process
 //  the terminate handler before ours  app/program/logging.cpp             none: set once by
 //                                                                           install_panic_logging
 #pragma once

@@ -17,10 +17,10 @@
 #include <string>
 #include <thread>
 
+#include "app/cloud/personal_token.h"
 #include "app/onboarding/onboarding_events.h"
 #include "app/platform/one_shot.h"
 #include "app/shell/app.h"
-#include "app/cloud/personal_token.h"
 #include "core/config.h"
 #include "core/error.h"
 

@@ -2,11 +2,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/log/log.h"
-#include "app/rewrite/rewrite_prompts.h"
 #include "app/cloud/cloud_answers.h"
 #include "app/cloud/cloud_error.h"
 #include "app/cloud/cloud_retry.h"
+#include "app/log/log.h"
+#include "app/rewrite/rewrite_prompts.h"
 #include "core/control_chars.h"
 #include "core/unicode.h"
 
@@ -43,8 +43,11 @@ Status validate_rewrite(std::string_view dictated, std::string_view answer) {
   return {};
 }
 
-RewriteClient::RewriteClient(std::optional<std::string> api_base_url, RewriteOptions options)
-    : base_url_(std::move(api_base_url)), options_(std::move(options)), http_(options_.timeout, options_.max_answer_bytes) {}
+RewriteClient::RewriteClient(std::optional<std::string> api_base_url, CloudClientOptions options)
+    : base_url_(std::move(api_base_url)),
+      options_(std::move(options)),
+      http_(options_.timeout.value_or(kRewriteTimeout),
+            options_.max_answer_bytes.value_or(kRewriteAnswerCap)) {}
 
 std::string RewriteClient::maybe_rewrite(std::string_view text, RewriteStyle style, bool enabled,
                                          bool strict_offline, std::uint16_t min_words,

@@ -28,9 +28,8 @@
 #include <string>
 #include <string_view>
 
+#include "app/cloud/cloud_options.h"
 #include "app/net/http_post.h"
-#include "app/cloud/cloud_retry.h"
-#include "app/cloud/personal_token.h"
 #include "core/error.h"
 #include "core/profiles.h"
 
@@ -40,19 +39,14 @@ namespace orlisk {
 // most twice the characters of a dictated text, which is some kilobytes.
 inline constexpr std::size_t kRewriteAnswerCap = 2u << 20;
 
-struct RewriteOptions {
-  TokenSource token;                         // where the personal token is looked up
-  std::chrono::milliseconds timeout{15000};  // per request, the whole exchange
-  std::size_t max_answer_bytes = kRewriteAnswerCap;  // per answer, after decoding
-  // Waits between attempts (cloud_retry.h); tests record them instead of
-  // sleeping.
-  RetrySleep test_sleep;
-};
+// How long one rewrite request may take, the whole exchange.
+inline constexpr std::chrono::milliseconds kRewriteTimeout{15000};
 
 class RewriteClient {
  public:
   // `api_base_url` is kept for the client's life. Never fails.
-  explicit RewriteClient(std::optional<std::string> api_base_url, RewriteOptions options = {});
+  explicit RewriteClient(std::optional<std::string> api_base_url,
+                         CloudClientOptions options = {});
 
   // The text to insert: the rewrite when one was asked for and accepted,
   // else `text` unchanged. Asks nothing when `enabled` is false, in strict
@@ -75,7 +69,7 @@ class RewriteClient {
                               const std::string& token) const;
 
   const std::optional<std::string> base_url_;
-  const RewriteOptions options_;
+  const CloudClientOptions options_;
   const net::HttpPoster http_;
 };
 

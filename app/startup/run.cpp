@@ -133,10 +133,7 @@ int run(int argc, char** argv) {
   app.set_access_list(build_access_list());
   app.on_second_instance([](shell::App& a, const std::vector<std::string>& args,
                             const std::string& cwd) { on_second_instance(a, args, cwd); });
-  app.set_command_handler([weak](shell::CommandCall& call) {
-    std::shared_ptr<Program> p = weak.lock();
-    return p && dispatch_command(p, std::move(call));
-  });
+  app.set_command_handler(program_command_handler(weak));
   app.on_exit_requested(exit_handler(program));
   app.on_restart_failed([executable](int error) { return put_back_running_program(executable, error); });
   // A hotkey capture that the settings page did not end ends with its window;

@@ -1,4 +1,4 @@
-// AppState: the one shared application state of the shell: the settings,
+// AppState: the one shared application state: the live settings,
 // the running dictation service, and the parts fixed at start-up (the store,
 // the speech router, whether the store runs in memory).
 //

@@ -3,9 +3,9 @@
 // file names, addresses and handles, and the recogniser's marks, every word
 // of the input that is not a listed filler or command phrase standing as a
 // word of its own is still in the output.
-#include "core/voice_commands.h"
 #include "core/postprocess.h"
 #include "core/transcript_filter.h"
+#include "core/voice_commands.h"
 #include "fuzz/kept_words.h"
 
 #include <gtest/gtest.h>

@@ -23,11 +23,7 @@ ProgramRig::ProgramRig(std::string_view what)
     return save_config_to(file, c);
   };
   app.set_access_list(build_access_list());
-  // As in the program: the app's handler does not keep the program alive.
-  app.set_command_handler([weak = std::weak_ptr<Program>(program)](shell::CommandCall& call) {
-    std::shared_ptr<Program> p = weak.lock();
-    return p && dispatch_command(p, std::move(call));
-  });
+  app.set_command_handler(program_command_handler(program));
 }
 
 }  // namespace orlisk::test

@@ -2,11 +2,11 @@
 
 #include <vector>
 
-#include "app/log/log.h"
 #include "app/cloud/cloud_answers.h"
 #include "app/cloud/cloud_error.h"
-#include "app/stt/cloud/cloud_form.h"
 #include "app/cloud/cloud_retry.h"
+#include "app/log/log.h"
+#include "app/stt/cloud/cloud_form.h"
 #include "core/transcript_filter.h"
 #include "core/unicode.h"
 
@@ -24,10 +24,11 @@ constexpr std::string_view kParseFailed = "failed to parse cloud STT response";
 }  // namespace
 
 CloudStt::CloudStt(LanguageHint language, std::optional<std::string> api_base_url,
-                   std::string cloud_model, CloudOptions options)
+                   std::string cloud_model, CloudClientOptions options)
     : language_(language),
       options_(std::move(options)),
-      http_(options_.timeout, options_.max_answer_bytes),
+      http_(options_.timeout.value_or(kCloudSttTimeout),
+            options_.max_answer_bytes.value_or(kCloudAnswerCap)),
       base_url_(std::move(api_base_url)),
       model_(std::move(cloud_model)) {}
 

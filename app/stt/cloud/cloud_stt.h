@@ -27,9 +27,8 @@
 #include <span>
 #include <string>
 
+#include "app/cloud/cloud_options.h"
 #include "app/net/http_post.h"
-#include "app/cloud/cloud_retry.h"
-#include "app/cloud/personal_token.h"
 #include "app/stt/transcript.h"
 #include "core/config.h"
 #include "core/error.h"
@@ -41,20 +40,14 @@ namespace orlisk {
 // kilobytes; services that add segments and word timings stay far below.
 inline constexpr std::size_t kCloudAnswerCap = 8u << 20;
 
-struct CloudOptions {
-  TokenSource token;                         // where the personal token is looked up
-  std::chrono::milliseconds timeout{60000};  // per request, the whole exchange
-  std::size_t max_answer_bytes = kCloudAnswerCap;  // per answer, after decoding
-  // Waits between attempts (cloud_retry.h); tests record them instead of
-  // sleeping.
-  RetrySleep test_sleep;
-};
+// How long one transcription request may take, the whole exchange.
+inline constexpr std::chrono::milliseconds kCloudSttTimeout{60000};
 
 class CloudStt {
  public:
   // The language hint is fixed for the client's life. Never fails.
   CloudStt(LanguageHint language, std::optional<std::string> api_base_url,
-           std::string cloud_model, CloudOptions options = {});
+           std::string cloud_model, CloudClientOptions options = {});
 
   // Replaces the API base address (none: no cloud configured).
   void set_cloud_endpoint(std::optional<std::string> api_base_url);
@@ -67,7 +60,6 @@ class CloudStt {
   std::optional<std::string> base_url() const;
   // Whether a request could be made now: usable base and a token present.
   bool has_personal_credentials() const;
-  const TokenSource& token_source() const { return options_.token; }
 
   // Recognises 16 kHz mono samples. No samples: an empty transcript without
   // a request. Fails with the size message, the credential errors, "failed
@@ -83,7 +75,7 @@ class CloudStt {
 
   // Constant after construction.
   const LanguageHint language_;
-  const CloudOptions options_;
+  const CloudClientOptions options_;
   const net::HttpPoster http_;
 
   mutable std::mutex base_mu_;

@@ -3,9 +3,9 @@
 #include <ctime>
 #include <cstdio>
 
+#include "app/cloud/cloud_error.h"
 #include "app/log/log.h"
 #include "app/platform/cpu.h"
-#include "app/cloud/cloud_error.h"
 
 namespace orlisk {
 namespace {

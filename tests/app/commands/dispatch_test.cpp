@@ -25,11 +25,7 @@ using test::wait_for_page;
 shell::App make_app(const std::shared_ptr<Program>& program) {
   shell::App app = shell::App::create({.app_id = test::unique_app_id("commands")});
   app.set_access_list(build_access_list());
-  // The program keeps the app: the handler must not keep the program.
-  app.set_command_handler([weak = std::weak_ptr<Program>(program)](shell::CommandCall& c) {
-    std::shared_ptr<Program> p = weak.lock();
-    return p && dispatch_command(p, std::move(c));
-  });
+  app.set_command_handler(program_command_handler(program));
   return app;
 }
 

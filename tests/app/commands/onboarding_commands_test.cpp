@@ -103,11 +103,7 @@ TEST(OnboardingCommands, APageHearsTheDownloadEnd) {
   shell::App app = shell::App::create({.app_id = test::unique_app_id("onboarding")});
   app.set_access_list(build_access_list());
   auto program = o.rig.program;
-  // The program keeps the app: the handler must not keep the program.
-  app.set_command_handler([weak = std::weak_ptr<Program>(program)](shell::CommandCall& c) {
-    std::shared_ptr<Program> p = weak.lock();
-    return p && dispatch_command(p, std::move(c));
-  });
+  app.set_command_handler(program_command_handler(program));
   program->app = app;
   o.use_sink(app_event_sink(app));
   int code = test::run_app_test(app, [&](shell::App& a) {

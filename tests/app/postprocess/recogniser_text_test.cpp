@@ -3,8 +3,8 @@
 // the post-processor with the default switches and the demo dictionary, and
 // the default profile's trailing period, in the engine's order.
 #include "app/postprocess/postprocessor.h"
-#include "core/voice_commands.h"
 #include "core/postprocess.h"
+#include "core/voice_commands.h"
 
 #include <gtest/gtest.h>
 

@@ -34,7 +34,7 @@ std::string answer(std::string_view content) {
 struct Fixture {
   explicit Fixture(bool with_base = true, bool with_token = true, std::string suffix = "/") {
     std::random_device rd;
-    RewriteOptions opts;
+    CloudClientOptions opts;
     opts.token = {kTokenVar, "com.orlisk.test.rewrite." + std::to_string(rd()), "stt_proxy_token"};
     opts.test_sleep = [this](milliseconds d) { sleeps.push_back(d.count()); };
     if (with_token) {
@@ -271,7 +271,7 @@ TEST(RewriteClient, EchoedTokenAndForgedLinesStayOutOfTheLog) {
               {"Content-Type: text/plain"});
   });
   std::random_device rd;
-  RewriteOptions opts;
+  CloudClientOptions opts;
   opts.token = {kTokenVar, "com.orlisk.test.rewrite." + std::to_string(rd()), "stt_proxy_token"};
   setenv(kTokenVar, kToken, 1);
   RewriteClient client(echo.url(""), opts);
@@ -332,7 +332,7 @@ TEST(RewriteClient, AnswersPastTheCapAreRefusedAfterDecoding) {
        true},
   };
   std::random_device rd;
-  RewriteOptions opts;
+  CloudClientOptions opts;
   opts.token = {kTokenVar, "com.orlisk.test.rewrite." + std::to_string(rd()), "stt_proxy_token"};
   setenv(kTokenVar, kToken, 1);
   for (const Case& c : cases) {

@@ -38,7 +38,7 @@ struct Fixture {
   explicit Fixture(LanguageHint hint = LanguageHint::Ru, std::optional<std::string> base = {},
                    std::string token = kToken) {
     setenv(kTokenVar, token.c_str(), 1);
-    CloudOptions opts;
+    CloudClientOptions opts;
     opts.token = private_source();
     opts.test_sleep = [this](milliseconds d) { sleeps.push_back(d.count()); };
     cloud = std::make_unique<CloudStt>(hint, base ? base : server.base_url(), "whisper-1", opts);
@@ -227,7 +227,7 @@ TEST(CloudStt, CredentialFailuresSendNothing) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ScriptHttpServer server;
-    CloudOptions opts;
+    CloudClientOptions opts;
     opts.token = private_source();
     if (c.token.empty()) {
       unsetenv(kTokenVar);
@@ -453,7 +453,7 @@ TEST(CloudStt, AFailedRequestLogsItsReason) {
   test::TestHttpServer stall(
       [](const test::HttpRequest&, test::HttpConnection& c) { c.wait_for_stop(); });
   setenv(kTokenVar, kToken, 1);
-  CloudOptions opts;
+  CloudClientOptions opts;
   opts.token = private_source();
   opts.timeout = milliseconds(300);
   CloudStt cloud(LanguageHint::Ru, stall.url(""), "whisper-1", opts);

@@ -125,7 +125,7 @@ TEST(WhisperServerPeer, AcceptsTheRequestAndAnswersJson) {
   ASSERT_TRUE(accepts_connections(port)) << "whisper-server never listened";
 
   setenv("ORLISK_TEST_PEER_TOKEN", "sk-peer", 1);
-  CloudOptions opts;
+  CloudClientOptions opts;
   opts.token = {"ORLISK_TEST_PEER_TOKEN", "com.orlisk.test.peer", "stt_proxy_token"};
   CloudStt cloud(LanguageHint::Ru, "http://127.0.0.1:" + std::to_string(port) + "/", "whisper-1",
                  opts);

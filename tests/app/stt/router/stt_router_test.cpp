@@ -75,7 +75,7 @@ struct Rig {
       unsetenv(kTokenVar);
     }
     std::random_device rd;
-    CloudOptions opts;
+    CloudClientOptions opts;
     opts.token = {kTokenVar, "com.orlisk.test.router." + std::to_string(rd()), "stt_proxy_token"};
     opts.test_sleep = [](std::chrono::milliseconds) {};
     cloud = std::make_shared<CloudStt>(LanguageHint::Ru, base ? base : server.base_url(), "whisper-1", opts);
@@ -396,7 +396,7 @@ class BlockingLocal : public LocalEngine {
 TEST(SttRouter, SettingsCallsNeverWaitForTheLocalEngine) {
   unsetenv(kTokenVar);
   auto local = std::make_shared<BlockingLocal>();
-  CloudOptions opts;
+  CloudClientOptions opts;
   opts.token = {kTokenVar, "com.orlisk.test.router.blocking", "stt_proxy_token"};
   auto cloud = std::make_shared<CloudStt>(LanguageHint::Ru, std::nullopt, "whisper-1", opts);
   RouterOptions ro;
