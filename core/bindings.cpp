@@ -84,11 +84,11 @@ std::string_view wire_name(HotkeyModifier m) {
 
 std::string_view wire_name(KeySide s) { return kKeySideNames[static_cast<std::size_t>(s)]; }
 
-std::optional<HotkeyModifier> hotkey_modifier_from_wire(std::string_view name) {
+std::optional<HotkeyModifier> test_hotkey_modifier_from_wire(std::string_view name) {
   return enum_from_wire<HotkeyModifier>(kHotkeyModifierNames, name);
 }
 
-std::optional<KeySide> key_side_from_wire(std::string_view name) {
+std::optional<KeySide> test_key_side_from_wire(std::string_view name) {
   return enum_from_wire<KeySide>(kKeySideNames, name);
 }
 

@@ -38,8 +38,8 @@ inline constexpr std::array<std::string_view, 2> kKeySideNames{"left", "right"};
 std::string_view wire_name(HotkeyModifier m);
 std::string_view wire_name(KeySide s);
 // The value for an exact (case-sensitive) wire name; none for any other text.
-std::optional<HotkeyModifier> hotkey_modifier_from_wire(std::string_view name);
-std::optional<KeySide> key_side_from_wire(std::string_view name);
+std::optional<HotkeyModifier> test_hotkey_modifier_from_wire(std::string_view name);
+std::optional<KeySide> test_key_side_from_wire(std::string_view name);
 
 struct HotkeyBinding {
   // In the order the user gave them: the order decides the label, matching

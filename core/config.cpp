@@ -13,13 +13,13 @@ std::string_view wire_name(SttModelSize v) {
   return kSttModelSizeNames[static_cast<std::size_t>(v)];
 }
 
-std::optional<UiLanguage> ui_language_from_wire(std::string_view name) {
+std::optional<UiLanguage> test_ui_language_from_wire(std::string_view name) {
   return enum_from_wire<UiLanguage>(kUiLanguageNames, name);
 }
-std::optional<LanguageHint> language_hint_from_wire(std::string_view name) {
+std::optional<LanguageHint> test_language_hint_from_wire(std::string_view name) {
   return enum_from_wire<LanguageHint>(kLanguageHintNames, name);
 }
-std::optional<SttModelSize> stt_model_size_from_wire(std::string_view name) {
+std::optional<SttModelSize> test_stt_model_size_from_wire(std::string_view name) {
   return enum_from_wire<SttModelSize>(kSttModelSizeNames, name);
 }
 

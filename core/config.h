@@ -45,9 +45,9 @@ std::string_view wire_name(UiLanguage v);
 std::string_view wire_name(LanguageHint v);
 std::string_view wire_name(SttModelSize v);
 // The value for an exact (case-sensitive) wire name; none for any other text.
-std::optional<UiLanguage> ui_language_from_wire(std::string_view name);
-std::optional<LanguageHint> language_hint_from_wire(std::string_view name);
-std::optional<SttModelSize> stt_model_size_from_wire(std::string_view name);
+std::optional<UiLanguage> test_ui_language_from_wire(std::string_view name);
+std::optional<LanguageHint> test_language_hint_from_wire(std::string_view name);
+std::optional<SttModelSize> test_stt_model_size_from_wire(std::string_view name);
 
 struct SttConfig {
   SttModelSize model = SttModelSize::Small;

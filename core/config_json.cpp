@@ -152,7 +152,7 @@ void write_app_config(json::Writer& w, const AppConfig& c) {
   w.end_object();
 }
 
-std::string serialize_app_config(const AppConfig& config) {
+std::string test_serialize_app_config(const AppConfig& config) {
   json::Writer w(json::Style::Compact);
   write_app_config(w, config);
   return w.take();

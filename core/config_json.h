@@ -38,7 +38,7 @@ Result<AppConfig> deserialize_app_config(std::string_view text);
 Status read_app_config(const json::Value& v, json::Duplicates dup, AppConfig& out);
 
 // The compact form.
-std::string serialize_app_config(const AppConfig& config);
+std::string test_serialize_app_config(const AppConfig& config);
 // The file form, as config.json holds it.
 std::string serialize_app_config_file(const AppConfig& config);
 // Writes the record as one value into a larger document.

@@ -74,7 +74,7 @@ std::string_view rewrite_style_name(RewriteStyle style) {
   return i < kStyleNames.size() ? kStyleNames[i] : kStyleNames[0];
 }
 
-std::optional<RewriteStyle> rewrite_style_from_name(std::string_view name) {
+std::optional<RewriteStyle> test_rewrite_style_from_name(std::string_view name) {
   for (std::size_t i = 0; i < kStyleNames.size(); ++i) {
     if (kStyleNames[i] == name) return static_cast<RewriteStyle>(i);
   }
@@ -176,11 +176,11 @@ Status read_profile(const json::Value& v, json::Duplicates dup, AppProfile& out)
       });
 }
 
-Result<AppProfile> profile_from_json(const json::Value& v) {
+Result<AppProfile> test_profile_from_json(const json::Value& v) {
   return json::read_value<AppProfile>(v, read_profile);
 }
 
-Result<std::vector<AppProfile>> profiles_from_json(const json::Value& v) {
+Result<std::vector<AppProfile>> test_profiles_from_json(const json::Value& v) {
   std::vector<AppProfile> out;
   Status s = json::read_list(v, out, [](const json::Value& item, AppProfile& p) {
     return read_profile(item, json::Duplicates::KeepLast, p);

@@ -42,7 +42,7 @@ enum class RewriteStyle : std::uint8_t { Casual = 0, Business = 1, Verbatim = 2 
 // "casual", "business" or "verbatim".
 std::string_view rewrite_style_name(RewriteStyle style);
 // The style of an exact (lower-case) wire name; nothing for any other text.
-std::optional<RewriteStyle> rewrite_style_from_name(std::string_view name);
+std::optional<RewriteStyle> test_rewrite_style_from_name(std::string_view name);
 
 struct AppProfile {
   std::string id;         // "default", a built-in word, or a UUID v7 for user profiles
@@ -86,7 +86,7 @@ std::string profiles_to_json(std::span<const AppProfile> profiles);
 Status read_profile(const json::Value& v, json::Duplicates dup, AppProfile& out);
 // A profile / a list of profiles from an already-parsed value (a repeated
 // key holds its later value).
-Result<AppProfile> profile_from_json(const json::Value& v);
-Result<std::vector<AppProfile>> profiles_from_json(const json::Value& v);
+Result<AppProfile> test_profile_from_json(const json::Value& v);
+Result<std::vector<AppProfile>> test_profiles_from_json(const json::Value& v);
 
 }  // namespace orlisk

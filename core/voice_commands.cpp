@@ -324,7 +324,7 @@ std::vector<PhraseMatch> find_phrase_matches(std::string_view text, std::string_
   return matches_in(lower_with_offsets(text), phrase);
 }
 
-std::string replace_phrase(std::string_view text, std::string_view phrase,
+std::string test_replace_phrase(std::string_view text, std::string_view phrase,
                            std::string_view replacement) {
   return apply_edits(text, plan_replacements(text, find_phrase_matches(text, phrase), replacement,
                                              Fit::AsIs));

@@ -90,7 +90,7 @@ std::vector<PhraseMatch> find_phrase_matches(std::string_view text, std::string_
 
 // `text` with every occurrence of `phrase` that stands as whole words
 // replaced by `replacement`, left to right, spaces around it untouched.
-std::string replace_phrase(std::string_view text, std::string_view phrase,
+std::string test_replace_phrase(std::string_view text, std::string_view phrase,
                            std::string_view replacement);
 
 }  // namespace orlisk

@@ -45,7 +45,7 @@ void settings_round_trip(std::string_view text) {
   }
   const AppConfig expected = normalized(*config);
   for (const std::string& written :
-       {serialize_app_config(*config), serialize_app_config_file(*config)}) {
+       {test_serialize_app_config(*config), serialize_app_config_file(*config)}) {
     check(unicode::is_valid_utf8(written));
     auto back = deserialize_app_config(written);
     check(back.has_value());

@@ -48,7 +48,7 @@ void StoreClock::observe(std::int64_t ms) {
   }
 }
 
-std::int64_t StoreClock::last_ms() const { return last_.load(); }
+std::int64_t StoreClock::test_last_ms() const { return last_.load(); }
 
 const std::shared_ptr<StoreClock>& process_store_clock() {
   // Leaked on purpose: workers may stamp rows while the process exits.

@@ -48,7 +48,7 @@ class StoreClock {
   // ahead of the wall clock. Cannot fail.
   void observe(std::int64_t ms);
   // The last reading (or observed value); 0 before the first.
-  std::int64_t last_ms() const;
+  std::int64_t test_last_ms() const;
 
  private:
   // Constant after construction.

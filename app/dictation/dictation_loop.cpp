@@ -51,7 +51,7 @@ DictationLoop::WorkerStarter recording_worker_starter() {
 
 }  // namespace
 
-void start_recording_worker(std::shared_ptr<DictationPipeline> pipeline,
+void test_start_recording_worker(std::shared_ptr<DictationPipeline> pipeline,
                             std::vector<std::int16_t> samples, std::uint64_t duration_ms) {
   tell_unstarted(*pipeline, spawn_detached("", recording_job(pipeline, std::move(samples), duration_ms)));
 }

@@ -102,7 +102,7 @@ nlohmann::ordered_json overlay_update_payload(OverlayState s, float level) {
   return nlohmann::ordered_json{{"state", overlay_state_wire_name(s)}, {"level", level_payload(level)}};
 }
 
-std::string serialize_overlay_update(OverlayState s, float level) {
+std::string test_serialize_overlay_update(OverlayState s, float level) {
   return overlay_update_payload(s, level).dump();
 }
 

@@ -184,17 +184,6 @@ std::optional<Window> App::get_window(std::string_view label) {
   return Window(core, std::string(label));
 }
 
-std::vector<std::string> App::window_labels() {
-  std::shared_ptr<AppInternals> core = internals_;
-  Result<std::vector<std::string>> labels =
-      on_ui<std::vector<std::string>>(core, [&]() -> Result<std::vector<std::string>> {
-        std::vector<std::string> out;
-        for (const auto& [label, rec] : core->windows) out.push_back(label);
-        return out;
-      });
-  return labels ? std::move(*labels) : std::vector<std::string>{};
-}
-
 WindowRec* AppInternals::find(std::string_view label) {
   auto it = windows.find(label);
   return it == windows.end() ? nullptr : it->second.get();

@@ -135,12 +135,11 @@ class App {
   Result<Window> create_window(WindowOptions options);
   // The open window with this label, if any.
   std::optional<Window> get_window(std::string_view label);
-  // The labels of the open windows.
-  std::vector<std::string> window_labels();
   // "<scheme>://app": the origin of the embedded pages.
   std::string origin() const;
-  // Test hook (linked into test programs only): replaces the save dialog
-  // of page downloads. Before run().
+  // Test hooks (linked into test programs only): the labels of the open
+  // windows; replacing the save dialog of page downloads (before run()).
+  std::vector<std::string> test_window_labels();
   void test_set_save_chooser(SaveChooser chooser);
 
   // Implementation details follow.

@@ -113,21 +113,6 @@ Status Window::set_visible_area(const std::vector<LogicalRect>& area) {
   });
 }
 
-Result<PhysicalPoint> Window::outer_position() {
-  return with_window<PhysicalPoint>(app_, label_, [](WindowRec& r) -> Result<PhysicalPoint> {
-    int s = scale_of(r);
-    GdkWindow* gdk = gtk_widget_get_window(r.window);
-    if (gdk && gtk_widget_get_realized(r.window)) {
-      GdkRectangle frame;
-      gdk_window_get_frame_extents(gdk, &frame);
-      return PhysicalPoint{frame.x * s, frame.y * s};
-    }
-    int x = 0, y = 0;
-    gtk_window_get_position(GTK_WINDOW(r.window), &x, &y);
-    return PhysicalPoint{x * s, y * s};
-  });
-}
-
 Result<PhysicalSize> Window::inner_size() {
   return with_window<PhysicalSize>(app_, label_,
                                    [](WindowRec& r) -> Result<PhysicalSize> { return client_size(r); });
@@ -149,12 +134,6 @@ Result<PhysicalSize> Window::outer_size() {
 Result<double> Window::scale_factor() {
   return with_window<double>(app_, label_,
                              [](WindowRec& r) -> Result<double> { return double(scale_of(r)); });
-}
-
-Result<bool> Window::is_visible() {
-  return with_window<bool>(app_, label_, [](WindowRec& r) -> Result<bool> {
-    return static_cast<bool>(gtk_widget_get_visible(r.window));
-  });
 }
 
 Result<unsigned long> Window::x11_id() {

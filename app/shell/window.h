@@ -81,11 +81,9 @@ class Window {
   // top left corner); with compositing, all of it. Pointer input is not
   // affected.
   Status set_visible_area(const std::vector<LogicalRect>& area);
-  Result<PhysicalPoint> outer_position();
   Result<PhysicalSize> inner_size();
   Result<PhysicalSize> outer_size();
   Result<double> scale_factor();
-  Result<bool> is_visible();
   // The window's X id, for a thread that asks the X server about it on its
   // own connection; 0 until the window was first shown.
   Result<unsigned long> x11_id();
@@ -95,10 +93,13 @@ class Window {
   bool emit(std::string_view event, const JsonText& payload);
   bool emit(std::string_view event, const nlohmann::ordered_json& payload);
 
-  // Test hooks (linked into test programs only): run an async JS function
-  // body in the page and return the JSON of its result; take a snapshot of
-  // the rendered page. Both wait for the page, so they must not be called on
-  // the UI thread.
+  // Test hooks (linked into test programs only): where the window's frame
+  // is and whether it is shown; run an async JS function body in the page
+  // and return the JSON of its result; take a snapshot of the rendered page.
+  // The last two wait for the page, so they must not be called on the UI
+  // thread.
+  Result<PhysicalPoint> test_outer_position();
+  Result<bool> test_is_visible();
   Result<std::string> test_eval(std::string body);
   Result<Snapshot> test_snapshot();
 

@@ -30,6 +30,38 @@ void App::test_set_save_chooser(SaveChooser chooser) {
   internals_->test_save_chooser = std::move(chooser);
 }
 
+std::vector<std::string> App::test_window_labels() {
+  std::shared_ptr<AppInternals> core = internals_;
+  Result<std::vector<std::string>> labels =
+      on_ui<std::vector<std::string>>(core, [&]() -> Result<std::vector<std::string>> {
+        std::vector<std::string> out;
+        for (const auto& [label, rec] : core->windows) out.push_back(label);
+        return out;
+      });
+  return labels ? std::move(*labels) : std::vector<std::string>{};
+}
+
+Result<PhysicalPoint> Window::test_outer_position() {
+  return with_window<PhysicalPoint>(app_, label_, [](WindowRec& r) -> Result<PhysicalPoint> {
+    const int s = gtk_widget_get_scale_factor(r.window);
+    GdkWindow* gdk = gtk_widget_get_window(r.window);
+    if (gdk && gtk_widget_get_realized(r.window)) {
+      GdkRectangle frame;
+      gdk_window_get_frame_extents(gdk, &frame);
+      return PhysicalPoint{frame.x * s, frame.y * s};
+    }
+    int x = 0, y = 0;
+    gtk_window_get_position(GTK_WINDOW(r.window), &x, &y);
+    return PhysicalPoint{x * s, y * s};
+  });
+}
+
+Result<bool> Window::test_is_visible() {
+  return with_window<bool>(app_, label_, [](WindowRec& r) -> Result<bool> {
+    return static_cast<bool>(gtk_widget_get_visible(r.window));
+  });
+}
+
 Result<std::string> Window::test_eval(std::string body) {
   if (on_ui_thread()) return fail("test_eval cannot wait on the UI thread");
   auto pending = std::make_shared<Pending<std::string>>();

@@ -140,10 +140,10 @@ TEST(Bindings, DefaultIsCtrlWinWithDoubleTap) {
 }
 
 TEST(Bindings, WireNamesAreCaseSensitive) {
-  EXPECT_EQ(hotkey_modifier_from_wire("meta"), kMeta);
-  EXPECT_EQ(hotkey_modifier_from_wire("Ctrl"), std::nullopt);
-  EXPECT_EQ(key_side_from_wire("right"), KeySide::Right);
-  EXPECT_EQ(key_side_from_wire("RIGHT"), std::nullopt);
+  EXPECT_EQ(test_hotkey_modifier_from_wire("meta"), kMeta);
+  EXPECT_EQ(test_hotkey_modifier_from_wire("Ctrl"), std::nullopt);
+  EXPECT_EQ(test_key_side_from_wire("right"), KeySide::Right);
+  EXPECT_EQ(test_key_side_from_wire("RIGHT"), std::nullopt);
   EXPECT_EQ(wire_name(kShift), "shift");
 }
 

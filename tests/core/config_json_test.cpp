@@ -75,7 +75,7 @@ TEST(ConfigJson, CompactFormIsByteExact) {
   c.stt = {SttModelSize::Medium, LanguageHint::Auto, true, true};
   c.perf_rtf.small = 0.5f;
   c.perf_rtf.tiny = std::numeric_limits<float>::infinity();
-  EXPECT_EQ(serialize_app_config(c),
+  EXPECT_EQ(test_serialize_app_config(c),
             std::string(R"({"schema_version":6,"device_id":")") + kId +
                 R"(","ui_language":"en","paused":false,"autostart":true,)"
                 R"("api_base_url":"https://api.example/v1","cloud_model":"whisper-1",)"
@@ -226,7 +226,7 @@ TEST(ConfigJson, WrittenRecordsReadBackEqual) {
   for (const auto& record : records) {
     for (bool file : {true, false}) {
       SCOPED_TRACE(file ? "file form" : "compact form");
-      std::string text = file ? serialize_app_config_file(record) : serialize_app_config(record);
+      std::string text = file ? serialize_app_config_file(record) : test_serialize_app_config(record);
       auto back = deserialize_app_config(text);
       ASSERT_TRUE(back.has_value()) << back.error().message << "\n" << text;
       EXPECT_EQ(*back, record);

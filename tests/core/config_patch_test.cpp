@@ -172,7 +172,7 @@ TEST(ConfigPatch, ResponsesAreCompact) {
   AppConfig c = live();
   c.api_base_url = "http://127.0.0.1:9/v1";
   EXPECT_EQ(serialize_settings_response({c, true, 8, "/home/u/Orlisk/models"}),
-            R"({"config":)" + serialize_app_config(c) +
+            R"({"config":)" + test_serialize_app_config(c) +
                 R"(,"db_degraded":true,"perf_threads":8,"models_dir":"/home/u/Orlisk/models"})");
   EXPECT_EQ(serialize_cloud_status(cloud_status(c, true)),
             R"({"url":"http://127.0.0.1:9/v1","model":"whisper-1","token_set":true,)"

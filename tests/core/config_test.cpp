@@ -18,12 +18,12 @@ TEST(Config, EachDefaultRecordGetsItsOwnDeviceId) {
 TEST(Config, WireNamesRoundTripAndAreCaseSensitive) {
   for (SttModelSize size : kAllSttModelSizes) {
     SCOPED_TRACE(wire_name(size));
-    EXPECT_EQ(stt_model_size_from_wire(wire_name(size)), size);
+    EXPECT_EQ(test_stt_model_size_from_wire(wire_name(size)), size);
   }
-  EXPECT_EQ(stt_model_size_from_wire("Small"), std::nullopt);
-  EXPECT_EQ(ui_language_from_wire("RU"), std::nullopt);
-  EXPECT_EQ(ui_language_from_wire("auto"), std::nullopt);
-  EXPECT_EQ(language_hint_from_wire("auto"), LanguageHint::Auto);
+  EXPECT_EQ(test_stt_model_size_from_wire("Small"), std::nullopt);
+  EXPECT_EQ(test_ui_language_from_wire("RU"), std::nullopt);
+  EXPECT_EQ(test_ui_language_from_wire("auto"), std::nullopt);
+  EXPECT_EQ(test_language_hint_from_wire("auto"), LanguageHint::Auto);
 }
 
 TEST(Config, PerfRtfIsIndexedBySize) {

@@ -8,7 +8,7 @@ namespace {
 Result<AppProfile> read(std::string_view text) {
   auto doc = json::parse(text);
   if (!doc) return fail(doc.error());
-  return profile_from_json(*doc);
+  return test_profile_from_json(*doc);
 }
 
 AppProfile user_profile(std::string id, std::string name, std::string app_match) {
@@ -37,7 +37,7 @@ TEST(ProfileJson, RoundTripsEveryBuiltInProfile) {
   all.back().rewrite_enabled = true;
   auto doc = json::parse(profiles_to_json(all));
   ASSERT_TRUE(doc) << doc.error().message;
-  auto back = profiles_from_json(*doc);
+  auto back = test_profiles_from_json(*doc);
   ASSERT_TRUE(back) << back.error().message;
   EXPECT_EQ(*back, all);
 }
@@ -100,7 +100,7 @@ TEST(ProfileJson, FailuresNameTheCause) {
   }
   auto doc = json::parse(R"([{"id":"a","name":"b","app_match":"c"}, 5])");
   ASSERT_TRUE(doc);
-  EXPECT_FALSE(profiles_from_json(*doc));
+  EXPECT_FALSE(test_profiles_from_json(*doc));
 }
 
 }  // namespace

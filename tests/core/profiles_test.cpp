@@ -101,9 +101,9 @@ TEST(MatchProfile, FallsBackToFirstThenToDefaultValues) {
 
 TEST(RewriteStyleNames, RoundTripExactly) {
   for (RewriteStyle s : {RewriteStyle::Casual, RewriteStyle::Business, RewriteStyle::Verbatim}) {
-    EXPECT_EQ(rewrite_style_from_name(rewrite_style_name(s)), s);
+    EXPECT_EQ(test_rewrite_style_from_name(rewrite_style_name(s)), s);
   }
-  EXPECT_EQ(rewrite_style_from_name("Business"), std::nullopt);
+  EXPECT_EQ(test_rewrite_style_from_name("Business"), std::nullopt);
 }
 
 }  // namespace

@@ -462,9 +462,9 @@ TEST(FindPhraseMatches, OverlappingAndWithoutBoundaries) {
 }
 
 TEST(ReplacePhrase, ReplacesEveryStandaloneOccurrence) {
-  EXPECT_EQ(replace_phrase("dash dashboard Dash", "dash", "-"), "- dashboard -");
-  EXPECT_EQ(replace_phrase("dash-board, dash.", "dash", "-"), "dash-board, -.");
-  EXPECT_EQ(replace_phrase("none here", "dash", "-"), "none here");
+  EXPECT_EQ(test_replace_phrase("dash dashboard Dash", "dash", "-"), "- dashboard -");
+  EXPECT_EQ(test_replace_phrase("dash-board, dash.", "dash", "-"), "dash-board, -.");
+  EXPECT_EQ(test_replace_phrase("none here", "dash", "-"), "none here");
 }
 
 TEST(VoiceCommandTable, OrderAndPhrases) {

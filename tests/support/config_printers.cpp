@@ -6,7 +6,7 @@
 namespace orlisk {
 
 void PrintTo(const AppConfig& config, std::ostream* os) {
-  *os << serialize_app_config(config);
+  *os << test_serialize_app_config(config);
   if (config.hotkey.label) *os << " (legacy label \"" << *config.hotkey.label << "\")";
 }
 

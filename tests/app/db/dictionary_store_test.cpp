@@ -49,7 +49,7 @@ TEST_F(DictionaryStore, UpsertCreatesUpdatesAndRevives) {
   ASSERT_TRUE(made);
   EXPECT_EQ(made->id.size(), 36u);
   EXPECT_TRUE(made->is_demo);
-  EXPECT_EQ(made->updated_at, db_->clock().last_ms());
+  EXPECT_EQ(made->updated_at, db_->clock().test_last_ms());
 
   ASSERT_TRUE(db_->delete_replacement(made->id));
   EXPECT_TRUE(heard().empty());

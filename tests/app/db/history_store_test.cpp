@@ -93,7 +93,7 @@ TEST_F(HistoryStore, KeepsTheNewest200) {
   EXPECT_EQ(all->front().app_name, "code.exe");
   // All inserted within one wall millisecond: the clock still orders them.
   EXPECT_EQ(all->front().created_at - all->back().created_at, 199);
-  EXPECT_EQ(all->front().created_at, db_->clock().last_ms());
+  EXPECT_EQ(all->front().created_at, db_->clock().test_last_ms());
   EXPECT_EQ(db_->list_history(0)->size(), 0u);
 }
 

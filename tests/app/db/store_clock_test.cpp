@@ -107,7 +107,7 @@ TEST(StoreClockRegression, WallClockSetBackAcrossRestartKeepsNewEntry) {
   std::shared_ptr<StoreClock> clock = after.clock();
   std::shared_ptr<Db> db = file.open(clock);
   ASSERT_TRUE(db);
-  EXPECT_GE(clock->last_ms(), 1'800'000'000'000 + 199);
+  EXPECT_GE(clock->test_last_ms(), 1'800'000'000'000 + 199);
   ASSERT_TRUE(db->insert_history("после перезапуска", "local", std::nullopt, true));
 
   Result<std::vector<HistoryEntry>> listed = db->list_history(200);

@@ -42,7 +42,7 @@ void exit_while_a_worker_is_busy() {
   auto pipeline = test::make_pipeline({.recognizer = recognizer, .overlay = overlay.controller()});
   std::vector<std::int16_t> tone(16000);
   for (std::size_t i = 0; i < tone.size(); ++i) tone[i] = (i / 18) % 2 ? 8000 : -8000;
-  start_recording_worker(pipeline, tone, 1000);
+  test_start_recording_worker(pipeline, tone, 1000);
   while (!entered->load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   std::exit(0);
 }

@@ -103,7 +103,7 @@ TEST(OverlayLayoutTest, UpdatePayload) {
   };
   for (const auto& [state, level, want] : cases) {
     SCOPED_TRACE(want);
-    EXPECT_EQ(serialize_overlay_update(state, level), want);
+    EXPECT_EQ(test_serialize_overlay_update(state, level), want);
   }
 }
 

@@ -54,13 +54,13 @@ TEST(OverlayWindowTest, FollowsTheStatesAtTheBottomCentre) {
     overlay->set_overlay_state(OverlayState::Active, 0.0f);
     std::optional<shell::Window> w = a.get_window("overlay");
     ASSERT_TRUE(w);
-    EXPECT_EQ(w->is_visible(), true);
+    EXPECT_EQ(w->test_is_visible(), true);
     EXPECT_TRUE(wait_until([&] { return w->outer_size() == PhysicalSize{220, 78}; }));
-    EXPECT_TRUE(wait_until([&] { return w->outer_position() == PhysicalPoint{530, 679}; }));
+    EXPECT_TRUE(wait_until([&] { return w->test_outer_position() == PhysicalPoint{530, 679}; }));
 
     overlay->set_overlay_state(OverlayState::Busy, 0.0f);
     EXPECT_TRUE(wait_until([&] { return w->outer_size() == PhysicalSize{250, 56}; }));
-    EXPECT_TRUE(wait_until([&] { return w->outer_position() == PhysicalPoint{515, 701}; }));
+    EXPECT_TRUE(wait_until([&] { return w->test_outer_position() == PhysicalPoint{515, 701}; }));
 
     ASSERT_TRUE(test::wait_for_page(*w));
     ASSERT_TRUE(page_listening(*w));
@@ -68,7 +68,7 @@ TEST(OverlayWindowTest, FollowsTheStatesAtTheBottomCentre) {
     overlay->emit_overlay_level(0.25f);
     EXPECT_TRUE(wait_until([&] { return page_text(*w) == "\"indicator indicator--recording true\""; }))
         << page_text(*w);
-    EXPECT_TRUE(wait_until([&] { return w->outer_position() == PhysicalPoint{540, 701}; }));
+    EXPECT_TRUE(wait_until([&] { return w->test_outer_position() == PhysicalPoint{540, 701}; }));
   });
   EXPECT_EQ(code, 0);
 }
@@ -116,7 +116,7 @@ TEST(OverlayWindowTest, WithoutCompositingTheWindowIsCutToThePillAndItsHint) {
     overlay->set_overlay_state(OverlayState::Active, 0.0f);
     std::optional<shell::Window> w = a.get_window("overlay");
     ASSERT_TRUE(w);
-    ASSERT_TRUE(wait_until([&] { return w->outer_position() == PhysicalPoint{530, 679}; }));
+    ASSERT_TRUE(wait_until([&] { return w->test_outer_position() == PhysicalPoint{530, 679}; }));
     ASSERT_TRUE(test::wait_for_page(*w));
     ASSERT_TRUE(page_listening(*w));
     EXPECT_TRUE(wait_until([&] { return shape_extents(*w) == "64x6+78+58"; })) << shape_extents(*w);

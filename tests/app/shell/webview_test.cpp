@@ -331,7 +331,7 @@ TEST(Webview, PagesCannotLeaveTheAppOrigin) {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_EQ(eval_json(main, "return [location.origin, window.marker];"),
               (nlohmann::json{"orlisk://app", 1}));
-    EXPECT_EQ(a.window_labels(), std::vector<std::string>{"main"});
+    EXPECT_EQ(a.test_window_labels(), std::vector<std::string>{"main"});
   });
   EXPECT_EQ(code, 0);
 }
@@ -353,7 +353,7 @@ TEST(Webview, ClosingTheLastWindowRaisesARefusableExitRequest) {
     ASSERT_TRUE(wait_for_page(main));
     ASSERT_TRUE(main.close());
     // One window left: no request yet.
-    ASSERT_TRUE(wait_until([&] { return a.window_labels().size() == 1; }));
+    ASSERT_TRUE(wait_until([&] { return a.test_window_labels().size() == 1; }));
     // The page closes its own window through the bridge.
     ASSERT_TRUE(wait_for_page(second));
     second.test_eval("orlisk.close(); return 0;");
@@ -362,7 +362,7 @@ TEST(Webview, ClosingTheLastWindowRaisesARefusableExitRequest) {
       return requests.size() == 1;
     }));
     // Refused: the loop still runs tasks.
-    EXPECT_TRUE(a.window_labels().empty());
+    EXPECT_TRUE(a.test_window_labels().empty());
     EXPECT_EQ(main.show().error().message, "window main not found");
     Result<Window> again = a.create_window({.label = "main"});
     EXPECT_TRUE(again.has_value());
@@ -453,7 +453,7 @@ TEST(Webview, AWindowLargerThanTheWorkAreaIsCutToIt) {
       const PhysicalSize screen = (*mon)->size;
       // The frame lies on the screen.
       auto on_screen = [&] {
-        Result<PhysicalPoint> at = w->outer_position();
+        Result<PhysicalPoint> at = w->test_outer_position();
         Result<PhysicalSize> outer = w->outer_size();
         return at && outer && at->x >= 0 && at->y >= 0 && at->x + outer->width <= screen.width &&
                at->y + outer->height <= screen.height;
@@ -522,7 +522,7 @@ TEST(Webview, WindowGeometryInPhysicalPixels) {
                                         .always_on_top = true, .focus = false, .visible = false,
                                         .ignore_cursor_events = true});
     ASSERT_TRUE(w.has_value());
-    EXPECT_EQ(w->is_visible(), false);
+    EXPECT_EQ(w->test_is_visible(), false);
     Result<std::optional<MonitorGeometry>> mon = w->current_monitor();
     ASSERT_TRUE(mon && *mon);
     EXPECT_EQ((*mon)->size, (PhysicalSize{1280, 800}));
@@ -531,11 +531,11 @@ TEST(Webview, WindowGeometryInPhysicalPixels) {
     ASSERT_TRUE(w->set_size({250, 56}));
     ASSERT_TRUE(w->set_position({515, 701}));
     ASSERT_TRUE(w->show());
-    EXPECT_EQ(w->is_visible(), true);
+    EXPECT_EQ(w->test_is_visible(), true);
     ASSERT_TRUE(wait_until([&] { return w->outer_size() == PhysicalSize{250, 56}; }))
         << w->outer_size()->width << "x" << w->outer_size()->height << " inner "
         << w->inner_size()->width << "x" << w->inner_size()->height;
-    ASSERT_TRUE(wait_until([&] { return w->outer_position() == PhysicalPoint{515, 701}; }));
+    ASSERT_TRUE(wait_until([&] { return w->test_outer_position() == PhysicalPoint{515, 701}; }));
     // Growing and shrinking while mapped, as the overlay does for each state
     // (a shrink of a mapped window is not clamped to the old height).
     for (PhysicalSize size : {PhysicalSize{220, 78}, PhysicalSize{200, 56}, PhysicalSize{250, 56}}) {

@@ -71,7 +71,7 @@ TEST(Setup, WithoutAKeyboardHookEverythingElseStillComesUp) {
     EXPECT_TRUE(a.get_window("overlay"));
     auto onboarding = a.get_window("onboarding");
     ASSERT_TRUE(onboarding);
-    EXPECT_TRUE(wait_until([&] { return onboarding->is_visible().value_or(false); }));
+    EXPECT_TRUE(wait_until([&] { return onboarding->test_is_visible().value_or(false); }));
     EXPECT_EQ(shell::autostart_enabled("Orlisk").value_or(false), true);
     EXPECT_FALSE(a.get_window("settings"));
   });

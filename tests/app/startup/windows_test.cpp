@@ -50,7 +50,7 @@ TEST(Windows, ShowBuildsThenBringsBackWithNavigateToThatWindowOnly) {
     auto settings = a.get_window("settings");
     ASSERT_TRUE(settings);
     ASSERT_TRUE(wait_for_page(*settings));
-    EXPECT_EQ(settings->is_visible(), true);
+    EXPECT_EQ(settings->test_is_visible(), true);
     auto size = settings->inner_size();
     ASSERT_TRUE(size);
     EXPECT_EQ(size->width, 900);
@@ -95,7 +95,7 @@ TEST(Windows, OnboardingIsNotResizableBelowItsMinimum) {
     on_ui([&] { built = build_window(a, "onboarding", "/onboarding"); });
     ASSERT_TRUE(built && *built);
     // build_window leaves showing to the caller.
-    EXPECT_EQ((*built)->is_visible(), false);
+    EXPECT_EQ((*built)->test_is_visible(), false);
     ASSERT_TRUE((*built)->show());
     auto size = (*built)->inner_size();
     ASSERT_TRUE(size);
