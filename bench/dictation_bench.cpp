@@ -134,11 +134,11 @@ void BM_IdleEngine(benchmark::State& state) {
     auto overlay = OverlayController::create(make_shell_overlay_host(a));
     auto started = start_dictation_engine(
         EngineParts{
-            .recognizer = std::make_shared<test::ScriptedRecognizer>(),
-            .rewriter = std::make_shared<test::KeepingRewriter>(),
-            .inserter = std::make_shared<test::RecordingInserter>(),
-            .db = *Db::open_in_memory(),
-            .overlay = overlay,
+            .pipeline = {.recognizer = std::make_shared<test::ScriptedRecognizer>(),
+                         .rewriter = std::make_shared<test::KeepingRewriter>(),
+                         .inserter = std::make_shared<test::RecordingInserter>(),
+                         .db = *Db::open_in_memory(),
+                         .overlay = overlay},
             .capture = std::make_unique<MicrophoneSource>(),
             .pause = std::make_shared<PauseFlag>(false),
             .events = std::make_shared<HotkeyQueue>(),

@@ -93,11 +93,11 @@ std::unique_ptr<DictationService> start_engine(const std::shared_ptr<Db>& db,
   AppConfig config = default_config();
   config.rewrite_enabled = false;
   auto started = start_dictation_engine(
-      EngineParts{.recognizer = std::make_shared<test::ScriptedRecognizer>(),
-                  .rewriter = std::make_shared<test::KeepingRewriter>(),
-                  .inserter = std::make_shared<test::RecordingInserter>(),
-                  .db = db,
-                  .overlay = overlay.controller(),
+      EngineParts{.pipeline = {.recognizer = std::make_shared<test::ScriptedRecognizer>(),
+                               .rewriter = std::make_shared<test::KeepingRewriter>(),
+                               .inserter = std::make_shared<test::RecordingInserter>(),
+                               .db = db,
+                               .overlay = overlay.controller()},
                   .capture = std::make_unique<test::ScriptedMic>(),
                   .pause = std::make_shared<PauseFlag>(false),
                   .events = std::make_shared<HotkeyQueue>()},

@@ -88,16 +88,9 @@ void DictationService::stop() {
 Result<std::unique_ptr<DictationService>> start_dictation_engine(EngineParts parts,
                                                                  const AppConfig& config) {
   auto settings = std::make_shared<SharedServiceSettings>(build_service_settings(config, {}));
-  std::shared_ptr<SpeechRecognizer> recognizer = parts.recognizer;
-  auto pipeline = std::make_shared<DictationPipeline>(PipelineParts{
-      .recognizer = std::move(parts.recognizer),
-      .rewriter = std::move(parts.rewriter),
-      .inserter = std::move(parts.inserter),
-      .db = std::move(parts.db),
-      .settings = settings,
-      .overlay = std::move(parts.overlay),
-      .history_failed = std::move(parts.history_failed),
-  });
+  std::shared_ptr<SpeechRecognizer> recognizer = parts.pipeline.recognizer;
+  parts.pipeline.settings = settings;
+  auto pipeline = std::make_shared<DictationPipeline>(std::move(parts.pipeline));
   auto control = std::make_shared<DictationService::Control>();
   control->events = parts.events;
   // The loop's state travels with the thread; shared_ptr because the

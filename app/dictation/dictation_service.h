@@ -26,6 +26,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/dictation/dictation_pipeline.h"
 #include "app/dictation/engine_ports.h"
 #include "app/dictation/service_settings.h"
 #include "app/platform/one_shot.h"
@@ -35,24 +36,18 @@
 
 namespace orlisk {
 
-class Db;
-class DictationPipeline;
 class HotkeyQueue;
-class OverlayController;
 class PauseFlag;
 
-// Everything the engine runs with; every part is required except the hook.
+// Everything the engine runs with: the pipeline's parts, whose settings the
+// engine makes from the record (any given are replaced), and the loop's.
+// Every part is required except the hook and the pipeline's history_failed.
 struct EngineParts {
-  std::shared_ptr<SpeechRecognizer> recognizer;
-  std::shared_ptr<TextRewriter> rewriter;
-  std::shared_ptr<TextInserter> inserter;
-  std::shared_ptr<Db> db;
-  std::shared_ptr<OverlayController> overlay;
+  PipelineParts pipeline;
   std::unique_ptr<AudioSource> capture;
   std::shared_ptr<PauseFlag> pause;
   std::shared_ptr<HotkeyQueue> events;     // the hook sends, the loop drains
   std::unique_ptr<HotkeyHookHandle> hook;  // none: edges come from elsewhere
-  HistoryFailureNotice history_failed;     // optional: the log only
 };
 
 class DictationService {

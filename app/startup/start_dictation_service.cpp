@@ -16,16 +16,18 @@ Result<std::unique_ptr<DictationService>> start_dictation_service(
   if (!hook) return fail(std::move(hook).error());
   return start_dictation_engine(
       EngineParts{
-          .recognizer = std::make_shared<RouterRecognizer>(std::move(router), config.stt.model),
-          .rewriter = std::make_shared<ClientRewriter>(config.api_base_url),
-          .inserter = std::make_shared<KeySenderInserter>(std::make_unique<X11KeySender>()),
-          .db = std::move(db),
-          .overlay = std::move(overlay),
+          .pipeline = {.recognizer =
+                           std::make_shared<RouterRecognizer>(std::move(router), config.stt.model),
+                       .rewriter = std::make_shared<ClientRewriter>(config.api_base_url),
+                       .inserter =
+                           std::make_shared<KeySenderInserter>(std::make_unique<X11KeySender>()),
+                       .db = std::move(db),
+                       .overlay = std::move(overlay),
+                       .history_failed = std::move(history_failed)},
           .capture = std::make_unique<MicrophoneSource>(),
           .pause = std::move(pause),
           .events = std::move(events),
           .hook = std::move(*hook),
-          .history_failed = std::move(history_failed),
       },
       config);
 }

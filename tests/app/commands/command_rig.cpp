@@ -76,11 +76,11 @@ void CommandRig::start_engine(std::string heard) {
   overlay = std::make_unique<OverlayRecorder>();
   config.rewrite_enabled = false;
   auto started = start_dictation_engine(
-      EngineParts{.recognizer = recognizer,
-                  .rewriter = std::make_shared<KeepingRewriter>(),
-                  .inserter = inserter,
-                  .db = db,
-                  .overlay = overlay->controller(),
+      EngineParts{.pipeline = {.recognizer = recognizer,
+                               .rewriter = std::make_shared<KeepingRewriter>(),
+                               .inserter = inserter,
+                               .db = db,
+                               .overlay = overlay->controller()},
                   .capture = std::make_unique<ToneMic>(mic_starts),
                   .pause = std::make_shared<PauseFlag>(false),
                   .events = events,

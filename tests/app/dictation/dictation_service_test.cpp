@@ -34,11 +34,11 @@ struct ServiceRig {
     config.rewrite_enabled = false;
     auto started = start_dictation_engine(
         EngineParts{
-            .recognizer = recognizer,
-            .rewriter = std::make_shared<test::KeepingRewriter>(),
-            .inserter = inserter,
-            .db = *Db::open_in_memory(),
-            .overlay = overlay.controller(),
+            .pipeline = {.recognizer = recognizer,
+                         .rewriter = std::make_shared<test::KeepingRewriter>(),
+                         .inserter = inserter,
+                         .db = *Db::open_in_memory(),
+                         .overlay = overlay.controller()},
             .capture = std::make_unique<ToneMic>(),
             .pause = pause,
             .events = events,

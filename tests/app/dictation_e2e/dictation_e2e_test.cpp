@@ -146,11 +146,12 @@ class DictationE2E : public ::testing::Test {
                                             : std::make_unique<X11KeySender>();
     auto service = start_dictation_engine(
         EngineParts{
-            .recognizer = std::make_shared<RouterRecognizer>(router_, config.stt.model),
-            .rewriter = std::make_shared<ClientRewriter>(config.api_base_url),
-            .inserter = std::make_shared<KeySenderInserter>(std::move(sender)),
-            .db = db_,
-            .overlay = overlay_.controller(),
+            .pipeline = {.recognizer =
+                             std::make_shared<RouterRecognizer>(router_, config.stt.model),
+                         .rewriter = std::make_shared<ClientRewriter>(config.api_base_url),
+                         .inserter = std::make_shared<KeySenderInserter>(std::move(sender)),
+                         .db = db_,
+                         .overlay = overlay_.controller()},
             .capture = std::make_unique<MicrophoneSource>(),
             .pause = pause_,
             .events = events_,
