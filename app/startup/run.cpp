@@ -37,6 +37,8 @@ namespace {
 
 // How long the end of a quit waits for the dictation loop to let go.
 constexpr std::chrono::milliseconds kDictationEndLimit{2000};
+// How long it waits for a local recognition that is told to stop.
+constexpr std::chrono::milliseconds kLocalEndLimit{3000};
 
 // Ends the process as an unexpected failure of start-up.
 [[noreturn]] void fatal(const std::string& message) {
@@ -171,6 +173,11 @@ int run(int argc, char** argv) {
   // The dictation loop has been told to stop; it may have been waiting for
   // the UI thread, which no longer answers, so it ends within moments.
   if (program->dictation_end) (void)program->dictation_end->wait_for(kDictationEndLimit);
+  // A recording's worker may still be recognising locally; the recogniser's
+  // library must be left alone before the process's static objects go.
+  if (!router->local().end_for_exit(kLocalEndLimit)) {
+    log::warn(kLogTarget, "local recognition still running at exit");
+  }
   const std::weak_ptr<Db> store = state->db;
   program.reset();
   pause.reset();

@@ -3,6 +3,7 @@
 // Thread rule: implementations accept calls from any thread at once.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <span>
 
@@ -26,6 +27,11 @@ class LocalEngine {
   // Whether a model is in memory now. Never waits: a caller polling it
   // while a load or a recognition runs gets an answer at once.
   virtual bool model_loaded() const = 0;
+  // For the end of the program: a running recognition stops at its next
+  // check, later ones are refused, and the call waits at most `limit` for the
+  // engine to come free. False when it did not; the engine's library must
+  // then be assumed busy while the process ends.
+  virtual bool end_for_exit(std::chrono::milliseconds /*limit*/) { return true; }
 };
 
 }  // namespace orlisk

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -26,6 +27,8 @@ namespace fs = std::filesystem;
 using TimePoint = std::chrono::steady_clock::time_point;
 
 constexpr std::string_view kTarget = "orlisk_lib::stt::local";
+// Why a recognition is refused or stopped once the program ends.
+constexpr const char* kEnding = "the program is ending";
 
 struct ContextDeleter {
   void operator()(whisper_context* c) const { whisper_free(c); }
@@ -84,13 +87,18 @@ std::string_view display_name(SttModelSize size) {
 }
 
 // What the abort callbacks read during one run.
+// A run's time limit; the end of the program counts as reaching it.
 struct Deadline {
   const LocalSttOptions::Clock* clock;
   TimePoint at;
+  const std::atomic<bool>* ending;
   bool reached = false;
+  bool by_ending = false;
 
   bool check() {
-    if (!reached && (*clock)() >= at) reached = true;
+    if (reached) return true;
+    by_ending = ending->load();
+    reached = by_ending || (*clock)() >= at;
     return reached;
   }
 };
@@ -117,6 +125,8 @@ struct LocalStt::State {
 
   // Whether `context` holds a model, readable without mu.
   std::atomic<bool> loaded{false};
+  // Set once by end_for_exit; read without mu by running recognitions.
+  std::atomic<bool> ending{false};
 
   // Replaces the context (mu held); the old one is returned so the caller
   // frees it after letting go of mu.
@@ -203,6 +213,7 @@ Status LocalStt::ensure_model() {
 
   State& s = *state_;
   std::lock_guard lock(s.mu);
+  if (s.ending.load()) return fail(kEnding);
   // The generation keeps a configuration taken out earlier from landing
   // after a newer one that another caller applied first.
   if (taken && generation > s.config_generation) {
@@ -249,10 +260,12 @@ Status LocalStt::ensure_model() {
 
 Result<Transcript> LocalStt::transcribe_local(std::span<const std::int16_t> samples) {
   if (samples.empty()) return Transcript{"", std::nullopt, TranscriptSource::Local};
+  if (state_->ending.load()) return fail(with_context(Error(kEnding), "whisper inference failed"));
   if (auto s = ensure_model(); !s) return fail(std::move(s).error());
 
   State& s = *state_;
   std::lock_guard lock(s.mu);
+  if (s.ending.load()) return fail(with_context(Error(kEnding), "whisper inference failed"));
   if (!s.context) return fail("whisper context not loaded");
   WhisperErrors errors;
   std::unique_ptr<whisper_state, StateDeleter> run(whisper_init_state(s.context.get()));
@@ -268,7 +281,7 @@ Result<Transcript> LocalStt::transcribe_local(std::span<const std::int16_t> samp
   const int threads = whisper_thread_count(
       env ? std::optional<std::string_view>(env) : std::nullopt, cpu_core_count());
   s.last_threads = threads;
-  Deadline deadline{&s.clock, s.clock() + recognition_budget(samples.size())};
+  Deadline deadline{&s.clock, s.clock() + recognition_budget(samples.size()), &s.ending};
 
   whisper_full_params params = local_full_params(samples.size(), s.config.language_hint, threads);
   params.abort_callback = [](void* d) { return static_cast<Deadline*>(d)->check(); };
@@ -285,7 +298,8 @@ Result<Transcript> LocalStt::transcribe_local(std::span<const std::int16_t> samp
                                    static_cast<int>(pcm.size()));
   // An encoder-begin refusal ends the run with rc 0; it is still a failure.
   if (deadline.reached) {
-    return fail(with_context(Error("recognition deadline reached"), "whisper inference failed"));
+    return fail(with_context(Error(deadline.by_ending ? kEnding : "recognition deadline reached"),
+                             "whisper inference failed"));
   }
   if (rc != 0) {
     return fail(with_context(errors.cause("whisper_full returned " + std::to_string(rc)),
@@ -314,6 +328,19 @@ Result<Transcript> LocalStt::transcribe_local(std::span<const std::int16_t> samp
 }
 
 bool LocalStt::model_loaded() const { return state_->loaded.load(); }
+
+bool LocalStt::end_for_exit(std::chrono::milliseconds limit) {
+  State& s = *state_;
+  s.ending.store(true);
+  // A run holds the engine lock throughout and looks at `ending` before
+  // each encoder pass and while its computations run.
+  const auto until = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    if (std::unique_lock lock(s.mu, std::try_to_lock); lock.owns_lock()) return true;
+    if (std::chrono::steady_clock::now() >= until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
 
 void LocalStt::test_idle_check() { state_->idle_check(); }
 

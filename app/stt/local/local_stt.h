@@ -19,6 +19,7 @@
 //   "failed to create whisper state"  whisper.cpp cannot make a run state
 //   "whisper inference failed"        the run failed or hit its deadline
 //   "whisper segment text"            a segment text is unreadable or not UTF-8
+//   "the program is ending"           (below "whisper inference failed") after end_for_exit
 // A failure leaves the engine usable; the next call tries again.
 //
 // Threads: owned by one creator (the router); every member may be called
@@ -85,6 +86,11 @@ class LocalStt final : public LocalEngine {
   // Whether a model is in memory; an atomic read that never waits for the
   // engine lock (a load or a recognition may hold it for minutes).
   bool model_loaded() const override;
+
+  // Sets the engine ending (see LocalEngine); a load in progress is not
+  // stopped but waited for within `limit` too. Recognitions asked for
+  // afterwards fail with "the program is ending".
+  bool end_for_exit(std::chrono::milliseconds limit) override;
 
   // Test hooks.
   // One pass of the idle thread's check, now.

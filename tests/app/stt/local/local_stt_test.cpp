@@ -180,6 +180,45 @@ TEST(LocalStt, AbortsAtTheDeadline) {
   EXPECT_TRUE(again) << again.error().chain();
 }
 
+// At the end of the program a recognition on a worker must let go of
+// whisper.cpp before the process's static objects go: it stops at its next
+// check, the end waits for it, and later ones are refused.
+TEST(LocalStt, TheEndOfTheProgramStopsARunningRecognitionAndRefusesLaterOnes) {
+  SKIP_WITHOUT_SHARED();
+  Engine e;
+  e.install_models();
+  auto stt = e.make(SttModelSize::Base);
+  ASSERT_TRUE(stt->ensure_model());
+  std::vector<std::int16_t> samples;
+  for (int i = 0; i < 3; ++i) {
+    auto part = jfk_samples();
+    samples.insert(samples.end(), part.begin(), part.end());
+  }
+  test::LogCapture logs("info");
+  auto running = std::async(std::launch::async, [&] { return stt->transcribe_local(samples); });
+  const auto until = Clock::now() + std::chrono::seconds(60);
+  while (logs.matching("running whisper inference").empty() && Clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  ASSERT_FALSE(logs.matching("running whisper inference").empty());
+
+  EXPECT_TRUE(stt->end_for_exit(std::chrono::seconds(60)));
+  // The engine is free: the run has ended (its caller gets the answer at once).
+  ASSERT_EQ(running.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  auto stopped = running.get();
+  // A run on a fast machine may have finished before the end came.
+  if (!stopped) {
+    EXPECT_EQ(stopped.error().chain(), "whisper inference failed: the program is ending");
+  }
+
+  auto later = stt->transcribe_local(samples);
+  ASSERT_FALSE(later);
+  EXPECT_EQ(later.error().chain(), "whisper inference failed: the program is ending");
+  auto load = stt->ensure_model();
+  ASSERT_FALSE(load);
+  EXPECT_EQ(load.error().chain(), "the program is ending");
+}
+
 TEST(LocalStt, UnloadsAfterIdleLimitAndReloads) {
   SKIP_WITHOUT_SHARED();
   Engine e;
