@@ -21,8 +21,7 @@ std::string_view without_trailing_slashes(std::string_view s) {
 
 bool ends_with_version(std::string_view s) {
   if (s.size() < 3) return false;
-  std::string_view tail = s.substr(s.size() - 3);
-  return tail[0] == '/' && (tail[1] == 'v' || tail[1] == 'V') && tail[2] == '1';
+  return unicode::equals_ascii_nocase(s.substr(s.size() - 3), "/v1");
 }
 
 bool has_blank(std::string_view s) {
@@ -36,15 +35,6 @@ bool has_blank(std::string_view s) {
 
 bool is_ascii_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool equals_ignoring_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
-  }
-  return true;
-}
 
 // The part of s before its path, query or fragment.
 std::string_view authority_of(std::string_view s) {
@@ -109,7 +99,7 @@ Reading read_address(std::string_view base) {
   std::string_view host = host_of(authority_of(base));
   for (std::string_view label : kGuessedLabels) {
     if (host.size() > label.size() && host[label.size()] == '.' &&
-        equals_ignoring_case(host.substr(0, label.size()), label)) {
+        unicode::equals_ascii_nocase(host.substr(0, label.size()), label)) {
       return {label, base, false};
     }
   }
@@ -134,7 +124,8 @@ Status check_api_base(std::string_view address) {
   const std::string base = api_base_of(address);
   if (base.empty()) return {};
   Reading read = read_address(base);
-  if (!equals_ignoring_case(read.scheme, "http") && !equals_ignoring_case(read.scheme, "https")) {
+  if (!unicode::equals_ascii_nocase(read.scheme, "http") &&
+      !unicode::equals_ascii_nocase(read.scheme, "https")) {
     return fail(std::string(kCloudAddressScheme));
   }
   if (host_of(authority_of(read.rest)).empty()) return fail(std::string(kCloudAddressNoHost));

@@ -16,13 +16,7 @@ bool is_token_char(char c) {
 }
 
 bool bearer_at(std::string_view text, std::size_t i) {
-  if (text.size() - i < kBearer.size()) return false;
-  for (std::size_t k = 0; k < kBearer.size(); ++k) {
-    char c = text[i + k];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != kBearer[k]) return false;
-  }
-  return true;
+  return unicode::starts_with_ascii_nocase(text.substr(i), kBearer);
 }
 
 std::string mask_token(std::string_view text, std::string_view token) {

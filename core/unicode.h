@@ -68,4 +68,20 @@ std::string_view trim_end(std::string_view s);
 std::vector<std::string_view> split_whitespace(std::string_view s);
 bool is_blank(std::string_view s);
 
+// ASCII letter case alone, for protocol words (schemes, header names,
+// "Bearer") that are matched without regard to case and never localised.
+constexpr char ascii_lower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+constexpr bool equals_ascii_nocase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
+  }
+  return true;
+}
+constexpr bool starts_with_ascii_nocase(std::string_view s, std::string_view prefix) {
+  return s.size() >= prefix.size() && equals_ascii_nocase(s.substr(0, prefix.size()), prefix);
+}
+
 }  // namespace orlisk::unicode

@@ -5,22 +5,16 @@
 
 #include "app/shell/open_uri.h"
 #include "core/data_dir.h"
+#include "core/unicode.h"
 
 namespace orlisk {
 namespace {
 
-bool starts_with_ascii_nocase(std::string_view s, std::string_view prefix) {
-  if (s.size() < prefix.size()) return false;
-  return std::equal(prefix.begin(), prefix.end(), s.begin(), [](char a, char b) {
-    return a == (b >= 'A' && b <= 'Z' ? static_cast<char>(b - 'A' + 'a') : b);
-  });
-}
-
 bool is_web_address(std::string_view url) {
   std::string_view rest;
-  if (starts_with_ascii_nocase(url, "https://")) {
+  if (unicode::starts_with_ascii_nocase(url, "https://")) {
     rest = url.substr(8);
-  } else if (starts_with_ascii_nocase(url, "http://")) {
+  } else if (unicode::starts_with_ascii_nocase(url, "http://")) {
     rest = url.substr(7);
   } else {
     return false;

@@ -45,15 +45,17 @@ DictationLoop::WorkerStarter recording_worker_starter() {
   auto worker = std::make_shared<RecordingWorker>();
   return [worker](std::shared_ptr<DictationPipeline> pipeline, std::vector<std::int16_t> samples,
                   std::uint64_t duration_ms) {
-    tell_unstarted(*pipeline, worker->run(recording_job(pipeline, std::move(samples), duration_ms)));
+    tell_unstarted(*pipeline,
+                   worker->run(recording_job(pipeline, std::move(samples), duration_ms)));
   };
 }
 
 }  // namespace
 
 void test_start_recording_worker(std::shared_ptr<DictationPipeline> pipeline,
-                            std::vector<std::int16_t> samples, std::uint64_t duration_ms) {
-  tell_unstarted(*pipeline, spawn_detached("", recording_job(pipeline, std::move(samples), duration_ms)));
+                                 std::vector<std::int16_t> samples, std::uint64_t duration_ms) {
+  tell_unstarted(*pipeline,
+                 spawn_detached("", recording_job(pipeline, std::move(samples), duration_ms)));
 }
 
 DictationLoop::DictationLoop(std::shared_ptr<DictationPipeline> pipeline,

@@ -92,6 +92,6 @@ class DictationLoop {
 
 // process_recording on a detached thread of its own.
 void test_start_recording_worker(std::shared_ptr<DictationPipeline> pipeline,
-                            std::vector<std::int16_t> samples, std::uint64_t duration_ms);
+                                 std::vector<std::int16_t> samples, std::uint64_t duration_ms);
 
 }  // namespace orlisk

@@ -7,6 +7,8 @@
 #include <memory>
 #include <optional>
 
+#include "core/unicode.h"
+
 namespace orlisk::net {
 
 namespace {
@@ -14,16 +16,6 @@ namespace {
 struct CurlDeleter {
   void operator()(CURL* c) const { curl_easy_cleanup(c); }
 };
-
-bool starts_with_nocase(std::string_view s, std::string_view prefix) {
-  if (s.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    char a = s[i];
-    if (a >= 'A' && a <= 'Z') a = static_cast<char>(a - 'A' + 'a');
-    if (a != prefix[i]) return false;
-  }
-  return true;
-}
 
 // What the callbacks share with http_get.
 struct Transfer {
@@ -64,7 +56,7 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
   // only the last answer's length counts.
   if (line.starts_with("HTTP/")) {
     t->announced = 0;
-  } else if (starts_with_nocase(line, "content-length:")) {
+  } else if (unicode::starts_with_ascii_nocase(line, "content-length:")) {
     std::string_view v = line.substr(std::strlen("content-length:"));
     while (!v.empty() && (v.front() == ' ' || v.front() == '\t')) v.remove_prefix(1);
     std::uint64_t n = 0;

@@ -10,6 +10,7 @@
 
 #include "core/data_dir.h"
 #include "core/posix_file.h"
+#include "core/unicode.h"
 
 namespace orlisk {
 
@@ -104,9 +105,7 @@ Status verify_model_sha256(const std::filesystem::path& path, std::string_view e
   auto got = file_sha256_hex(path);
   if (!got) return fail(std::move(got).error());
   std::string want(expected);
-  std::transform(want.begin(), want.end(), want.begin(), [](char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-  });
+  std::transform(want.begin(), want.end(), want.begin(), unicode::ascii_lower);
   if (want == *got) return {};
   return fail(model_checksum_error(expected, *got));
 }
