@@ -52,7 +52,7 @@ void read_arguments(const CommandEntry& sig, shell::CommandCall call) {
   call.name = std::string(sig.name);
   ArgReader reader(call);
   for (const ArgSpec& arg : sig.args) {
-    read_argument(reader, arg);
+    test_read_argument(reader, arg);
     if (reader) continue;
     const std::string head = "invalid args `" + std::string(arg.key) + "` for command `" +
                              std::string(sig.name) + "`: ";

@@ -18,7 +18,7 @@ void read_all(const orlisk::CommandEntry& sig, const nlohmann::json& args) {
   orlisk::ArgReader reader(std::string(sig.name), args);
   std::string first_error;
   for (const orlisk::ArgSpec& arg : sig.args) {
-    orlisk::read_argument(reader, arg);
+    orlisk::test_read_argument(reader, arg);
     if (!reader && first_error.empty()) {
       first_error = *reader.error();
       std::string head = "invalid args `" + std::string(arg.key) + "` for command `" +

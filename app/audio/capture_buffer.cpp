@@ -72,7 +72,7 @@ void CaptureBuffer::on_input_f32(std::span<const float> interleaved) {
   append_mono(mix_to_mono(interleaved, channels_.load()));
 }
 
-void CaptureBuffer::on_input_i16(std::span<const std::int16_t> interleaved) {
+void CaptureBuffer::test_on_input_i16(std::span<const std::int16_t> interleaved) {
   std::vector<float> f(interleaved.size());
   std::ranges::transform(interleaved, f.begin(),
                          [](std::int16_t s) { return static_cast<float>(s / 32767.0); });

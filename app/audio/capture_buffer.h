@@ -3,7 +3,7 @@
 // way (mono mix, input level, the 600 s cap, 16 kHz resampling, 16-bit
 // conversion).
 //
-// The audio thread calls on_input_f32 / on_input_i16 with one callback's
+// The audio thread calls on_input_f32 with one callback's
 // interleaved samples; they are mixed to mono and kept at the device rate.
 // The owner takes them with take_samples, which swaps the buffer out under
 // the lock and resamples and converts outside it.
@@ -53,9 +53,11 @@ class CaptureBuffer {
 
   // Audio-thread callbacks: mix to mono, append up to the cap, set the level
   // to this callback's RMS. A full buffer drops the samples and keeps the
-  // level. 16-bit samples become s / 32767.
+  // level.
   void on_input_f32(std::span<const float> interleaved);
-  void on_input_i16(std::span<const std::int16_t> interleaved);
+  // The same for 16-bit samples, each taken as s / 32767. The microphone is
+  // opened for float samples, so only tests feed these.
+  void test_on_input_i16(std::span<const std::int16_t> interleaved);
 
   // Everything buffered so far as 16 kHz signed 16-bit mono (the buffer is
   // left empty); `sample_rate` is the rate the samples were captured at.

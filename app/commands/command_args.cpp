@@ -124,7 +124,7 @@ BackupData ArgReader::backup(std::string_view key) {
   });
 }
 
-void read_argument(ArgReader& reader, const ArgSpec& arg) {
+void test_read_argument(ArgReader& reader, const ArgSpec& arg) {
   switch (arg.type) {
     case ArgType::kText: (void)reader.text(arg.key); break;
     case ArgType::kOptionalText: (void)reader.optional_text(arg.key); break;

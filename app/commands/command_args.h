@@ -32,8 +32,8 @@
 //
 // Each row of the command table (command_table.h) declares its arguments
 // as ArgSpecs, key and type in reading order, and its reader reads exactly
-// those; read_argument reads one by its ArgSpec (the fuzz targets feed every
-// command's arguments through it).
+// those; test_read_argument reads one by its ArgSpec (the fuzz targets feed
+// every command's arguments through it).
 //
 // Thread rule: one reader per call, on the thread that runs the body.
 #pragma once
@@ -118,7 +118,7 @@ class ArgReader {
 
 // Reads one argument as its ArgSpec says and drops the value (the fuzz
 // targets and tests). Failures land in the reader.
-void read_argument(ArgReader& reader, const ArgSpec& arg);
+void test_read_argument(ArgReader& reader, const ArgSpec& arg);
 
 // The argument error text for key of command with the given reason.
 std::string argument_error_text(std::string_view command, std::string_view key,

@@ -65,10 +65,6 @@ void DictationService::update_replacements(
   settings_->set_replacements(std::move(dictionary));
 }
 
-void DictationService::update_replacements(const std::vector<ReplacementPair>& pairs) {
-  settings_->set_replacements(ReplacementDictionary::build(pairs));
-}
-
 void DictationService::update_hotkey_binding(const HotkeyBinding& binding) {
   if (hook_) hook_->update_binding(binding);
 }

@@ -10,7 +10,7 @@
 //   Result<std::unique_ptr<DictationService>> s =
 //       start_dictation_service(app, pause, router, db, config, overlay);
 //   if (!s) log::error(..., "failed to start dictation service", ...);
-//   (*s)->update_replacements(pairs);       // after start and each change
+//   (*s)->update_replacements(ReplacementDictionary::build(pairs));  // after start and each change
 //   (*s)->apply_dictation_settings(config); // after each settings save
 //   (*s)->stop();                            // at quit
 //
@@ -59,11 +59,10 @@ class DictationService {
   // Rebuilds the engine's settings from the record, keeping the replacement
   // pairs. The rewrite client's address and the binding are not changed.
   void apply_dictation_settings(const AppConfig& config);
-  // Replaces the live replacement dictionary: one already built (stemming a
-  // large one takes a while, so callers build it before taking a lock), or
-  // one built here from the pairs.
+  // Replaces the live replacement dictionary with one already built
+  // (stemming a large one takes a while, so callers build it before taking
+  // a lock).
   void update_replacements(std::shared_ptr<const ReplacementDictionary> dictionary);
-  void update_replacements(const std::vector<ReplacementPair>& pairs);
   // Rebinds the hotkey; nothing when the service has no hook.
   void update_hotkey_binding(const HotkeyBinding& binding);
   // Sends the stop signal (the loop ends at its next pass, discarding a

@@ -152,14 +152,6 @@ Result<std::unique_ptr<HotkeyHook>> install_hotkey_hook(std::shared_ptr<HotkeyQu
   return std::make_unique<HotkeyHook>(std::move(shared), std::move(*thread));
 }
 
-void update_hotkey_binding(HotkeyHook& hook, const HotkeyBinding& binding) {
-  hook.update_binding(binding);
-}
-
-void shutdown_hotkey_hook(std::unique_ptr<HotkeyHook> hook) {
-  if (hook) hook->shutdown();
-}
-
 void test_reset_hotkey_hook_cell() { g_installed.store(false); }
 
 }  // namespace orlisk

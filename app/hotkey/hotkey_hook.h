@@ -7,8 +7,8 @@
 //   auto events = std::make_shared<HotkeyQueue>();
 //   auto hook = install_hotkey_hook(events, config.hotkey.binding);
 //   if (!hook) return fail(hook.error());       // service start fails
-//   update_hotkey_binding(**hook, new_binding);  // after each settings save
-//   shutdown_hotkey_hook(std::move(*hook));      // at quit; joins the thread
+//   (*hook)->update_binding(new_binding);        // after each settings save
+//   (*hook)->shutdown();                         // at quit; joins the thread
 //
 // One hook per process: a second install fails. Process-wide cell: the
 // installed flag. Thread rule: install on the set-up thread; update and
@@ -51,12 +51,6 @@ class HotkeyHook final : public HotkeyHookHandle {
 // error.
 Result<std::unique_ptr<HotkeyHook>> install_hotkey_hook(std::shared_ptr<HotkeyQueue> events,
                                                         const HotkeyBinding& binding);
-
-// Rebinds (see HotkeyHook::update_binding).
-void update_hotkey_binding(HotkeyHook& hook, const HotkeyBinding& binding);
-
-// Stops the hook and waits for its thread.
-void shutdown_hotkey_hook(std::unique_ptr<HotkeyHook> hook);
 
 // Lets a test process install a hook again after shutting the last down.
 void test_reset_hotkey_hook_cell();

@@ -228,7 +228,7 @@ void allow_store() { gtk_clipboard_set_can_store(clipboard(), nullptr, 0); }
 
 }  // namespace
 
-Result<std::optional<std::string>> read_clipboard_text() {
+Result<std::optional<std::string>> test_read_clipboard_text() {
   if (on_ui_thread()) {
     GCharPtr text(gtk_clipboard_wait_for_text(clipboard()));
     if (!text) return std::optional<std::string>();

@@ -49,10 +49,11 @@ struct ClipboardContents {
   std::vector<Target> targets;
 };
 
-// The clipboard's text; none when it holds no text (empty, or an image).
-// Fails with "no UI loop to reach the clipboard" or "clipboard did not
-// answer" when the owner stays silent past the timeout.
-Result<std::optional<std::string>> read_clipboard_text();
+// The clipboard's text, for tests that check what a paste left there; none
+// when it holds no text (empty, or an image). Fails with "no UI loop to
+// reach the clipboard" or "clipboard did not answer" when the owner stays
+// silent past the timeout.
+Result<std::optional<std::string>> test_read_clipboard_text();
 
 // Makes the text the clipboard's content (this program becomes its owner).
 // Fails with "no UI loop to reach the clipboard".
@@ -75,7 +76,7 @@ struct ClipboardRead {
 // Every target the clipboard offers with its data. Targets that give no
 // data are left out; so are those whose data would pass kClipboardKeepBytes
 // in total, and those not answered within kClipboardReadTimeout of the
-// call (both counted). Fails as read_clipboard_text does when not even the
+// call (both counted). Fails as test_read_clipboard_text does when not even the
 // list of targets came in time.
 Result<ClipboardRead> read_clipboard_contents();
 

@@ -53,10 +53,6 @@ std::vector<std::string_view> split_lines(std::string_view text) {
 
 Postprocessor::Postprocessor() : dictionary_(ReplacementDictionary::build({})) {}
 
-void Postprocessor::load_replacements(const std::vector<ReplacementPair>& pairs) {
-  dictionary_ = ReplacementDictionary::build(pairs);
-}
-
 void Postprocessor::set_dictionary(std::shared_ptr<const ReplacementDictionary> dictionary) {
   dictionary_ = dictionary ? std::move(dictionary) : ReplacementDictionary::build({});
 }

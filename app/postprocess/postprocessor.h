@@ -3,7 +3,7 @@
 //
 //   Postprocessor pp;
 //   pp.set_switches({.remove_fillers = true, .auto_capitalize = true});
-//   pp.load_replacements({{"гитхаб", "GitHub"}});
+//   pp.set_dictionary(ReplacementDictionary::build({{"гитхаб", "GitHub"}}));
 //   std::string out = pp.postprocess_text("ну гитхабе лежит");  // "GitHubе лежит"
 //
 // Order: trim, filler removal, the replacement dictionary, ё restoration,
@@ -56,9 +56,6 @@ class Postprocessor {
   void set_switches(PostprocessSwitches s) { switches_ = s; }
   const PostprocessSwitches& switches() const { return switches_; }
 
-  // Builds a dictionary of the pairs and uses it; pairs whose heard text is
-  // blank get no entry.
-  void load_replacements(const std::vector<ReplacementPair>& pairs);
   // Uses a dictionary built elsewhere; null counts as empty.
   void set_dictionary(std::shared_ptr<const ReplacementDictionary> dictionary);
   const std::vector<ReplacementEntry>& entries() const { return dictionary_->entries(); }

@@ -118,7 +118,7 @@ TEST(CaptureBuffer, SixteenBitInputScalesBy32767) {
   CaptureBuffer buf;
   buf.reset(16000, 2);
   const std::vector<std::int16_t> in{-32768, -32768, 16384, 16384, 32767, 32767};
-  buf.on_input_i16(in);
+  buf.test_on_input_i16(in);
   EXPECT_EQ(buf.take_samples(16000), (std::vector<std::int16_t>{-32767, 16384, 32767}));
 }
 

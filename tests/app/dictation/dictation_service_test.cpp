@@ -69,7 +69,7 @@ struct ServiceRig {
 
 TEST(DictationServiceTest, HeldHotkeyDictatesWithTheLiveReplacements) {
   ServiceRig rig;
-  rig.service->update_replacements({{"гитхаб", "GitHub"}});
+  rig.service->update_replacements(ReplacementDictionary::build({{"гитхаб", "GitHub"}}));
   AppConfig config = default_config();
   config.rewrite_enabled = false;
   rig.service->apply_dictation_settings(config);  // keeps the pairs

@@ -164,7 +164,7 @@ class DictationE2E : public ::testing::Test {
   }
 
   void load_replacements() {
-    service_->update_replacements(test::stored_pairs(*db_));
+    service_->update_replacements(ReplacementDictionary::build(test::stored_pairs(*db_)));
   }
 
   void TearDown() override {
@@ -254,7 +254,7 @@ TEST_F(DictationE2E, CloudAnswerIsCleanedStoredAndPasted) {
   EXPECT_EQ(window_->text(), want);
   std::optional<std::string> clip;
   with_window([&] {
-    auto r = read_clipboard_text();
+    auto r = test_read_clipboard_text();
     if (r) clip = *r;
   });
   EXPECT_EQ(clip, "старый буфер");

@@ -37,7 +37,10 @@ class HotkeyHookTest : public ::testing::Test {
     events_ = std::make_shared<HotkeyQueue>();
   }
   void TearDown() override {
-    if (hook_) shutdown_hotkey_hook(std::move(hook_));
+    if (hook_) {
+      hook_->shutdown();
+      hook_.reset();
+    }
     test_reset_hotkey_hook_cell();
   }
 
@@ -130,7 +133,7 @@ TEST_F(HotkeyHookTest, RebindingWhileHeldReleasesAtOnce) {
   install(kCtrlWin);
   play({kCtrlL, kSuperL});
   EXPECT_EQ(edges(1), std::vector<HotkeyEdge>{P});
-  update_hotkey_binding(*hook_, {{M::Ctrl, M::Shift}, {}, {}});
+  hook_->update_binding({{M::Ctrl, M::Shift}, {}, {}});
   EXPECT_EQ(edges(2), (std::vector<HotkeyEdge>{P, R}));
   play({kA, -kA, -kSuperL, -kCtrlL, kCtrlL, kShiftL, -kShiftL, -kCtrlL});
   EXPECT_EQ(edges(4), (std::vector<HotkeyEdge>{P, R, P, R}));
@@ -142,7 +145,8 @@ TEST_F(HotkeyHookTest, SecondInstallFailsAndShutdownStopsTheEdges) {
   auto second = install_hotkey_hook(events_, kCtrlWin);
   ASSERT_FALSE(second.has_value());
   EXPECT_EQ(second.error().outermost(), "hotkey hook already initialized");
-  shutdown_hotkey_hook(std::move(hook_));
+  hook_->shutdown();
+  hook_.reset();
   play({kCtrlL, kSuperL, -kSuperL, -kCtrlL});
   EXPECT_EQ(edges(0), std::vector<HotkeyEdge>{});
   EXPECT_TRUE(window_saw("Super_L"));  // no grab is left behind

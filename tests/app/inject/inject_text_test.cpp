@@ -67,7 +67,7 @@ class InjectTest : public ::testing::Test {
     if (!test::run_command(cmd + " -i >/dev/null 2>&1")) return false;
     if (type) return true;
     for (auto until = std::chrono::steady_clock::now() + 3s; std::chrono::steady_clock::now() < until;) {
-      if (auto r = read_clipboard_text(); r && *r == text) return true;
+      if (auto r = test_read_clipboard_text(); r && *r == text) return true;
       std::this_thread::sleep_for(20ms);
     }
     return false;

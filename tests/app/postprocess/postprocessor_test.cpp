@@ -45,7 +45,7 @@ TEST(PostprocessorTest, ReplaceTokenMatchesByBeginningOrStem) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.word);
     Postprocessor pp;
-    pp.load_replacements(c.pairs);
+    pp.set_dictionary(ReplacementDictionary::build(c.pairs));
     EXPECT_EQ(pp.replace_token(c.word), c.want);
   }
 }
@@ -96,7 +96,7 @@ TEST(PostprocessorTest, DictionaryNeverReplacesPartOfAnotherWord) {
       {"cats", "Cats"},
   };
   Postprocessor pp;
-  pp.load_replacements(demo);
+  pp.set_dictionary(ReplacementDictionary::build(demo));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.word);
     EXPECT_EQ(pp.replace_token(c.word), c.want);
@@ -115,7 +115,7 @@ TEST(PostprocessorTest, StemKeyPicksTheStemmerByAlphabet) {
 
 TEST(PostprocessorTest, LoadReplacementsSkipsBlankHeardTexts) {
   Postprocessor pp;
-  pp.load_replacements({{"", "x"}, {" \t", "y"}, {" Гитхаб ", "GitHub"}});
+  pp.set_dictionary(ReplacementDictionary::build({{"", "x"}, {" \t", "y"}, {" Гитхаб ", "GitHub"}}));
   ASSERT_EQ(pp.entries().size(), 1u);
   EXPECT_EQ(pp.entries()[0].heard_lower, " гитхаб ");
   EXPECT_EQ(pp.entries()[0].replacement, "GitHub");
@@ -152,7 +152,7 @@ TEST(PostprocessorTest, MatchLeadingCase) {
 TEST(PostprocessorTest, BlankTextGivesEmptyText) {
   Postprocessor pp;
   pp.set_switches({true, true, true});
-  pp.load_replacements({{"гитхаб", "GitHub"}});
+  pp.set_dictionary(ReplacementDictionary::build({{"гитхаб", "GitHub"}}));
   EXPECT_EQ(pp.postprocess_text(" \n\t "), "");
   EXPECT_EQ(pp.postprocess_text(""), "");
 }
@@ -181,7 +181,7 @@ TEST(PostprocessorTest, PostprocessTextRunsTheRulesInOrder) {
     SCOPED_TRACE(c.name);
     Postprocessor pp;
     pp.set_switches(c.switches);
-    pp.load_replacements(c.pairs);
+    pp.set_dictionary(ReplacementDictionary::build(c.pairs));
     EXPECT_EQ(pp.postprocess_text(c.text), c.want);
   }
 }
@@ -211,7 +211,7 @@ TEST(PostprocessorTest, LineBreaksSurviveEveryRule) {
     SCOPED_TRACE(c.name);
     Postprocessor pp;
     pp.set_switches(c.switches);
-    pp.load_replacements(c.pairs);
+    pp.set_dictionary(ReplacementDictionary::build(c.pairs));
     EXPECT_EQ(pp.postprocess_text(c.text), c.want);
   }
 }

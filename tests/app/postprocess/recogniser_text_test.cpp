@@ -21,7 +21,7 @@ std::string clean(std::string_view recognised, bool manual_punctuation) {
   VoiceCommandResult commanded = apply_voice_commands(recognised, table, manual_punctuation);
   Postprocessor pp;
   pp.set_switches({.remove_fillers = true, .auto_capitalize = true, .restore_yo = true});
-  pp.load_replacements(kDemoPairs);
+  pp.set_dictionary(ReplacementDictionary::build(kDemoPairs));
   return with_trailing_period(pp.postprocess_text(commanded.text));
 }
 

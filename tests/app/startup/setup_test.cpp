@@ -76,7 +76,7 @@ TEST(Setup, WithoutAKeyboardHookEverythingElseStillComesUp) {
     EXPECT_FALSE(a.get_window("settings"));
   });
   EXPECT_EQ(code, 0);
-  shutdown_hotkey_hook(std::move(*taken));
+  (*taken)->shutdown();
 }
 
 }  // namespace

@@ -1,0 +1,1 @@
+add_dependencies(${name} orlisk)  # the shipped program is read by ShippedProgram.*
