@@ -89,7 +89,7 @@ void BM_ReleaseToText(benchmark::State& state) {
   test::OverlayRecorder overlay;
   auto pipeline = test::make_pipeline(
       {.recognizer = timed,
-       .rewriter = std::make_shared<ClientRewriter>(std::nullopt),
+       .rewriter = std::make_shared<ClientRewriter>(router),
        .inserter = std::make_shared<KeySenderInserter>(std::make_unique<X11KeySender>()),
        .db = db,
        .overlay = overlay.controller()},

@@ -18,7 +18,8 @@
 //     it); what is left empty (a blank text, or only slashes) is stored as
 //     no address. A blank model becomes "whisper-1". The new address and
 //     model reach the settings, the file and the cloud client only
-//     together, once config.json was written.
+//     together, once config.json was written; the next recognition and the
+//     next rewrite both go to the new address.
 //   clear_cloud_token -> CloudStatus; removes the stored token (a missing
 //     one is fine); fails when the credential entry cannot be named, and
 //     with "хранилище паролей не ответило за 5 с: ключ не удалён" when the

@@ -57,7 +57,8 @@ class DictationService {
   DictationService& operator=(const DictationService&) = delete;
 
   // Rebuilds the engine's settings from the record, keeping the replacement
-  // pairs. The rewrite client's address and the binding are not changed.
+  // pairs. The binding is not changed; the rewrite client reads its address
+  // from the router, which set_cloud_credentials updates.
   void apply_dictation_settings(const AppConfig& config);
   // Replaces the live replacement dictionary with one already built
   // (stemming a large one takes a while, so callers build it before taking

@@ -33,10 +33,13 @@ class RouterRecognizer : public SpeechRecognizer {
   std::atomic<SttModelSize> model_;
 };
 
-// The rewrite client built once at service start.
+// The rewrite client, sending to the address that recognition uses: the
+// router's cloud client holds the one copy of it, which saving a new address
+// replaces while the service runs.
 class ClientRewriter : public TextRewriter {
  public:
-  explicit ClientRewriter(std::optional<std::string> api_base_url) : client_(std::move(api_base_url)) {}
+  explicit ClientRewriter(std::shared_ptr<SttRouter> router)
+      : client_([router = std::move(router)] { return router->cloud().base_url(); }) {}
   std::string maybe_rewrite(std::string_view text, RewriteStyle style, bool enabled,
                             bool strict_offline, std::uint16_t min_words,
                             std::string_view model) override {

@@ -43,8 +43,8 @@ Status validate_rewrite(std::string_view dictated, std::string_view answer) {
   return {};
 }
 
-RewriteClient::RewriteClient(std::optional<std::string> api_base_url, CloudClientOptions options)
-    : base_url_(std::move(api_base_url)),
+RewriteClient::RewriteClient(BaseAddress base_address, CloudClientOptions options)
+    : base_address_(std::move(base_address)),
       options_(std::move(options)),
       http_(options_.timeout.value_or(kRewriteTimeout),
             options_.max_answer_bytes.value_or(kRewriteAnswerCap)) {}
@@ -54,8 +54,10 @@ std::string RewriteClient::maybe_rewrite(std::string_view text, RewriteStyle sty
                                          std::string_view model) const {
   if (!enabled || strict_offline || style == RewriteStyle::Verbatim) return std::string(text);
   if (unicode::split_whitespace(text).size() < min_words) return std::string(text);
-  if (!has_personal_credentials(base_url_, options_.token)) return std::string(text);
-  auto r = request_rewrite(text, style, model);
+  // One reading of the address serves the check and the request.
+  const std::optional<std::string> base = base_address_();
+  if (!has_personal_credentials(base, options_.token)) return std::string(text);
+  auto r = rewrite_at(base, text, style, model);
   if (r) return std::move(*r);
   log::warn(kTarget, "LLM rewrite failed; using original text",
             {log::display("error", r.error().outermost())});
@@ -64,10 +66,16 @@ std::string RewriteClient::maybe_rewrite(std::string_view text, RewriteStyle sty
 
 Result<std::string> RewriteClient::request_rewrite(std::string_view text, RewriteStyle style,
                                                    std::string_view model) const {
+  return rewrite_at(base_address_(), text, style, model);
+}
+
+Result<std::string> RewriteClient::rewrite_at(const std::optional<std::string>& base,
+                                              std::string_view text, RewriteStyle style,
+                                              std::string_view model) const {
   if (style == RewriteStyle::Verbatim) return std::string(text);
   const std::string_view prompt =
       style == RewriteStyle::Business ? kBusinessRewritePrompt : kCasualRewritePrompt;
-  auto creds = request_credentials(base_url_, options_.token);
+  auto creds = request_credentials(base, options_.token);
   if (!creds) return fail(std::move(creds).error());
   const std::string url = creds->base + std::string(kPath);
   const std::string body = chat_request_body(model, prompt, text);

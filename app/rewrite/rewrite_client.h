@@ -12,12 +12,18 @@
 // as many characters as the dictated text. A concurrency refusal is retried
 // after 150 and 300 ms; every other failure ends the request.
 //
-//   RewriteClient rw(config.api_base_url);
+//   RewriteClient rw([router] { return router->cloud().base_url(); });
 //   std::string out = rw.maybe_rewrite(text, profile.rewrite_style, enabled,
 //                                      strict_offline, min_words, model);
 //
-// Thread rule: immutable after construction; any thread. A request blocks
-// the caller for up to three attempts of 15 s each plus the waits.
+// The base address is read before each rewrite from where the program
+// keeps it now (the transcription client's, which the settings commands
+// replace): a rewrite goes where recognition goes, never to an address the
+// settings no longer hold.
+//
+// Thread rule: immutable after construction; any thread, as long as the
+// address source may be called from any thread. A request blocks the caller
+// for up to three attempts of 15 s each plus the waits.
 #pragma once
 
 #include <chrono>
@@ -44,9 +50,12 @@ inline constexpr std::chrono::milliseconds kRewriteTimeout{15000};
 
 class RewriteClient {
  public:
-  // `api_base_url` is kept for the client's life. Never fails.
-  explicit RewriteClient(std::optional<std::string> api_base_url,
-                         CloudClientOptions options = {});
+  // Gives the service's base address as the settings hold it now; none: no
+  // service configured.
+  using BaseAddress = std::function<std::optional<std::string>()>;
+
+  // `base_address` is asked before every rewrite. Never fails.
+  explicit RewriteClient(BaseAddress base_address, CloudClientOptions options = {});
 
   // The text to insert: the rewrite when one was asked for and accepted,
   // else `text` unchanged. Asks nothing when `enabled` is false, in strict
@@ -56,8 +65,8 @@ class RewriteClient {
                             bool strict_offline, std::uint16_t min_words,
                             std::string_view model) const;
 
-  // One rewrite request (with its retries). Verbatim returns `text` without
-  // a request. Fails with the credential errors, "LLM HTTP request failed"
+  // One rewrite request (with its retries) to the base address given now.
+  // Verbatim returns `text` without a request. Fails with the credential errors, "LLM HTTP request failed"
   // (cause: the transport's reason, or "answer larger than N bytes"), a
   // CloudError or "cloud HTTP ...", "failed to parse LLM response", or a
   // validate_rewrite error.
@@ -65,10 +74,12 @@ class RewriteClient {
                                       std::string_view model) const;
 
  private:
+  Result<std::string> rewrite_at(const std::optional<std::string>& base, std::string_view text,
+                                 RewriteStyle style, std::string_view model) const;
   Result<std::string> attempt(const std::string& url, const std::string& body,
                               const std::string& token) const;
 
-  const std::optional<std::string> base_url_;
+  const BaseAddress base_address_;
   const CloudClientOptions options_;
   const net::HttpPoster http_;
 };

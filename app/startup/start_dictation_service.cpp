@@ -14,11 +14,12 @@ Result<std::unique_ptr<DictationService>> start_dictation_service(
   auto events = std::make_shared<HotkeyQueue>();
   Result<std::unique_ptr<HotkeyHook>> hook = install_hotkey_hook(events, config.hotkey.binding);
   if (!hook) return fail(std::move(hook).error());
+  auto rewriter = std::make_shared<ClientRewriter>(router);
   return start_dictation_engine(
       EngineParts{
           .pipeline = {.recognizer =
                            std::make_shared<RouterRecognizer>(std::move(router), config.stt.model),
-                       .rewriter = std::make_shared<ClientRewriter>(config.api_base_url),
+                       .rewriter = std::move(rewriter),
                        .inserter =
                            std::make_shared<KeySenderInserter>(std::make_unique<X11KeySender>()),
                        .db = std::move(db),

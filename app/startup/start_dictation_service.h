@@ -21,9 +21,10 @@ class SttRouter;
 // Installs the hook with the configured binding (its error is returned
 // unchanged: "hotkey hook already initialized", or the window system's when
 // the keyboard cannot be watched, so the caller never runs a service that
-// cannot hear the hotkey), then starts the engine. The rewrite client takes
-// api_base_url now and keeps it until the next start. history_failed, when
-// set, hears of the first failed history save.
+// cannot hear the hotkey), then starts the engine. The rewrite client reads
+// the base address from the router's cloud client at each rewrite, so an
+// address saved later reaches it as it reaches recognition. history_failed,
+// when set, hears of the first failed history save.
 Result<std::unique_ptr<DictationService>> start_dictation_service(
     std::shared_ptr<OverlayController> overlay, std::shared_ptr<PauseFlag> pause,
     std::shared_ptr<SttRouter> router, std::shared_ptr<Db> db, const AppConfig& config,

@@ -75,7 +75,8 @@ class SttRouter {
                                          std::uint64_t duration_ms);
   // Whether the cloud may be used now. Looks the token up on every call.
   bool cloud_available() const;
-  // Replaces the cloud client's base address, then its model name.
+  // Replaces the cloud client's base address, then its model name. The
+  // address is the one both recognition and the rewrite send to.
   void update_cloud_settings(std::optional<std::string> api_base_url, std::string cloud_model);
   // Queues `stt` for the local engine and takes its two switches at once.
   // The cloud client keeps the language hint it was built with.

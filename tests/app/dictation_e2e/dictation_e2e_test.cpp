@@ -77,6 +77,7 @@ class CloudStandIn {
   }
   std::string base_url() const { return server_.url(""); }
   std::size_t requests() const { return server_.requests().size(); }
+  std::vector<test::HttpRequest> received() const { return server_.requests(); }
 
  private:
   std::mutex mu_;
@@ -100,6 +101,7 @@ struct Options {
   bool paste_fails = false;  // Ctrl+V cannot be sent: the text is typed
   bool production = false;  // started as the program starts it
   bool manual_punctuation = false;  // spoken punctuation on
+  bool rewrite = false;  // the rewrite on, from five words
 };
 
 class DictationE2E : public ::testing::Test {
@@ -113,7 +115,8 @@ class DictationE2E : public ::testing::Test {
     ASSERT_TRUE(test::speak_to_file(speech_, "гитхаб это тест абзац второй"));
 
     AppConfig& config = config_;
-    config.rewrite_enabled = false;
+    config.rewrite_enabled = options.rewrite;
+    config.rewrite_min_words = 5;
     config.manual_punctuation = options.manual_punctuation;
     std::shared_ptr<LocalEngine> local;
     if (options.local) {
@@ -148,7 +151,7 @@ class DictationE2E : public ::testing::Test {
         EngineParts{
             .pipeline = {.recognizer =
                              std::make_shared<RouterRecognizer>(router_, config.stt.model),
-                         .rewriter = std::make_shared<ClientRewriter>(config.api_base_url),
+                         .rewriter = std::make_shared<ClientRewriter>(router_),
                          .inserter = std::make_shared<KeySenderInserter>(std::move(sender)),
                          .db = db_,
                          .overlay = overlay_.controller()},
@@ -185,10 +188,16 @@ class DictationE2E : public ::testing::Test {
   }
 
   // Saves the settings through the settings command, as the settings window
-  // does; the running service is handed to the program's state for the call
-  // and taken back after it. The program lives as long as the test: what
-  // the save posts to the UI thread refers to it.
+  // does.
   void save_settings(const nlohmann::json& patch) {
+    run_settings_command("save_settings", {{"patch", patch}});
+  }
+
+  // Runs a command of the settings window through the program's command
+  // table; the running service is handed to the program's state for the
+  // call and taken back after it. The program lives as long as the test:
+  // what a command posts to the UI thread refers to it.
+  void run_settings_command(const std::string& name, const nlohmann::json& args) {
     if (!program_) {
       program_ = std::make_shared<Program>(shell::App::create({}));
       program_->state = std::make_shared<AppState>(config_, db_, router_, false);
@@ -198,10 +207,10 @@ class DictationE2E : public ::testing::Test {
     }
     program_->state->set_dictation(std::move(service_));
     const std::optional<shell::CommandResult> r = run_command_here(
-        *program_, shell::CommandCall{"save_settings", {{"patch", patch}}, std::nullopt,
-                                      "settings", "orlisk://app", program_->app, {}});
+        *program_, shell::CommandCall{name, args, std::nullopt, "settings", "orlisk://app",
+                                      program_->app, {}});
     service_ = program_->state->take_dictation();
-    ASSERT_TRUE(r && *r) << (r ? r->error() : "save_settings is not in the table");
+    ASSERT_TRUE(r && *r) << (r ? r->error() : name + " is not in the table");
   }
 
   // Runs body on a worker while the window's GTK loop runs here.
@@ -381,6 +390,32 @@ TEST_F(DictationE2E, BindingSavedWhileHeldPastesOnceTheKeysAreUp) {
     // Back to Ctrl+Win for the next case.
     save_settings({{"hotkey_binding", {{"modifiers", {"ctrl", "meta"}}}}});
   }
+}
+
+// A new address saved while the service ran moved recognition to it, but
+// the rewrite went on to the address of the start, carrying the token meant
+// for the new one, and a cloud set up for the first time was never asked to
+// rewrite until a restart. The next dictation after the change is
+// recognised and rewritten at the new address; the old one hears nothing.
+TEST_F(DictationE2E, RewriteGoesToTheAddressSavedWhileTheServiceRuns) {
+  start({.production = true, .rewrite = true});
+  CloudStandIn moved_to;
+  run_settings_command("set_cloud_credentials",
+                       {{"url", moved_to.base_url() + "/v1"}, {"model", "whisper-1"}});
+  moved_to.push({200, R"({"text":"раз два три четыре пять шесть семь восемь"})"});
+  moved_to.push({200, R"({"choices":[{"message":{"role":"assistant",)"
+                      R"("content":"Раз, два, три, четыре, пять, шесть, семь, восемь!"}}]})"});
+  with_window([&] {
+    dictate();
+    ASSERT_TRUE(overlay_.wait_for_state("active"));
+  });
+  EXPECT_EQ(window_->settled_text(), "Раз, два, три, четыре, пять, шесть, семь, восемь!");
+  EXPECT_EQ(cloud_.requests(), 0u);
+  const std::vector<test::HttpRequest> received = moved_to.received();
+  ASSERT_EQ(received.size(), 2u);
+  EXPECT_EQ(received[0].target, "/v1/audio/transcriptions");
+  EXPECT_EQ(received[1].target, "/v1/chat/completions");
+  EXPECT_EQ(received[1].header("Authorization"), "Bearer e2e-token");
 }
 
 TEST_F(DictationE2E, EveryEngineFailingShowsTheErrorAndPastesNothing) {

@@ -26,6 +26,11 @@ constexpr const char* kTokenVar = "ORLISK_TEST_REWRITE_TOKEN";
 constexpr const char* kToken = "sk-rewrite-51c0";
 const std::string kEightWords = "ну короче я хотел сказать что это работает";
 
+// An address that never changes, for the tests of one request.
+RewriteClient::BaseAddress fixed(std::optional<std::string> base) {
+  return [base = std::move(base)] { return base; };
+}
+
 std::string answer(std::string_view content) {
   nlohmann::json j = {{"choices", {{{"message", {{"role", "assistant"}, {"content", content}}}}}}};
   return j.dump();
@@ -43,7 +48,8 @@ struct Fixture {
       unsetenv(kTokenVar);
     }
     client = std::make_unique<RewriteClient>(
-        with_base ? std::optional<std::string>(server.base_url() + suffix) : std::nullopt, opts);
+        fixed(with_base ? std::optional<std::string>(server.base_url() + suffix) : std::nullopt),
+        opts);
   }
   std::string rewrite(std::string_view text, RewriteStyle style = RewriteStyle::Casual,
                       std::string_view model = "gpt-5-nano") {
@@ -274,7 +280,7 @@ TEST(RewriteClient, EchoedTokenAndForgedLinesStayOutOfTheLog) {
   CloudClientOptions opts;
   opts.token = {kTokenVar, "com.orlisk.test.rewrite." + std::to_string(rd()), "stt_proxy_token"};
   setenv(kTokenVar, kToken, 1);
-  RewriteClient client(echo.url(""), opts);
+  RewriteClient client(fixed(echo.url("")), opts);
   test::LogCapture logs;
   EXPECT_EQ(client.maybe_rewrite(kEightWords, RewriteStyle::Casual, true, false, 3, "gpt-5-nano"),
             kEightWords);
@@ -339,7 +345,7 @@ TEST(RewriteClient, AnswersPastTheCapAreRefusedAfterDecoding) {
     SCOPED_TRACE(c.name);
     test::TestHttpServer server(
         [&](const test::HttpRequest&, test::HttpConnection& conn) { c.respond(conn); });
-    RewriteClient client(server.url(""), opts);
+    RewriteClient client(fixed(server.url("")), opts);
     test::LogCapture logs;
     const std::string out =
         client.maybe_rewrite(kEightWords, RewriteStyle::Casual, true, false, 3, "gpt-5-nano");
