@@ -1,7 +1,7 @@
 #include "core/cloud_address.h"
 
 #include <algorithm>
-#include <array>
+#include <optional>
 
 #include "core/control_chars.h"
 #include "core/unicode.h"
@@ -54,20 +54,15 @@ std::string_view host_of(std::string_view authority) {
   return authority.substr(0, std::min(authority.size(), authority.find(':')));
 }
 
-// How the network library reads an address: its scheme (lower case as far
-// as the check needs) and what follows the scheme's slashes.
+// How the network library reads an address with a written scheme: the
+// scheme and what follows the scheme's slashes. An address without one
+// gives nothing.
 struct Reading {
   std::string_view scheme;
   std::string_view rest;
-  bool scheme_written = false;
 };
 
-// The first host labels for which libcurl guesses a protocol other than
-// http when the address names no scheme.
-constexpr std::array<std::string_view, 6> kGuessedLabels = {"ftp", "dict", "ldap",
-                                                            "imap", "smtp", "pop3"};
-
-Reading read_address(std::string_view base) {
+std::optional<Reading> read_address(std::string_view base) {
   // A written scheme: a letter, then letters, digits, "+", "-" or ".", then
   // ":". libcurl takes it as a scheme when a "/" follows (else
   // "localhost:8080" would be one) and skips one to three slashes. The
@@ -81,29 +76,21 @@ Reading read_address(std::string_view base) {
       ++i;
     }
   }
-  if (i > 0 && i < base.size() && base[i] == ':') {
-    std::string_view after = base.substr(i + 1);
-    if (after.empty() || after.starts_with('/')) {
-      std::size_t slashes = 0;
-      while (slashes < 3 && slashes < after.size() && after[slashes] == '/') ++slashes;
-      return {base.substr(0, i), after.substr(slashes), true};
-    }
-    // "name:" followed by a port is a host name; anything else after the
-    // colon makes the name a scheme written without its slashes, and the
-    // address names no host.
-    std::string_view port = authority_of(after);
-    bool is_port = true;
-    for (char c : port) is_port = is_port && is_ascii_digit(c);
-    if (!is_port) return {base.substr(0, i), std::string_view(), true};
+  if (i == 0 || i >= base.size() || base[i] != ':') return std::nullopt;
+  std::string_view after = base.substr(i + 1);
+  if (after.empty() || after.starts_with('/')) {
+    std::size_t slashes = 0;
+    while (slashes < 3 && slashes < after.size() && after[slashes] == '/') ++slashes;
+    return Reading{base.substr(0, i), after.substr(slashes)};
   }
-  std::string_view host = host_of(authority_of(base));
-  for (std::string_view label : kGuessedLabels) {
-    if (host.size() > label.size() && host[label.size()] == '.' &&
-        unicode::equals_ascii_nocase(host.substr(0, label.size()), label)) {
-      return {label, base, false};
-    }
-  }
-  return {"http", base, false};
+  // "name:" followed by a port is a host name; anything else after the
+  // colon makes the name a scheme written without its slashes, and the
+  // address names no host.
+  std::string_view port = authority_of(after);
+  bool is_port = true;
+  for (char c : port) is_port = is_port && is_ascii_digit(c);
+  if (is_port) return std::nullopt;
+  return Reading{base.substr(0, i), std::string_view()};
 }
 
 }  // namespace
@@ -123,12 +110,13 @@ Status check_api_base(std::string_view address) {
   if (has_blank(s) || has_control_characters(s)) return fail(std::string(kBadCloudAddress));
   const std::string base = api_base_of(address);
   if (base.empty()) return {};
-  Reading read = read_address(base);
-  if (!unicode::equals_ascii_nocase(read.scheme, "http") &&
-      !unicode::equals_ascii_nocase(read.scheme, "https")) {
+  std::optional<Reading> read = read_address(base);
+  if (!read) return fail(std::string(kCloudAddressNoScheme));
+  if (!unicode::equals_ascii_nocase(read->scheme, "http") &&
+      !unicode::equals_ascii_nocase(read->scheme, "https")) {
     return fail(std::string(kCloudAddressScheme));
   }
-  if (host_of(authority_of(read.rest)).empty()) return fail(std::string(kCloudAddressNoHost));
+  if (host_of(authority_of(read->rest)).empty()) return fail(std::string(kCloudAddressNoHost));
   return {};
 }
 

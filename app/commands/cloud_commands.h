@@ -6,9 +6,9 @@
 //
 //   get_cloud_status -> CloudStatus; never fails.
 //   set_cloud_credentials (url, model, token?) -> CloudStatus, or an
-//     address the clients could not send to (check_api_base: a blank or
-//     control character inside, a scheme other than http or https, no
-//     host; nothing is stored, the token neither), the keyring's error
+//     address refused by check_api_base (a blank or control character
+//     inside, no "https://" or "http://" written, another scheme, no host;
+//     nothing is stored, the token neither), the keyring's error
 //     ("failed to store STT token in keyring"; "хранилище паролей не
 //     ответило за 5 с: ключ не сохранён" when it did not answer in time)
 //     or the save error. A given, non-blank token is stored

@@ -1,6 +1,6 @@
 // The cloud service's API base: one spelling kept and sent whether the user
 // typed it with "/v1" or without; no blank or control character inside, a
-// scheme of http or https as libcurl reads it, and a host.
+// written scheme of http or https as libcurl reads it, and a host.
 #include "core/cloud_address.h"
 
 #include <gtest/gtest.h>
@@ -66,8 +66,10 @@ TEST(CloudAddress, BlanksAndControlsInsideAreRefused) {
 }
 
 // "ftp://x" and "https://" were stored with «Сохранено.», the token with
-// them, and failed only at the next dictation.
+// them, and failed only at the next dictation; "api.example.com" was taken
+// and sent by plain http, the token and the recording unencrypted.
 TEST(CloudAddress, OnlyHttpOrHttpsWithAHostIsTaken) {
+  const std::string no_scheme(kCloudAddressNoScheme);
   const std::string scheme(kCloudAddressScheme);
   const std::string no_host(kCloudAddressNoHost);
   struct Case {
@@ -81,21 +83,24 @@ TEST(CloudAddress, OnlyHttpOrHttpsWithAHostIsTaken) {
       {"http://[::1]:9000", ""},
       {"https:/api.example.com", ""},  // libcurl takes one to three slashes
       {"https:///api.example.com", ""},
-      // Without a scheme: read as libcurl guesses it, by http.
-      {"127.0.0.1:18611", ""},
-      {"api.example.com", ""},
-      {"localhost:8080/v1", ""},
-      {"ftp", ""},
-      {"ftpserver.example.com", ""},
+      // Without a scheme libcurl would guess one, http for most: refused.
+      {"127.0.0.1:18611", no_scheme},
+      {"api.example.com", no_scheme},
+      {"localhost:8080/v1", no_scheme},
+      {"ftp", no_scheme},
+      {"ftpserver.example.com", no_scheme},
+      {"ftp.example.com", no_scheme},  // libcurl guesses ftp for these
+      {"FTP.example.com/v1", no_scheme},
+      {"smtp.example.com:25", no_scheme},
+      {"user@pop3.example.com", no_scheme},
+      {"//api.example.com", no_scheme},
+      {":8080", no_scheme},
+      {"?q", no_scheme},
       {"ftp://files.example.com", scheme},
       {"file:///etc", scheme},
       {"mailto:stt@example.com", scheme},
       {"localhost:", scheme},  // "localhost:/v1/..." names the scheme "localhost"
       {"localhost:80a", scheme},
-      {"ftp.example.com", scheme},  // libcurl guesses ftp for these
-      {"FTP.example.com/v1", scheme},
-      {"smtp.example.com:25", scheme},
-      {"user@pop3.example.com", scheme},
       {"https://", no_host},
       {"http:// / /", no_host},  // the blanks between trailing slashes go
       {"https://user@", no_host},
@@ -104,8 +109,6 @@ TEST(CloudAddress, OnlyHttpOrHttpsWithAHostIsTaken) {
       {"https://[::1", no_host},
       {"https:////api.example.com", no_host},
       {"https:api.example.com", no_host},
-      {":8080", no_host},
-      {"?q", no_host},
       // No address at all is no fault.
       {"", ""},
       {"///", ""},

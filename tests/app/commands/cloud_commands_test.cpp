@@ -38,9 +38,7 @@ TEST(CloudCommands, AddressAndModelAsStored) {
       {"https://x/proxy/V1", "m", "https://x/proxy", "m"},
       {"https://x/v2", "m", "https://x/v2", "m"},
       {"https://x/v10", "m", "https://x/v10", "m"},
-      // Without a scheme: kept as typed, and sent by http as libcurl reads it.
-      {"127.0.0.1:18611/v1", "m", "127.0.0.1:18611", "m"},
-      {"api.example.com", "m", "api.example.com", "m"},
+      {"HTTPS://x.example/V1", "m", "HTTPS://x.example", "m"},
       {"", "", std::nullopt, "whisper-1"},
       {"   ", " \t ", std::nullopt, "whisper-1"},
       {"///", "m", std::nullopt, "m"},
@@ -67,15 +65,17 @@ TEST(CloudCommands, AddressAndModelAsStored) {
 
 // A line feed pasted into the address was stored, and every dictation then
 // failed with "URL using bad/illegal format"; "ftp://x" and "https://" were
-// stored with the token beside them and failed only at a dictation. Such an
-// address is refused with a clear text and nothing changes, the token and
-// the settings file included.
+// stored with the token beside them and failed only at a dictation; an
+// address without a scheme ("api.example.com") was stored and sent by plain
+// http, the token in the clear. Such an address is refused with a clear
+// text and nothing changes, the token and the settings file included.
 TEST(CloudCommands, AnAddressTheClientsCannotSendToIsRefused) {
   CommandRig rig;
   test::EnvVar env("STT_PROXY_TOKEN", "   ");  // blank: the keyring decides
   rig.start_engine();
   ASSERT_TRUE(rig.call("set_cloud_credentials", {{"url", "https://ok.example"}, {"model", "m"}}));
   const std::string blank = "ERR:cloud address contains a space or a control character";
+  const std::string no_scheme = "ERR:cloud address does not start with https:// or http://";
   const std::string scheme = "ERR:cloud address scheme is not http or https";
   const std::string no_host = "ERR:cloud address has no host";
   struct Case {
@@ -86,8 +86,10 @@ TEST(CloudCommands, AnAddressTheClientsCannotSendToIsRefused) {
       {"https://stt .example", blank},         {"https://stt.example/\tv1", blank},
       {"https://stt.example/\x7f", blank},     {"https://stt.example/\u00a0x", blank},
       {"https://stt.example/\u2028x", blank},  {"https://stt.\u0085example", blank},
+      {"api.example.com", no_scheme},          {"127.0.0.1:18611/v1", no_scheme},
+      {"localhost:8080", no_scheme},           {"ftp.example.com", no_scheme},
       {"ftp://x", scheme},                     {"file:///etc/v1", scheme},
-      {"ftp.example.com", scheme},             {"https://", no_host},
+      {"https://", no_host},
       {" http:// ", no_host},                  {"https://user@/v1", no_host},
   };
   for (const Case& c : refused) {

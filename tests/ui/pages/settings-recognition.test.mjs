@@ -405,11 +405,14 @@ test("leaving the tab discards typed input; coming back starts over", async () =
   assert.equal(await page.eval(() => document.querySelector(".advanced").open), false);
 });
 
-// An address the clients could never send to ("ftp://x", "https://") is
+// An address the clients could never send to ("ftp://x", "https://"), or
+// one without its scheme, which would go out by plain http with the key, is
 // refused by the native side before anything is stored, the key included;
 // the page says why in Russian under the address, with the native text below.
 test("a refused address is told under its field in Russian, the native text below it", async () => {
   const cases = [
+    ["127.0.0.1:18611/v1", "cloud address does not start with https:// or http://",
+      "Напишите адрес сервиса целиком, начиная с «https://» (с «http://» — только для своего сервера)."],
     ["ftp://x", "cloud address scheme is not http or https",
       "Адрес сервиса должен начинаться с «https://» (или «http://»)."],
     ["https://", "cloud address has no host",
@@ -417,7 +420,7 @@ test("a refused address is told under its field in Russian, the native text belo
     ["https://stt .example", "cloud address contains a space or a control character",
       "В адресе сервиса есть пробел или невидимый символ — уберите его."],
   ];
-  const saved = { url: "127.0.0.1:18611", model: "whisper-1", token_set: true, quality_mode: false };
+  const saved = { url: "https://stt.example.org", model: "whisper-1", token_set: true, quality_mode: false };
   const page = await openSettings(browser, replies({
     set_cloud_credentials: { $sequence: [...cases.map(([, error]) => ({ $error: error })),
                                          { $error: "failed to store STT token in keyring" }, saved] },
@@ -446,6 +449,7 @@ test("a refused address is told under its field in Russian, the native text belo
     assert.deepEqual(await told(), { under: true, shown: true,
       lines: [["error-text", title], ["error-detail", error]], invalid: "true",
       described: "cloud-url-error cloud-url-note", message: [] }, address);
+    if (i === 0) await page.shot("settings-endpoint-no-scheme");
     // The typed key stays for the next try.
     assert.equal(await page.eval(() => document.querySelector(".advanced input[type=password]").value), "sk-1");
     await page.eval(() => { document.querySelector(".advanced input[type=password]").value = ""; });
@@ -457,12 +461,12 @@ test("a refused address is told under its field in Russian, the native text belo
   await page.waitForText(".advanced p.muted", "failed to store STT token in keyring");
   assert.deepEqual(await told(), { under: true, shown: false, lines: [], invalid: null,
     described: "cloud-url-note", message: ["failed to store STT token in keyring"] });
-  // An address without a scheme is what the native side keeps (sent by http).
-  await page.eval(() => { document.querySelector(".advanced input[type=text]").value = "127.0.0.1:18611/v1"; });
+  // The address written whole is taken, and shown as stored.
+  await page.eval(() => { document.querySelector(".advanced input[type=text]").value = "https://stt.example.org/v1"; });
   await page.click(".advanced button", { text: "Сохранить" });
   await page.waitForText(".advanced p.muted", "Сохранено.");
-  assert.equal((await page.calls("set_cloud_credentials"))[4].args.url, "127.0.0.1:18611/v1");
-  assert.equal(await page.eval(() => document.querySelector(".advanced input[type=text]").value), "127.0.0.1:18611");
+  assert.equal((await page.calls("set_cloud_credentials"))[cases.length + 1].args.url, "https://stt.example.org/v1");
+  assert.equal(await page.eval(() => document.querySelector(".advanced input[type=text]").value), "https://stt.example.org");
   assert.deepEqual((await told()).message, ["Сохранено."]);
 });
 

@@ -9,6 +9,8 @@ test("each refusal of the address gets its Russian line and keeps the native tex
   const cases = [
     ["cloud address contains a space or a control character",
       "В адресе сервиса есть пробел или невидимый символ — уберите его."],
+    ["cloud address does not start with https:// or http://",
+      "Напишите адрес сервиса целиком, начиная с «https://» (с «http://» — только для своего сервера)."],
     ["cloud address scheme is not http or https",
       "Адрес сервиса должен начинаться с «https://» (или «http://»)."],
     ["cloud address has no host",

@@ -4,12 +4,17 @@
 //
 // The native texts it reads (English whatever the locale), one per fault:
 //   "cloud address contains a space or a control character"
+//   "cloud address does not start with https:// or http://"
 //   "cloud address scheme is not http or https"
 //   "cloud address has no host"
+// An address without its scheme would go out by plain http, the key with
+// it: the line asks for the whole address, https first.
 
 const TITLES = new Map([
   ["cloud address contains a space or a control character",
     "В адресе сервиса есть пробел или невидимый символ — уберите его."],
+  ["cloud address does not start with https:// or http://",
+    "Напишите адрес сервиса целиком, начиная с «https://» (с «http://» — только для своего сервера)."],
   ["cloud address scheme is not http or https",
     "Адрес сервиса должен начинаться с «https://» (или «http://»)."],
   ["cloud address has no host",

@@ -262,15 +262,17 @@ TEST(CloudStt, OnlyHttpAndHttpsAreSpoken) {
 }
 
 // An address stored without a scheme is sent as libcurl guesses it: by
-// http, to the host and port written. The settings take such an address, so
-// one stored earlier keeps working as it did.
+// http, to the host and port written. The settings no longer take such an
+// address, but one stored earlier keeps working as it did.
 TEST(CloudStt, AnAddressWithoutASchemeIsSentByHttp) {
   ScriptHttpServer server;
   const std::string host_port = server.base_url().substr(std::string("http://").size());
   const std::string port = host_port.substr(host_port.find(':'));
   for (const std::string& base : {host_port, host_port + "/v1", "localhost" + port}) {
     SCOPED_TRACE(base);
-    ASSERT_TRUE(check_api_base(base));
+    Status entered = check_api_base(base);
+    ASSERT_FALSE(entered);
+    EXPECT_EQ(entered.error().message, kCloudAddressNoScheme);
     Fixture f(LanguageHint::Ru, base);
     server.push({200, R"({"text":"ok"})"});
     auto t = f.cloud->transcribe_cloud(kSamples);
@@ -282,7 +284,8 @@ TEST(CloudStt, AnAddressWithoutASchemeIsSentByHttp) {
 // The settings' check reads an address as libcurl reads what the client
 // sends (the base and "/v1/audio/transcriptions"): what the check takes,
 // libcurl reads as http or https with the same host; what it refuses for
-// its scheme, libcurl cannot send by http or https.
+// its scheme, libcurl cannot send by http or https; what it refuses for
+// naming no scheme, libcurl would never send by https.
 TEST(CloudStt, TheSettingsReadTheSchemeAsTheNetworkLibraryDoes) {
   struct Read {
     bool parsed = false;
@@ -340,6 +343,9 @@ TEST(CloudStt, TheSettingsReadTheSchemeAsTheNetworkLibraryDoes) {
     if (taken) {
       EXPECT_TRUE(spoken) << read.scheme;
       EXPECT_EQ(read.host, c.host);
+    } else if (taken.error().message == kCloudAddressNoScheme) {
+      EXPECT_NE(read.scheme, "https");
+      if (spoken) EXPECT_EQ(read.host, c.host);
     } else {
       EXPECT_EQ(taken.error().message, kCloudAddressScheme);
       EXPECT_FALSE(spoken) << read.scheme << " " << read.host;
