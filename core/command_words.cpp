@@ -13,11 +13,6 @@
 namespace orlisk {
 namespace {
 
-template <std::size_t N>
-bool listed(const std::array<std::string_view, N>& list, std::string_view word) {
-  return std::find(list.begin(), list.end(), word) != list.end();
-}
-
 bool is_blank_on_line(char32_t c) { return is_space_char(c) && c != U'\n' && c != U'\r'; }
 
 // The lower-cased core of the word that ends right before the blanks before
@@ -70,11 +65,11 @@ std::string words_after(std::string_view text, std::size_t pos, std::size_t coun
 bool agrees(PhraseGender gender, std::string_view word) {
   switch (gender) {
     case PhraseGender::Masculine:
-      return listed(kMasculineModifiers, word);
+      return is_listed(kMasculineModifiers, word);
     case PhraseGender::Feminine:
-      return listed(kFeminineModifiers, word);
+      return is_listed(kFeminineModifiers, word);
     case PhraseGender::Neuter:
-      return listed(kNeuterModifiers, word);
+      return is_listed(kNeuterModifiers, word);
     case PhraseGender::None:
       break;
   }
@@ -90,7 +85,7 @@ bool is_doubled_interjection(std::string_view word) {
   std::size_t dash = word.find('-');
   if (dash == std::string_view::npos) return false;
   std::string_view first = word.substr(0, dash);
-  if (!listed(kInterjections, first)) return false;
+  if (!is_listed(kInterjections, first)) return false;
   for (std::string_view rest = word.substr(dash + 1);;) {
     std::size_t next = rest.find('-');
     if (rest.substr(0, next) != first) return false;
@@ -155,7 +150,7 @@ bool is_asked(std::string_view text, std::size_t end) {
   char buf[24];
   auto alternative = from - word <= 8 ? lower_into(text.substr(word, from - word), buf)
                                       : std::nullopt;
-  if (!alternative || !listed(kAlternatives, *alternative)) return false;
+  if (!alternative || !is_listed(kAlternatives, *alternative)) return false;
   const std::size_t question = text.find('?', from);
   if (question == std::string_view::npos) return false;
   const std::string_view offered = text.substr(from, question - from);
@@ -165,7 +160,7 @@ bool is_asked(std::string_view text, std::size_t end) {
     if (!is_blank_on_line(d.cp) && !is_word_character(d.cp)) return false;
     i += d.len;
   }
-  return listed(kMarkNames, lower_text(join_words(offered)));
+  return is_listed(kMarkNames, lower_text(join_words(offered)));
 }
 
 }  // namespace
@@ -188,10 +183,10 @@ bool reads_as_words(std::string_view text, std::size_t start, std::size_t end,
   }
   if (before.empty()) return false;
   if (is_latin(phrase)) {
-    return listed(kEnglishDeterminers, before) ||
-           (listed(kVerbPhrases, phrase) && listed(kVerbSubjects, before));
+    return is_listed(kEnglishDeterminers, before) ||
+           (is_listed(kVerbPhrases, phrase) && is_listed(kVerbSubjects, before));
   }
-  if (listed(kRussianBinders, before)) return true;
+  if (is_listed(kRussianBinders, before)) return true;
   for (const PhraseNoun& n : kPhraseNouns) {
     if (n.phrase == phrase) return agrees(n.gender, before);
   }
@@ -222,9 +217,9 @@ bool only_interjections(std::string_view text, std::size_t from, std::size_t to)
   if (words.empty()) return false;
   // Greedy: a two-word interjection ("you know") before its first word alone.
   for (std::size_t i = 0; i < words.size();) {
-    if (i + 1 < words.size() && listed(kInterjections, words[i] + " " + words[i + 1])) {
+    if (i + 1 < words.size() && is_listed(kInterjections, words[i] + " " + words[i + 1])) {
       i += 2;
-    } else if (listed(kInterjections, words[i]) || is_doubled_interjection(words[i])) {
+    } else if (is_listed(kInterjections, words[i]) || is_doubled_interjection(words[i])) {
       ++i;
     } else {
       return false;

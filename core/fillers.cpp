@@ -92,11 +92,6 @@ bool erase_last_if(std::string& s, char32_t c) {
   return false;
 }
 
-template <std::size_t N>
-bool listed(const std::array<std::string_view, N>& list, std::string_view word) {
-  return std::find(list.begin(), list.end(), word) != list.end();
-}
-
 // The length of the ellipsis ("…", "..", "...") that `s` opens with; 0
 // when it opens with none.
 std::size_t leading_ellipsis(std::string_view s) {
@@ -279,7 +274,7 @@ class FillerText {
   // ("I'd like, you know, a coffee").
   bool is_verb_use(std::size_t core) const {
     if (core == 0 || !unicode::is_blank(gap(core))) return false;
-    return listed(kVerbSubjects, lower_text(core_text(core - 1)));
+    return is_listed(kVerbSubjects, lower_text(core_text(core - 1)));
   }
 
   // A sound right after a number is its unit: "5 мм", and a unit sound
@@ -288,7 +283,7 @@ class FillerText {
     if (core == 0 || !unicode::is_blank(gap(core))) return false;
     auto last = decode_before(text_, cores_[core - 1].end);
     if (last && unicode::is_numeric(last->cp)) return true;
-    return listed(kUnitSounds, lowered_[core]) && is_number_word(lower_text(core_text(core - 1)));
+    return is_listed(kUnitSounds, lowered_[core]) && is_number_word(lower_text(core_text(core - 1)));
   }
 
   // Hesitation sounds first: the word fillers are judged as if they were
@@ -430,9 +425,9 @@ FillerText::Pending FillerText::merge(Pending p, std::size_t gone,
 bool FillerText::comma_is_own(std::optional<Opening> opening, std::size_t next_kept) const {
   if (next_kept < cores_.size()) {
     const std::string next = lower_text(core_text(next_kept));
-    if (listed(kCommaConjunctions, next)) return true;
+    if (is_listed(kCommaConjunctions, next)) return true;
     const auto after = first_mark(gap(next_kept + 1));
-    if (after == U',' && listed(kIntroductoryWords, next)) return true;
+    if (after == U',' && is_listed(kIntroductoryWords, next)) return true;
   }
   if (!opening) return false;
   std::string words = lower_text(core_text(opening->first));
@@ -440,7 +435,7 @@ bool FillerText::comma_is_own(std::optional<Opening> opening, std::size_t next_k
     words += ' ';
     words += lower_text(core_text(opening->last));
   }
-  return listed(kIntroductoryWords, words);
+  return is_listed(kIntroductoryWords, words);
 }
 
 std::string FillerText::rebuild() const {

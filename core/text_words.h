@@ -10,6 +10,8 @@
 
 #include "core/unicode.h"
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -99,6 +101,12 @@ CoreSpan word_core_span(std::string_view word);
 inline std::string_view word_core(std::string_view word) {
   CoreSpan c = word_core_span(word);
   return word.substr(c.begin, c.end - c.begin);
+}
+
+// Whether `word` is one of the words of a fixed list.
+template <std::size_t N>
+bool is_listed(const std::array<std::string_view, N>& list, std::string_view word) {
+  return std::find(list.begin(), list.end(), word) != list.end();
 }
 
 // The words of s joined with single spaces: no white space at the ends and
