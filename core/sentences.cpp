@@ -19,11 +19,11 @@ struct Abbreviation {
   std::string_view word;
   bool may_close;
 };
-constexpr std::array<Abbreviation, 101> kAbbreviations = {{
+constexpr std::array<Abbreviation, 141> kAbbreviations = {{
     // Russian.
     {"т.д.", true},   {"т.п.", true},   {"т.е.", false},  {"т.к.", false},
     {"т.н.", false},  {"т.ч.", false},  {"др.", true},    {"пр.", true},
-    {"см.", true},    {"ср.", false},   {"напр.", false}, {"г.", true},
+    {"см.", true},    {"ср.", true},   {"напр.", false}, {"г.", true},
     {"гг.", true},    {"в.", true},     {"вв.", true},    {"тыс.", true},
     {"млн.", true},   {"млрд.", true},  {"руб.", true},   {"коп.", true},
     {"стр.", true},   {"рис.", true},   {"мин.", true},   {"сек.", true},
@@ -36,6 +36,13 @@ constexpr std::array<Abbreviation, 101> kAbbreviations = {{
     {"ед.", true},    {"экз.", true},   {"тел.", true},   {"табл.", true},
     {"гл.", true},    {"разд.", true},  {"прим.", true},  {"т.р.", true},
     {"у.е.", true},
+    // Russian weekdays and months ("по вт. и чт.", "1 янв. пришло"); a
+    // date often closes a sentence. Wednesday, "ср.", is listed above.
+    {"пн.", true},    {"вт.", true},    {"чт.", true},    {"пт.", true},
+    {"сб.", true},    {"вс.", true},    {"янв.", true},   {"фев.", true},
+    {"февр.", true},  {"мар.", true},   {"апр.", true},   {"июн.", true},
+    {"июл.", true},   {"авг.", true},   {"сен.", true},   {"сент.", true},
+    {"окт.", true},   {"ноя.", true},   {"нояб.", true},  {"дек.", true},
     // English.
     {"etc.", true},   {"e.g.", false},  {"i.e.", false},  {"vs.", false},
     {"a.m.", true},   {"p.m.", true},   {"u.s.", true},   {"u.k.", true},
@@ -51,6 +58,14 @@ constexpr std::array<Abbreviation, 101> kAbbreviations = {{
     {"yrs.", true},   {"ft.", true},    {"lb.", true},    {"lbs.", true},
     {"oz.", true},    {"tel.", true},   {"ext.", true},   {"dept.", true},
     {"ref.", true},   {"eq.", true},    {"pg.", true},
+    // English weekdays and months. "Sat." and "Sun." are left out: "sat."
+    // and "sun." end sentences as words ("We sat in the sun. Then ..."); "May"
+    // has no full stop.
+    {"mon.", true},   {"tue.", true},   {"tues.", true},  {"wed.", true},
+    {"thu.", true},   {"thur.", true},  {"thurs.", true}, {"fri.", true},
+    {"jan.", true},   {"feb.", true},   {"mar.", true},   {"apr.", true},
+    {"jun.", true},   {"jul.", true},   {"aug.", true},   {"sep.", true},
+    {"sept.", true},  {"oct.", true},   {"nov.", true},   {"dec.", true},
 }};
 
 // "no." is an abbreviation only before a number ("see no. 42"); elsewhere

@@ -369,6 +369,41 @@ TEST(AutoCapitalize, NoCapitalAfterAnAbbreviation) {
   }
 }
 
+// Weekdays and months are abbreviated with a full stop in both languages
+// and go on with the sentence; a date often closes one, so before a capital
+// the sentence ends. "sat." and "sun." are words that end sentences, and
+// the capital still comes after them.
+TEST(AutoCapitalize, NoCapitalAfterAWeekdayOrAMonth) {
+  const Case cases[] = {
+      {"Занятия по вт. и чт. в 17:00.", "Занятия по вт. и чт. в 17:00."},
+      {"Письмо от 1 янв. пришло только сейчас.", "Письмо от 1 янв. пришло только сейчас."},
+      {"Приём по пн., ср. и пт. с утра.", "Приём по пн., ср. и пт. с утра."},
+      {"Закрыто в сб. и вс. до обеда.", "Закрыто в сб. и вс. до обеда."},
+      {"С 5 февр. по 10 мар. идёт ремонт.", "С 5 февр. по 10 мар. идёт ремонт."},
+      {"Сдать до 15 окт. или до 1 нояб. как получится.",
+       "Сдать до 15 окт. или до 1 нояб. как получится."},
+      {"Срок 31 дек. и не позже.", "Срок 31 дек. и не позже."},
+      {"С 1 сент. по 30 апр. работаем.", "С 1 сент. по 30 апр. работаем."},
+      {"Open Mon. to Fri. from 9 a.m.", "Open Mon. to Fri. from 9 a.m."},
+      {"Meet on Tue. or Thu. at noon.", "Meet on Tue. or Thu. at noon."},
+      {"Due Jan. 5 and Feb. 10 at the latest.", "Due Jan. 5 and Feb. 10 at the latest."},
+      {"From Sept. to Dec. we travel.", "From Sept. to Dec. we travel."},
+      {"The shop opens Wed. at ten.", "The shop opens Wed. at ten."},
+      // Before a capital, and after words that are no abbreviation, the
+      // sentence ends.
+      {"встреча во вт. потом обед", "Встреча во вт. потом обед"},
+      {"встреча 1 янв. Потом обед", "Встреча 1 янв. Потом обед"},
+      {"see you on Fri. Then we eat.", "See you on Fri. Then we eat."},
+      {"we sat in the sun. then we left.", "We sat in the sun. Then we left."},
+      {"i sat. then i left.", "I sat. Then i left."},
+      {"он сел. потом ушёл. вт. и чт.", "Он сел. Потом ушёл. Вт. и чт."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.in);
+    EXPECT_EQ(auto_capitalize(c.in), c.out);
+  }
+}
+
 // A sentence that opens with a number keeps the case of the word after it.
 TEST(AutoCapitalize, NoCapitalAfterANumberThatOpensTheSentence) {
   const Case cases[] = {
