@@ -26,31 +26,86 @@ bool contains_any(std::string_view haystack, const std::array<std::string_view, 
                      [&](std::string_view n) { return haystack.find(n) != std::string_view::npos; });
 }
 
-// Drops every "[...]" span (an unclosed one runs to the end) that holds a tag.
+bool is_tag_word(std::string_view word) {
+  return is_listed(kTranscriptTagWords, lower_text(word_core(word)));
+}
+
+// Whether the inside of a pair of brackets describes a sound: words only
+// (letters and digits, joined by blanks, hyphens, apostrophes or "_"), one
+// of them a tag word of either language: "Music playing", "upbeat music",
+// "тихая музыка".
+bool is_sound_description(std::string_view inside) {
+  bool tag = false;
+  std::size_t word = 0;
+  auto end_word = [&](std::size_t at) {
+    if (at > word) {
+      std::string w = lower_text(inside.substr(word, at - word));
+      tag = tag || is_listed(kTranscriptTagWords, w) || is_listed(kRussianTagWords, w);
+    }
+  };
+  for (std::size_t i = 0; i < inside.size();) {
+    auto d = decode_at(inside, i);
+    if (is_space_char(d.cp) || d.cp == U'-') {
+      end_word(i);
+      word = i + d.len;
+    } else if (!is_word_character(d.cp) && d.cp != U'\'' && d.cp != U'\u2019' && d.cp != U'_') {
+      return false;
+    }
+    i += d.len;
+  }
+  end_word(inside.size());
+  return tag;
+}
+
+// The length of the run of sentence and clause marks at byte `at`.
+std::size_t marks_at(std::string_view text, std::size_t at) {
+  std::size_t end = at;
+  while (end < text.size() && std::string_view(".,;:!?").find(text[end]) != std::string_view::npos) {
+    ++end;
+  }
+  return end - at;
+}
+
+// Drops every sound description in square brackets or parentheses, and
+// every other "[...]" span (an unclosed one runs to the end) that holds a
+// tag. A blank left before a mark that followed the description goes
+// ("Привет (музыка)." gives "Привет."), and so does the mark when no word
+// stands before it ("(Music). Привет" gives "Привет").
 std::string drop_tag_spans(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   std::size_t i = 0;
   while (i < text.size()) {
-    std::size_t open = text.find('[', i);
+    std::size_t open = text.find_first_of("[(", i);
     if (open == std::string_view::npos) {
       out.append(text.substr(i));
       break;
     }
     out.append(text.substr(i, open - i));
-    std::size_t close = text.find(']', open);
+    const bool square = text[open] == '[';
+    std::size_t close = text.find(square ? ']' : ')', open);
+    if (close != std::string_view::npos &&
+        is_sound_description(text.substr(open + 1, close - open - 1))) {
+      i = close + 1;
+      const std::size_t marks = marks_at(text, i);
+      if (marks > 0) {
+        while (!out.empty() && (out.back() == ' ' || out.back() == '\t')) out.pop_back();
+        // The description's own marks when no word of the text stands before it.
+        if (out.empty() || marks_at(out, out.size() - 1) > 0) i += marks;
+      }
+      continue;
+    }
+    if (!square) {
+      out.push_back('(');
+      i = open + 1;
+      continue;
+    }
     std::size_t end = close == std::string_view::npos ? text.size() : close + 1;
     std::string_view span = text.substr(open, end - open);
     if (!contains_any(lower_text(span), kTranscriptTags)) out.append(span);
     i = end;
   }
   return out;
-}
-
-bool is_tag_word(std::string_view word) {
-  std::string core = lower_text(word_core(word));
-  return std::find(kTranscriptTagWords.begin(), kTranscriptTagWords.end(), core) !=
-         kTranscriptTagWords.end();
 }
 
 // Whether brackets or parentheses stand at the word's ends: "(music)", "[Music".

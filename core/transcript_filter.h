@@ -5,9 +5,13 @@
 // credits and the closing lines of video channels; services may also answer
 // with control characters (control_chars.h), which are removed first. Every
 // recognised text passes filter_transcript before it leaves a recogniser.
-// Bracketed tags are cut out, and so are tag words in brackets or
-// parentheses ("(music)") or when they are all that was said ("Music."); a
-// tag word in a sentence of the user's stays ("Turn down the music please").
+// Bracketed tags are cut out, and so is a sound description: a pair of
+// square brackets or parentheses that holds only words, one of them a tag
+// word of either language ("[Music playing]", "(upbeat music)",
+// "(тихая музыка)"), brackets included. Tag words in other brackets
+// ("(music" ) or all that was said ("Music.") go too; a tag word in a
+// sentence of the user's stays ("Turn down the music please", "Включи
+// музыку").
 // A repetition run, a text of nothing but music notes ("♪ ♪") and a text
 // that is nothing but a closing phrase empty the whole text (nothing usable
 // was said); a closing phrase after the user's own words is theirs and
@@ -15,6 +19,7 @@
 // stay.
 //
 //   filter_transcript("[Music] Привет")                          == "Привет"
+//   filter_transcript("[Music playing] Привет")                  == "Привет"
 //   filter_transcript("Thanks for watching!")                    == ""
 //   filter_transcript("Всем пока. Спасибо за просмотр!")          == "Всем пока. Спасибо за просмотр!"
 //   filter_transcript("Ну вот. Субтитры сделал DimaTorzok")      == "Ну вот."
@@ -34,6 +39,9 @@ inline constexpr std::array<std::string_view, 10> kTranscriptTags = {
     "[noise]", "[blank_audio]", "[музыка]", "[шум]", "[тишина]"};
 inline constexpr std::array<std::string_view, 6> kTranscriptTagWords = {
     "music", "noise", "silence", "applause", "laughter", "blank_audio"};
+// The Russian tag words, which go only inside a sound description: unlike
+// the English ones, recognisers never write them bare for a sound.
+inline constexpr std::array<std::string_view, 3> kRussianTagWords = {"музыка", "шум", "тишина"};
 // The first entry is the nickname that fills the credit lines such
 // recognisers hallucinate most often.
 inline constexpr std::array<std::string_view, 8> kCreditPhrases = {

@@ -25,11 +25,11 @@ TEST(FilterTranscript, RemovesArtefacts) {
       {"", ""},
       {"[Music] Привет", "Привет"},
       {"[музыка]", ""},
-      {"[Music playing] Привет", "playing] Привет"},
+      {"[Music playing] Привет", "Привет"},
       {"Привет [", "Привет ["},
       {"[[music]]", "]"},
       {"Привет [шум", "Привет [шум"},  // an unclosed span holds no whole tag
-      {"Привет [тихий шум]", "Привет [тихий шум]"},
+      {"Привет [тихий шум]", "Привет"},
       {"а ] б", "а ] б"},
       // A tag word goes in brackets or parentheses, or when it is all that
       // was said; in the user's own sentence it stays.
@@ -69,6 +69,46 @@ TEST(FilterTranscript, RemovesArtefacts) {
       {"Спасибо   за просмотр", ""},
       {"«Продолжение следует...»", ""},
       {" \t Привет   мир \n", "Привет мир"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.in);
+    EXPECT_EQ(filter_transcript(c.in), c.out);
+  }
+}
+
+// Recognisers write a sound as a description in square brackets or
+// parentheses; the description goes whole, brackets included, whatever its
+// other words, and a text that was only that is empty. A tag word outside
+// brackets, or brackets that hold more than words, stay as they were.
+TEST(FilterTranscript, BracketedSoundDescriptionsGoWhole) {
+  struct Case {
+    std::string in;
+    std::string out;
+  };
+  const Case cases[] = {
+      {"[Music playing] Привет", "Привет"},
+      {"(upbeat music)", ""},
+      {"[MUSIC PLAYING]", ""},
+      {"(soft music)", ""},
+      {"(музыка)", ""},
+      {"(Тихая музыка) Привет, как дела?", "Привет, как дела?"},
+      {"[шум дождя] Я дома.", "Я дома."},
+      {"Ну всё (тишина) пока.", "Ну всё пока."},
+      {"I'm home (crowd noise).", "I'm home."},
+      {"(Music). Hello there.", "Hello there."},
+      {"Hi. [people's laughter] Bye.", "Hi. Bye."},
+      {"(background-music) OK", "OK"},
+      {"[Blank_Audio]", ""},
+      // Outside brackets, or brackets that hold no tag word or more than
+      // words, nothing changes.
+      {"I love music.", "I love music."},
+      {"Включи музыку.", "Включи музыку."},
+      {"Музыка играет громко.", "Музыка играет громко."},
+      {"Шум и тишина.", "Шум и тишина."},
+      {"Купи хлеб (и молоко).", "Купи хлеб (и молоко)."},
+      {"Жанр (музыки) не важен.", "Жанр (музыки) не важен."},
+      {"Смотри (music.mp3) файл.", "Смотри (music.mp3) файл."},
+      {"f(x) = (a + b) music", "f(x) = (a + b) music"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.in);
