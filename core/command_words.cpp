@@ -187,6 +187,7 @@ bool reads_as_words(std::string_view text, std::size_t start, std::size_t end,
            (is_listed(kVerbPhrases, phrase) && is_listed(kVerbSubjects, before));
   }
   if (is_listed(kRussianBinders, before)) return true;
+  if (is_listed(kInvariablePossessives, before)) return !ends_its_clause(text, end);
   for (const PhraseNoun& n : kPhraseNouns) {
     if (n.phrase == phrase) return agrees(n.gender, before);
   }

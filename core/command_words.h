@@ -8,10 +8,13 @@
 // - a word right before it that makes one noun group with it: in English
 //   an article, a determiner, a possessive or "which" (and for the phrases
 //   that are verbs, a subject, an auxiliary or the infinitive "to"); in
-//   Russian a possessive, demonstrative, ordinal, interrogative or
-//   "каждый" that agrees with the phrase's noun ("моя точка", "первый
-//   абзац", "какое тире", but not "Первое точка", which is a list item
-//   before a full stop);
+//   Russian a possessive, demonstrative, ordinal, interrogative, "каждый"
+//   or the numeral "один" that agrees with the phrase's noun ("моя точка",
+//   "первый абзац", "какое тире", "ещё один абзац", but not "Первое
+//   точка", which is a list item before a full stop), or a possessive with
+//   one form for every gender ("его", "её", "их") when the clause goes on
+//   after the phrase ("Их абзац слишком длинный", but "Я люблю её точка"
+//   ends a sentence);
 // - a word right before it that never ends a clause, so the phrase is its
 //   word: a conjunction ("salt and dash", "и точка") or a Russian
 //   preposition ("через тире");
@@ -93,20 +96,27 @@ inline constexpr std::array<PhraseNoun, 6> kPhraseNouns = {{
 // Nominative forms that agree with a noun of each gender. The neuter list
 // leaves out "это" and "то" (pronouns as often: "Запомни это: ...") and the
 // ordinals ("Первое: ...", a list item).
-inline constexpr std::array<std::string_view, 28> kMasculineModifiers = {
-    "мой",   "твой",    "свой",     "наш",    "ваш",     "этот",     "тот",
+inline constexpr std::array<std::string_view, 29> kMasculineModifiers = {
+    "один",  "мой",   "твой",    "свой",     "наш",    "ваш",     "этот",     "тот",
     "каждый", "любой",  "весь",     "первый", "второй",  "третий",   "четвёртый",
     "четвертый", "пятый", "шестой", "седьмой", "восьмой", "девятый", "десятый",
     "последний", "следующий", "предыдущий", "такой", "какой", "который", "чей"};
-inline constexpr std::array<std::string_view, 28> kFeminineModifiers = {
-    "моя",    "твоя",    "своя",     "наша",   "ваша",    "эта",      "та",
+inline constexpr std::array<std::string_view, 29> kFeminineModifiers = {
+    "одна",   "моя",    "твоя",    "своя",     "наша",   "ваша",    "эта",      "та",
     "каждая", "любая",   "вся",      "первая", "вторая",  "третья",   "четвёртая",
     "четвертая", "пятая", "шестая", "седьмая", "восьмая", "девятая", "десятая",
     "последняя", "следующая", "предыдущая", "такая", "какая", "которая", "чья"};
-inline constexpr std::array<std::string_view, 18> kNeuterModifiers = {
-    "моё",    "мое",    "твоё",      "твое",      "своё",       "свое",  "наше",
+inline constexpr std::array<std::string_view, 19> kNeuterModifiers = {
+    "одно",   "моё",    "мое",    "твоё",      "твое",      "своё",       "свое",  "наше",
     "ваше",   "каждое", "любое",     "последнее", "следующее", "предыдущее", "такое",
     "какое",  "которое", "чьё",      "чье"};
+
+// Possessives with one form for every gender. They are object pronouns as
+// well ("Сохрани его точка" is "Сохрани его."), so they make a phrase
+// theirs only where the clause goes on after it ("Его абзац надо
+// сократить").
+inline constexpr std::array<std::string_view, 4> kInvariablePossessives = {"его", "её", "ее",
+                                                                          "их"};
 
 // Fixed expressions: the word before a phrase or the words after it that
 // make it a word.

@@ -249,6 +249,39 @@ TEST(VoiceCommands, PhrasesThatMayBeCommandsStillAct) {
   });
 }
 
+// "его", "её" and "их" have one form for every gender, and "один" agrees
+// like any modifier: before a phrase whose clause goes on they make it their
+// noun. At the end of a clause "его", "её" and "их" are as often object
+// pronouns ("Я люблю её точка"), so there the command acts.
+TEST(VoiceCommands, APossessiveOfEveryGenderOrOneMakesThePhraseAWord) {
+  const char* sentences[] = {
+      "Их абзац слишком длинный.",
+      "Его абзац надо сократить.",
+      "Её абзац лучше.",
+      "Ее абзац лучше.",
+      "Напиши ещё один абзац.",
+      "Один абзац про деньги, другой про сроки.",
+      "Его запятая стоит не там.",
+      "Их точка стоит в конце строки.",
+      "Её вопросительный знак лишний.",
+      "Его двоеточие лишнее.",
+      "Их тире длиннее нашего.",
+      "Осталась одна запятая.",
+      "Поставь ещё одно тире.",
+      "His new paragraph is short.",
+  };
+  for (const char* s : sentences) check({{s, false, s}, {s, true, s}});
+  check({
+      {"Я люблю её точка", true, "Я люблю её."},
+      {"Я видел её, точка, потом ушёл", true, "Я видел её. потом ушёл"},
+      {"Это её запятая", true, "Это её,"},
+      {"Отправь их абзац", false, "Отправь их"},
+      {"Я видел его. Абзац. Потом ушёл.", false, "Я видел его.\n\nПотом ушёл."},
+      {"Я пришёл один точка", true, "Я пришёл один."},
+      {"Их было трое запятая один ушёл", true, "Их было трое, один ушёл"},
+  });
+}
+
 // Interjections or fillers before the deleting phrase make no sentence of
 // their own words: the sentence before goes.
 TEST(VoiceCommands, DeleteLastSentenceAfterAnInterjection) {
