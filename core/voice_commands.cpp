@@ -69,6 +69,7 @@ enum class Fit : std::uint8_t {
   Attach,  // a mark that belongs to the word before it: "раз, два"
   Spaced,  // a mark that stands between words: "раз — два"
   Break,   // a line break
+  InPlace,  // a mark with the blanks around it as they were said: "git add ."
 };
 
 // Marks that belong to the word before them; the dash stands between words.
@@ -118,6 +119,31 @@ std::size_t absorb_after(std::string_view text, std::size_t pos, bool closers = 
     pos += d.len;
   }
   return pos;
+}
+
+// Where a mark said in place of the phrase at `pos` starts: before the
+// blanks before it, and before the recogniser's marks at the end of the
+// word before those ("add, точка"); marks that stand as a word of their own
+// are the user's ("cd .. точка").
+std::size_t in_place_start(std::string_view text, std::size_t pos, std::size_t floor) {
+  std::size_t blanks = pos;
+  while (blanks > floor && is_blank(decode_before(text, blanks)->cp)) {
+    blanks -= decode_before(text, blanks)->len;
+  }
+  std::size_t marks = blanks;
+  while (marks > floor && is_recogniser_mark(decode_before(text, marks)->cp)) {
+    marks -= decode_before(text, marks)->len;
+  }
+  if (marks < blanks && marks > 0 && is_word_character(decode_before(text, marks)->cp)) return marks;
+  return blanks;
+}
+
+// Whether [from, to) holds a blank.
+bool has_blank(std::string_view text, std::size_t from, std::size_t to) {
+  for (std::size_t i = from; i < to; i += decode_fast(text, i).len) {
+    if (is_blank(decode_fast(text, i).cp)) return true;
+  }
+  return false;
 }
 
 // Whether a word follows at `pos`, so that an inserted mark needs a space.
@@ -186,6 +212,14 @@ std::vector<TextEdit> plan_replacements(std::string_view text, std::span<const P
         auto prev = char_before(text, e.start);
         if (prev && !is_line_break(*prev)) e.insert.insert(0, " ");
         if (word_follows(text, e.end)) e.insert.push_back(' ');
+        break;
+      }
+      case Fit::InPlace: {
+        e.start = in_place_start(text, m.start, done);
+        e.end = absorb_after(text, m.end);
+        if (joins_numbers(text, e.start, e.end, replacement)) break;
+        if (e.start > 0 && has_blank(text, e.start, m.start)) e.insert.insert(0, " ");
+        if (e.end < text.size() && has_blank(text, m.end, e.end)) e.insert.push_back(' ');
         break;
       }
       case Fit::Break:
@@ -332,7 +366,7 @@ std::string test_replace_phrase(std::string_view text, std::string_view phrase,
 
 VoiceCommandResult apply_voice_commands(std::string_view text,
                                         std::span<const VoiceCommand> commands,
-                                        bool manual_punctuation) {
+                                        bool manual_punctuation, MarkSpacing spacing) {
   VoiceCommandResult result{std::string(text), std::nullopt};
   std::string& t = result.text;
   LoweredCache cache;
@@ -373,7 +407,10 @@ VoiceCommandResult apply_voice_commands(std::string_view text,
           replace(spoken(*c, phrase), "\n\n", Fit::Break);
           break;
         case VoiceAction::Insert:
-          if (manual_punctuation) replace(spoken(*c, phrase), c->insert, fit_of_mark(c->insert));
+          if (manual_punctuation) {
+            replace(spoken(*c, phrase), c->insert,
+                    spacing == MarkSpacing::AsSaid ? Fit::InPlace : fit_of_mark(c->insert));
+          }
           break;
         case VoiceAction::DeleteLastSentence:
           apply_delete_last_sentence(t, cache, phrase);

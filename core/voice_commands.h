@@ -78,11 +78,24 @@ struct PhraseMatch {
 // The ten built-in commands in their fixed order; owned by the caller.
 std::vector<VoiceCommand> voice_command_table();
 
+// How a spoken mark takes the place of its phrase.
+enum class MarkSpacing : std::uint8_t {
+  // As in prose: the comma, full stop, colon and question mark attach to the
+  // word before them, the dash stands between blanks ("раз, два").
+  Prose,
+  // With the blanks around the phrase as they were said, for a target that
+  // adds no punctuation of its own (a terminal): "git add точка" gives
+  // "git add ." The recogniser's marks around the phrase go all the same,
+  // and a point between numbers still joins them.
+  AsSaid,
+};
+
 // Applies the commands to one dictation's text; `manual_punctuation`
-// switches the Insert rows on. Never fails.
+// switches the Insert rows on, `spacing` places their marks. Never fails.
 VoiceCommandResult apply_voice_commands(std::string_view text,
                                         std::span<const VoiceCommand> commands,
-                                        bool manual_punctuation);
+                                        bool manual_punctuation,
+                                        MarkSpacing spacing = MarkSpacing::Prose);
 
 // Every place where `phrase` stands in `text` ignoring case, ascending and
 // possibly overlapping, with no word-boundary test. Empty for an empty phrase.

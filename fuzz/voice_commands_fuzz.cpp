@@ -1,4 +1,5 @@
-// Spoken commands over arbitrary text, manual punctuation on and off. Checks
+// Spoken commands over arbitrary text, manual punctuation on and off, marks
+// spaced as in prose and as said. Checks
 // that valid UTF-8 stays valid, that a snippet name is never blank, and
 // that no word is lost but the command phrases' own where they stand as
 // words of their own, not inside a file name, a path, an address or a
@@ -33,12 +34,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool two_snippets = lowered.find("insert snippet") != std::string::npos &&
                             lowered.find("вставь сниппет") != std::string::npos;
   for (bool manual : {false, true}) {
-    orlisk::VoiceCommandResult r = orlisk::apply_voice_commands(text, table, manual);
-    if (valid && !orlisk::unicode::is_valid_utf8(r.text)) std::abort();
-    if (r.snippet && orlisk::unicode::is_blank(*r.snippet)) std::abort();
-    if (valid && !deletes && !two_snippets &&
-        !orlisk::fuzzing::lost_words(text, r.text + " " + r.snippet.value_or(""), phrases).empty()) {
-      std::abort();
+    for (auto spacing : {orlisk::MarkSpacing::Prose, orlisk::MarkSpacing::AsSaid}) {
+      orlisk::VoiceCommandResult r = orlisk::apply_voice_commands(text, table, manual, spacing);
+      if (valid && !orlisk::unicode::is_valid_utf8(r.text)) std::abort();
+      if (r.snippet && orlisk::unicode::is_blank(*r.snippet)) std::abort();
+      if (valid && !deletes && !two_snippets &&
+          !orlisk::fuzzing::lost_words(text, r.text + " " + r.snippet.value_or(""), phrases)
+               .empty()) {
+        std::abort();
+      }
     }
   }
   // Matches agree with the plain reading of the rule: from every character,

@@ -106,11 +106,14 @@ void DictationPipeline::finish_dictation(std::string_view recognised, Transcript
   bool manual_punctuation = settings.manual_punctuation || profile.manual_punctuation;
   // Where the program adds no punctuation (a terminal, an editor), the
   // recogniser's own capital and full stop would never have been typed. They
-  // go before the spoken commands act, so a mark the user dictated stays
-  // ("Git add точка." gives "git add.").
+  // go before the spoken commands act, so a mark the user dictated stays, and
+  // it stays where it was said: "Git add точка." gives "git add .", a
+  // different command from "git add.".
   std::string heard(recognised);
   if (!profile.auto_punctuation) heard = without_sentence_styling(heard);
-  VoiceCommandResult commanded = apply_voice_commands(heard, voice_commands_, manual_punctuation);
+  VoiceCommandResult commanded =
+      apply_voice_commands(heard, voice_commands_, manual_punctuation,
+                           profile.auto_punctuation ? MarkSpacing::Prose : MarkSpacing::AsSaid);
   std::string text = std::move(commanded.text);
   std::optional<std::string> body;
   // The expanded body replaces the whole text.

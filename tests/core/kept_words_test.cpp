@@ -92,9 +92,12 @@ TEST(KeptWords, NoRuleLosesAWordOfTheUsers) {
       continue;
     }
     for (bool manual : {false, true}) {
-      VoiceCommandResult r = apply_voice_commands(text, table, manual);
-      const std::string out = r.text + " " + r.snippet.value_or("");
-      EXPECT_EQ(joined(fuzzing::lost_words(text, out, phrases)), "") << (manual ? "[manual]" : "");
+      for (MarkSpacing spacing : {MarkSpacing::Prose, MarkSpacing::AsSaid}) {
+        VoiceCommandResult r = apply_voice_commands(text, table, manual, spacing);
+        const std::string out = r.text + " " + r.snippet.value_or("");
+        EXPECT_EQ(joined(fuzzing::lost_words(text, out, phrases)), "")
+            << (manual ? "[manual]" : "") << (spacing == MarkSpacing::AsSaid ? "[as said]" : "");
+      }
     }
   }
 }

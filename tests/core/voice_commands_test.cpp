@@ -468,6 +468,41 @@ TEST(VoiceCommands, ASpokenPointBetweenNumbersJoinsThem) {
   });
 }
 
+// Where the target adds no punctuation (a terminal), a spoken mark takes
+// the place of its phrase with the blanks that were said around it: "git
+// add ." is another command than "git add.". The recogniser's own marks
+// around the phrase still go, a point between numbers still joins them,
+// and marks the user typed as a word of their own stay.
+TEST(VoiceCommands, MarksSaidAsTheyStandWhereNoPunctuationIsAdded) {
+  struct AsSaid {
+    std::string in;
+    std::string as_said;
+    std::optional<std::string> prose;  // the same text in prose, where it says more
+  };
+  const AsSaid cases[] = {
+      {"git add точка", "git add .", "git add."},
+      {"git add, точка", "git add .", "git add."},
+      {"ls точка точка", "ls . .", std::nullopt},
+      {"cd ~/projects запятая ls", "cd ~/projects , ls", "cd ~/projects, ls"},
+      {"echo hi двоеточие", "echo hi :", "echo hi:"},
+      {"ls тире la", "ls — la", "ls — la"},
+      {"cd .. точка", "cd .. .", std::nullopt},
+      {"точка", ".", "."},
+      {"ping 192 точка 168 точка 1 точка 1", "ping 192.168.1.1", "ping 192.168.1.1"},
+      {"что это вопросительный знак", "что это ?", "что это?"},
+      {"привет запятая мир", "привет , мир", "привет, мир"},
+  };
+  const auto table = voice_command_table();
+  for (const AsSaid& c : cases) {
+    SCOPED_TRACE(c.in);
+    EXPECT_EQ(apply_voice_commands(c.in, table, true, MarkSpacing::AsSaid).text, c.as_said);
+    if (c.prose) {
+      EXPECT_EQ(apply_voice_commands(c.in, table, true, MarkSpacing::Prose).text, *c.prose);
+    }
+    EXPECT_EQ(apply_voice_commands(c.in, table, false, MarkSpacing::AsSaid).text, c.in);
+  }
+}
+
 // Lower-casing changes the byte length of İ (2 -> 3 bytes); positions found
 // in the lower-cased copy must still cut the original on whole characters.
 TEST(VoiceCommands, PositionsSurviveLengthChangingCase) {

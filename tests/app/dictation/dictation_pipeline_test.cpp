@@ -133,8 +133,10 @@ TEST(DictationPipelineTest, OneFinalMarkAndPlainTextForPrompts) {
 }
 
 // In a terminal or an editor the recogniser's capital and full stop go
-// before the spoken commands act, so what the user dictated stays; spoken
-// punctuation is on here.
+// before the spoken commands act, so what the user dictated stays, and the
+// mark stands where it was said, blanks and all ("git add ."); spoken
+// punctuation is on here. A profile that adds punctuation keeps prose
+// spacing.
 TEST(DictationPipelineTest, PromptsKeepADictatedMark) {
   struct Case {
     std::string app;
@@ -142,15 +144,19 @@ TEST(DictationPipelineTest, PromptsKeepADictatedMark) {
     std::string want;
   };
   const std::vector<Case> cases = {
-      {"gnome-terminal-server", "Git add точка.", "git add."},
-      {"gnome-terminal-server", "Git add точка", "git add."},
-      {"kitty", "Cd ~/projects запятая ls.", "cd ~/projects, ls"},
-      {"code", "Ls двоеточие.", "ls:"},
+      {"gnome-terminal-server", "Git add точка.", "git add ."},
+      {"gnome-terminal-server", "Git add точка", "git add ."},
+      {"gnome-terminal-server", "Git add. Точка.", "git add ."},
+      {"kitty", "Cd ~/projects запятая ls.", "cd ~/projects , ls"},
+      {"code", "Ls двоеточие.", "ls :"},
+      {"gnome-terminal-server", "Cd .. точка", "cd .. ."},
       {"gnome-terminal-server", "Git status.", "git status"},
       {"gnome-terminal-server", "Git status. Scratch that. Git log.", "git log"},
       {"gnome-terminal-server", "Open dash.txt.", "open dash.txt"},
       {"gnome-terminal-server", "Ping 192 точка 168 точка 1 точка 1.", "ping 192.168.1.1"},
       {"Telegram", "Привет точка", "Привет."},
+      {"Telegram", "Git add точка", "Git add."},
+      {"", "Привет запятая мир", "Привет, мир."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.heard + " in " + c.app);

@@ -18,6 +18,7 @@
 #include "app/hotkey/hotkey_hook.h"
 #include "app/models/model_files.h"
 #include "app/platform/clipboard.h"
+#include "app/platform/x11/foreground_app.h"
 #include "app/platform/x11/x11_key_sender.h"
 #include "app/program/program.h"
 #include "app/state/app_state.h"
@@ -25,6 +26,7 @@
 #include "app/stt/local/local_stt.h"
 #include "app/stt/router/new_router.h"
 #include "core/settings_file.h"
+#include "core/uuid.h"
 #include "support/app_runner.h"
 #include "support/command.h"
 #include "support/engine_parts.h"
@@ -312,6 +314,23 @@ TEST_F(DictationE2E, CommandWordsInsideFileNamesAndHandlesArePasted) {
   start({.production = true, .manual_punctuation = true});
   expect_pasted(R"({"text":"Open dash.txt please точка Write to @dash_dev тире now"})",
                 "Open dash.txt please. Write to @dash_dev — now.");
+}
+
+// A user's profile for the focused window that adds no punctuation (what
+// decides is the switch, not a terminal's name): a dictated mark stands
+// where it was said, blank and all.
+TEST_F(DictationE2E, AMarkSaidIntoAProfileWithoutPunctuationStaysWhereItWasSaid) {
+  auto created = Db::open_path(dir_.path() / "orlisk.db");
+  ASSERT_TRUE(created);
+  AppProfile prompt{.id = new_uuid_v7(),
+                    .name = "Prompt",
+                    .app_match = exe_file_name(fs::read_symlink("/proc/self/exe").string()),
+                    .auto_punctuation = false,
+                    .manual_punctuation = true};
+  ASSERT_TRUE((*created)->upsert_profile(prompt));
+  created->reset();
+  start({.production = true});
+  expect_pasted(R"({"text":"Git add точка."})", "git add .");
 }
 
 // Two taps latch a recording that the next press ends, on the press: the
