@@ -316,6 +316,15 @@ TEST_F(DictationE2E, CommandWordsInsideFileNamesAndHandlesArePasted) {
                 "Open dash.txt please. Write to @dash_dev — now.");
 }
 
+// A sound description in brackets goes whole, a possessive of every gender
+// keeps its phrase a word, and no capital follows an abbreviated weekday.
+TEST_F(DictationE2E, SoundDescriptionPossessiveAndWeekdayArePastedAsSaid) {
+  start({.production = true});
+  expect_pasted(
+      R"({"text":"[Music playing] Их абзац слишком длинный. Занятия по вт. и чт. в 17:00."})",
+      "Их абзац слишком длинный. Занятия по вт. и чт. в 17:00.");
+}
+
 // A user's profile for the focused window that adds no punctuation (what
 // decides is the switch, not a terminal's name): a dictated mark stands
 // where it was said, blank and all.

@@ -1,12 +1,16 @@
 // The text stages of a dictation on text as a modern recogniser writes it
-// (capitals, its own commas and full stops, digits): the spoken commands,
+// (capitals, its own commas and full stops, digits): the artefact filter
+// every recogniser applies, the spoken commands,
 // the post-processor with the default switches and the demo dictionary, and
 // the default profile's trailing period, in the engine's order.
 #include "app/postprocess/postprocessor.h"
 #include "core/postprocess.h"
+#include "core/transcript_filter.h"
 #include "core/voice_commands.h"
 
 #include <gtest/gtest.h>
+
+#include <span>
 
 namespace orlisk {
 namespace {
@@ -18,11 +22,27 @@ const std::vector<ReplacementPair> kDemoPairs = {
 
 std::string clean(std::string_view recognised, bool manual_punctuation) {
   static const auto table = voice_command_table();
-  VoiceCommandResult commanded = apply_voice_commands(recognised, table, manual_punctuation);
+  // Every recogniser hands on its text through the artefact filter.
+  VoiceCommandResult commanded =
+      apply_voice_commands(filter_transcript(recognised), table, manual_punctuation);
   Postprocessor pp;
   pp.set_switches({.remove_fillers = true, .auto_capitalize = true, .restore_yo = true});
   pp.set_dictionary(ReplacementDictionary::build(kDemoPairs));
   return with_trailing_period(pp.postprocess_text(commanded.text));
+}
+
+// A recognised text, whether spoken punctuation is on, and what is pasted.
+struct Case {
+  std::string in;
+  bool manual;
+  std::string out;
+};
+
+void expect_cleaned(std::span<const Case> cases) {
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.in + (c.manual ? " [spoken punctuation]" : ""));
+    EXPECT_EQ(clean(c.in, c.manual), c.out);
+  }
 }
 
 // Everyday dictation, written the way the recogniser writes it, must come
@@ -157,11 +177,6 @@ TEST(RecogniserText, OrdinarySentencesComeThroughUnchanged) {
 
 // The faulty classes end to end: what the user said is what is pasted.
 TEST(RecogniserText, FillersAndCommandsAsTheUserMeantThem) {
-  struct Case {
-    std::string in;
-    bool manual;
-    std::string out;
-  };
   const Case cases[] = {
       {"Он, типа, не придёт.", false, "Он не придёт."},
       {"Ну, это, типа, нормально.", false, "Это нормально."},
@@ -201,10 +216,38 @@ TEST(RecogniserText, FillersAndCommandsAsTheUserMeantThem) {
       {"See no. 42 in the list.", false, "See no. 42 in the list."},
       {"I said no. it is late.", false, "I said no. It is late."},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.in);
-    EXPECT_EQ(clean(c.in, c.manual), c.out);
-  }
+  expect_cleaned(cases);
+}
+
+// Possessives of every gender and "один" before a phrase, sound
+// descriptions in brackets, and abbreviated weekdays and months, from the
+// recogniser to the paste with the default switches; a guard row per class
+// where the command must still act or the capital still come.
+TEST(RecogniserText, PossessivesSoundsAndDatesAsTheUserMeantThem) {
+  const Case cases[] = {
+      {"Их абзац слишком длинный.", false, "Их абзац слишком длинный."},
+      {"Его абзац надо сократить.", false, "Его абзац надо сократить."},
+      {"Напиши ещё один абзац.", false, "Напиши ещё один абзац."},
+      {"Его запятая стоит не там.", true, "Его запятая стоит не там."},
+      {"Their new paragraph is fine.", false, "Their new paragraph is fine."},
+      {"Я люблю её точка", true, "Я люблю её."},
+      {"Отправь их. Абзац. Потом закрой.", false, "Отправь их.\n\nПотом закрой."},
+      {"[Music playing] Привет", false, "Привет."},
+      {"(upbeat music)", false, ""},
+      {"[MUSIC PLAYING]", true, ""},
+      {"(soft music) See you soon.", false, "See you soon."},
+      {"(музыка)", false, ""},
+      {"Включи музыку", false, "Включи музыку."},
+      {"I love music.", false, "I love music."},
+      {"Занятия по вт. и чт. в 17:00.", false, "Занятия по вт. и чт. в 17:00."},
+      {"Письмо от 1 янв. пришло только сейчас.", false,
+       "Письмо от 1 янв. пришло только сейчас."},
+      {"The office is closed Mon. through Wed. this week.", false,
+       "The office is closed Mon. through Wed. this week."},
+      {"Встреча во вт. Потом обед", false, "Встреча во вт. Потом обед."},
+      {"We sat in the sun точка then we left", true, "We sat in the sun. Then we left."},
+  };
+  expect_cleaned(cases);
 }
 
 }  // namespace
