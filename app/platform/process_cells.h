@@ -36,6 +36,8 @@
 //  "the keyring could not be read"    app/cloud/personal_token.cpp        none: one warning per process
 //    (warned once)
 //  whisper.cpp's log handler          app/stt/local/local_stt.cpp         none: installed once
+//  the pause at each check of a       app/stt/local/local_stt.cpp         test_set_local_check_pause
+//    local recognition
 //  curl's global initialisation       app/net/http_common.cpp             none: once per process
 //  the terminate handler before ours  app/program/logging.cpp             none: set once by
 //                                                                           install_panic_logging

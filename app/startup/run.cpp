@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 #include "app/commands/command_table.h"
@@ -175,8 +176,14 @@ int run(int argc, char** argv) {
   if (program->dictation_end) (void)program->dictation_end->wait_for(kDictationEndLimit);
   // A recording's worker may still be recognising locally; the recogniser's
   // library must be left alone before the process's static objects go.
+  // whisper.cpp looks for the stop only between its passes, and one pass of
+  // a large model on a busy processor can outlast the wait: then its threads
+  // still use the library's static objects, so the process ends here without
+  // destroying them (the log is written line by line, and the store's file
+  // stays whole without a close).
   if (!router->local().end_for_exit(kLocalEndLimit)) {
     log::warn(kLogTarget, "local recognition still running at exit");
+    std::_Exit(code);
   }
   const std::weak_ptr<Db> store = state->db;
   program.reset();

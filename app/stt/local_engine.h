@@ -30,8 +30,10 @@ class LocalEngine {
   // For the end of the program: a running recognition stops at its next
   // check, later ones are refused, and the call waits at most `limit` for the
   // engine to come free. False when it did not; the engine's library must
-  // then be assumed busy while the process ends.
-  virtual bool end_for_exit(std::chrono::milliseconds /*limit*/) { return true; }
+  // then be assumed busy while the process ends. Every engine answers for
+  // itself: one that only wraps another forwards the call, since a "done"
+  // it did not check would let the process end under a running recognition.
+  virtual bool end_for_exit(std::chrono::milliseconds limit) = 0;
 };
 
 }  // namespace orlisk

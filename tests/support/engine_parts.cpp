@@ -26,19 +26,43 @@ std::shared_ptr<SttRouter> router_to_cloud(const AppConfig& config,
       config.stt, std::move(options));
 }
 
-Status StandInLocalEngine::ensure_model() {
-  ++loads;
-  if (load) {
-    if (Status s = load(); !s) return s;
+bool StandInLocalEngine::enter() {
+  std::lock_guard l(mu_);
+  if (ending_) return false;
+  ++running_;
+  return true;
+}
+
+void StandInLocalEngine::leave() {
+  {
+    std::lock_guard l(mu_);
+    --running_;
   }
-  loaded = true;
-  return {};
+  idle_.notify_all();
+}
+
+Status StandInLocalEngine::ensure_model() {
+  if (!enter()) return fail("the program is ending");
+  ++loads;
+  Status s = load ? load() : Status{};
+  if (s) loaded = true;
+  leave();
+  return s;
 }
 
 Result<Transcript> StandInLocalEngine::transcribe_local(std::span<const std::int16_t> samples) {
+  if (!enter()) return fail("the program is ending");
   ++recognitions;
-  if (answer) return answer(samples);
-  return Transcript{"", std::nullopt, TranscriptSource::Local};
+  Result<Transcript> r =
+      answer ? answer(samples) : Transcript{"", std::nullopt, TranscriptSource::Local};
+  leave();
+  return r;
+}
+
+bool StandInLocalEngine::end_for_exit(std::chrono::milliseconds limit) {
+  std::unique_lock l(mu_);
+  ending_ = true;
+  return idle_.wait_for(l, limit, [this] { return running_ == 0; });
 }
 
 Status RecordingInserter::inject_text(std::string_view text) {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -45,6 +46,8 @@ class NoLocalEngine : public LocalEngine {
     return fail("failed to read model file: not installed");
   }
   bool model_loaded() const override { return false; }
+  // Nothing of it ever runs, so nothing is left running at exit.
+  bool end_for_exit(std::chrono::milliseconds) override { return true; }
 };
 
 // The speech router of a test whose recognition goes to the cloud at
@@ -57,6 +60,7 @@ std::shared_ptr<SttRouter> router_to_cloud(const AppConfig& config,
 // A local engine standing in for whisper: answers from a function (an empty
 // text when unset), loads its "model" through another, and says whether one
 // is loaded. A test holds a recognition or a load by blocking in them.
+// Once ended for exit it refuses both with "the program is ending".
 class StandInLocalEngine : public LocalEngine {
  public:
   std::function<Result<Transcript>(std::span<const std::int16_t>)> answer;
@@ -69,6 +73,18 @@ class StandInLocalEngine : public LocalEngine {
   Status ensure_model() override;
   Result<Transcript> transcribe_local(std::span<const std::int16_t> samples) override;
   bool model_loaded() const override { return loaded.load(); }
+  // Waits (at most `limit`) until no load or recognition of it runs.
+  bool end_for_exit(std::chrono::milliseconds limit) override;
+
+ private:
+  // Counts a load or recognition in while the engine has not ended.
+  bool enter();
+  void leave();
+
+  std::mutex mu_;
+  std::condition_variable idle_;  // `running_` went down
+  int running_ = 0;
+  bool ending_ = false;
 };
 
 class KeepingRewriter : public TextRewriter {

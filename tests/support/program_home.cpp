@@ -1,7 +1,11 @@
 #include "support/program_home.h"
 
+#include <gtest/gtest.h>
+
 #include "core/settings_file.h"
+#include "support/app_runner.h"
 #include "support/env_var.h"
+#include "support/text_files.h"
 
 namespace orlisk::test {
 
@@ -31,6 +35,30 @@ std::map<std::string, std::string> program_env(const std::filesystem::path& appd
 
 std::filesystem::path logs_in(const std::filesystem::path& appdata) {
   return appdata / "Orlisk" / "logs";
+}
+
+namespace {
+
+std::size_t hooks_installed(const std::filesystem::path& appdata) {
+  const std::string log = read_logs(logs_in(appdata));
+  const std::string needle = "keyboard hook installed";
+  std::size_t n = 0;
+  for (auto at = log.find(needle); at != std::string::npos; at = log.find(needle, at + 1)) ++n;
+  return n;
+}
+
+}  // namespace
+
+std::unique_ptr<Process> start_listening(const std::string& program,
+                                         const std::filesystem::path& appdata,
+                                         std::map<std::string, std::string> more) {
+  const std::size_t before = hooks_installed(appdata);
+  auto started = std::make_unique<Process>(std::vector<std::string>{program},
+                                           program_env(appdata, std::move(more)));
+  EXPECT_TRUE(started->started()) << program;
+  EXPECT_TRUE(wait_until([&] { return hooks_installed(appdata) > before; }))
+      << read_logs(logs_in(appdata));
+  return started;
 }
 
 }  // namespace orlisk::test

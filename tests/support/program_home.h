@@ -8,15 +8,22 @@
 //                         test::program_env(appdata.path(), {{"STT_PROXY_TOKEN", "e2e-token"}}));
 //   ... test::read_logs(test::logs_in(appdata.path())) ...
 //
+// or, for a test that dictates into it, started and waited for until its
+// hotkey is heard:
+//
+//   auto program = test::start_listening(ORLISK_BINARY_DIR "/orlisk", appdata.path(), {});
+//
 // Thread rule: plain functions; save_settings_in sets APPDATA for its call,
 // so no other thread may read the environment meanwhile.
 #pragma once
 
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "core/config.h"
+#include "support/process.h"
 
 namespace orlisk::test {
 
@@ -36,5 +43,13 @@ std::map<std::string, std::string> program_env(const std::filesystem::path& appd
 
 // The folder of the program's daily logs in the data folder `appdata`.
 std::filesystem::path logs_in(const std::filesystem::path& appdata);
+
+// Starts the program file `program` with program_env(appdata, more) and
+// returns it once its log in `appdata` tells of one more keyboard hook
+// installed than before the start, so that its hotkey is heard; a test
+// failure, with the log, when it does not within about 30 s.
+std::unique_ptr<Process> start_listening(const std::string& program,
+                                         const std::filesystem::path& appdata,
+                                         std::map<std::string, std::string> more);
 
 }  // namespace orlisk::test

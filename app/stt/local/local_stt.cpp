@@ -86,6 +86,10 @@ std::string_view display_name(SttModelSize size) {
   return "Tiny";
 }
 
+// Process-wide cell: the pause at each check of a run
+// (test_set_local_check_pause); 0 in the shipped program.
+std::atomic<std::chrono::milliseconds::rep> g_check_pause_ms{0};
+
 // What the abort callbacks read during one run.
 // A run's time limit; the end of the program counts as reaching it.
 struct Deadline {
@@ -94,9 +98,24 @@ struct Deadline {
   const std::atomic<bool>* ending;
   bool reached = false;
   bool by_ending = false;
+  bool test_paused = false;
+
+  // The test's pause at a check: its length, or less when the program ends
+  // meanwhile. The first of a run is logged, so a test knows when the run
+  // has reached it.
+  void pause_for_test() {
+    const auto pause = std::chrono::milliseconds(g_check_pause_ms.load());
+    if (pause.count() <= 0 || reached) return;
+    if (!std::exchange(test_paused, true)) log::info(kTarget, "local recognition in a test's pause");
+    const auto until = std::chrono::steady_clock::now() + pause;
+    while (!ending->load() && std::chrono::steady_clock::now() < until) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  }
 
   bool check() {
     if (reached) return true;
+    pause_for_test();
     by_ending = ending->load();
     reached = by_ending || (*clock)() >= at;
     return reached;
@@ -334,15 +353,29 @@ bool LocalStt::end_for_exit(std::chrono::milliseconds limit) {
   s.ending.store(true);
   // A run holds the engine lock throughout and looks at `ending` before
   // each encoder pass and while its computations run.
-  const auto until = std::chrono::steady_clock::now() + limit;
-  for (;;) {
-    if (std::unique_lock lock(s.mu, std::try_to_lock); lock.owns_lock()) return true;
+  const auto from = std::chrono::steady_clock::now();
+  const auto until = from + limit;
+  for (bool busy = false;; busy = true) {
+    if (std::unique_lock lock(s.mu, std::try_to_lock); lock.owns_lock()) {
+      // Said only when the engine was at work, so the log shows the stop.
+      if (busy) {
+        log::info(kTarget, "local engine stopped for exit",
+                  {log::num("waited_ms", std::chrono::duration_cast<std::chrono::milliseconds>(
+                                             std::chrono::steady_clock::now() - from)
+                                             .count())});
+      }
+      return true;
+    }
     if (std::chrono::steady_clock::now() >= until) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
 }
 
 void LocalStt::test_idle_check() { state_->idle_check(); }
+
+void test_set_local_check_pause(std::chrono::milliseconds pause) {
+  g_check_pause_ms = pause.count();
+}
 
 int LocalStt::test_last_thread_count() const {
   std::lock_guard lock(state_->mu);

@@ -110,4 +110,14 @@ class LocalStt final : public LocalEngine {
   SttModelSize applied_model_;
 };
 
+// Test hook for whole-program tests (a process-wide cell): at each check a
+// running recognition makes for its time limit and the end of the program
+// (before each encoder pass and after each step of whisper.cpp's
+// computation), it first waits `pause`, or less once the program ends; the
+// first such wait of a run is logged ("local recognition in a test's
+// pause"). So a test can end the program while a run of the empty test
+// model is surely in progress. 0, the shipped value, waits nothing. Any
+// thread.
+void test_set_local_check_pause(std::chrono::milliseconds pause);
+
 }  // namespace orlisk

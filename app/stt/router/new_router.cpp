@@ -17,6 +17,10 @@ Result<Transcript> WhisperLocalEngine::transcribe_local(std::span<const std::int
 
 bool WhisperLocalEngine::model_loaded() const { return stt_->model_loaded(); }
 
+bool WhisperLocalEngine::end_for_exit(std::chrono::milliseconds limit) {
+  return stt_->end_for_exit(limit);
+}
+
 std::shared_ptr<SttRouter> new_router(const SttConfig& stt, std::optional<std::string> api_base_url,
                                       std::string cloud_model) {
   auto local = std::make_shared<WhisperLocalEngine>(std::make_shared<LocalStt>(stt));

@@ -8,6 +8,7 @@
 // Thread rule: build once at start-up; the router is then shared.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,6 +28,7 @@ class WhisperLocalEngine : public LocalEngine {
   Status ensure_model() override;
   Result<Transcript> transcribe_local(std::span<const std::int16_t> samples) override;
   bool model_loaded() const override;
+  bool end_for_exit(std::chrono::milliseconds limit) override;
   // The engine itself, for its other callers (onboarding, warm-up).
   LocalStt& stt() const { return *stt_; }
 

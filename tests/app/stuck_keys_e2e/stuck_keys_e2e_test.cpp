@@ -40,12 +40,6 @@ using test::wait_until;
 const std::string kSpoken = "проверка связи";
 const std::string kPasted = "Проверка связи.";
 
-std::size_t count_of(const std::string& text, const std::string& needle) {
-  std::size_t n = 0;
-  for (auto at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++n;
-  return n;
-}
-
 class StuckKeysE2E : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -66,17 +60,10 @@ class StuckKeysE2E : public ::testing::Test {
   // Starts the program; with hold_control its pastes hold Control until
   // it quits (or a minute passes). Returns once its hotkey hook is in.
   std::unique_ptr<test::Process> start(bool hold_control) {
-    const std::size_t hooks_before = count_of(log_text(), "keyboard hook installed");
-    std::map<std::string, std::string> env =
-        test::program_env(appdata_.path(), {{"STT_PROXY_TOKEN", "e2e-token"}});
+    std::map<std::string, std::string> env{{"STT_PROXY_TOKEN", "e2e-token"}};
     if (hold_control) env["ORLISK_TEST_CONTROL_HOLD_MS"] = "60000";
-    auto program = std::make_unique<test::Process>(
-        std::vector<std::string>{ORLISK_BINARY_DIR "/orlisk_with_slow_paste"}, std::move(env));
-    EXPECT_TRUE(program->started());
-    EXPECT_TRUE(wait_until([&] {
-      return count_of(log_text(), "keyboard hook installed") > hooks_before;
-    })) << log_text();
-    return program;
+    return test::start_listening(ORLISK_BINARY_DIR "/orlisk_with_slow_paste", appdata_.path(),
+                                 std::move(env));
   }
 
   std::string log_text() { return test::read_logs(test::logs_in(appdata_.path())); }

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdint>
+#include <vector>
+
 #include "app/platform/cpu.h"
 #include "app/stt/local/local_stt.h"
 
@@ -34,6 +38,21 @@ TEST(NewRouter, WiresTheWhisperEngineAndTheCloudClient) {
   auto& whisper = dynamic_cast<WhisperLocalEngine&>(router->local());
   EXPECT_EQ(whisper.stt().configured_model(), SttModelSize::Tiny);
   EXPECT_FALSE(whisper.stt().model_loaded());
+}
+
+// The end of the program reaches whisper through the router's engine: the
+// call answers for the engine behind it, and a recognition asked for after
+// it is refused instead of started.
+TEST(NewRouter, TheEndForExitReachesTheWhisperEngine) {
+  if (!cpu_has_avx2()) GTEST_SKIP() << "the local engine needs AVX2";
+  SttConfig stt;
+  stt.strict_offline = true;
+  auto router = new_router(stt, std::nullopt, "whisper-1");
+  EXPECT_TRUE(router->local().end_for_exit(std::chrono::seconds(3)));
+  const std::vector<std::int16_t> samples(16000, 1000);
+  auto t = router->route_transcription(samples, 1000);
+  ASSERT_FALSE(t);
+  EXPECT_EQ(t.error().chain(), "whisper inference failed: the program is ending");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <deque>
 #include <future>
+#include <mutex>
 #include <random>
 #include <vector>
 
@@ -53,6 +54,8 @@ class ScriptedLocal : public LocalEngine {
     return r;
   }
   bool model_loaded() const override { return true; }
+  // Its runs take place on the caller's thread, within the call.
+  bool end_for_exit(std::chrono::milliseconds) override { return true; }
   int calls = 0;
   std::vector<SttConfig> configs;
 
@@ -385,11 +388,16 @@ class BlockingLocal : public LocalEngine {
     return Transcript{"готово", "ru", TranscriptSource::Local};
   }
   bool model_loaded() const override { return true; }
+  // Free once no run holds the engine's lock.
+  bool end_for_exit(std::chrono::milliseconds limit) override {
+    std::unique_lock lock(engine_mu_, limit);
+    return lock.owns_lock();
+  }
   void release() { release_.set_value(); }
   std::promise<void> entered;
 
  private:
-  std::mutex engine_mu_;
+  std::timed_mutex engine_mu_;
   std::promise<void> release_;
 };
 
