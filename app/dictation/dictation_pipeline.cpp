@@ -19,6 +19,8 @@ namespace {
 
 constexpr std::string_view kTarget = "orlisk_lib::dictation";
 constexpr float kPeakDbfs = -3.0f;
+// What the overlay's error says when the text waits on the clipboard.
+constexpr std::string_view kLeftOnClipboardLabel = "В буфере";
 
 using Clock = std::chrono::steady_clock;
 
@@ -178,9 +180,10 @@ void DictationPipeline::finish_dictation(std::string_view recognised, Transcript
   Clock::time_point inject_start = Clock::now();
   Status injected = parts_.inserter->inject_text(text);
   if (!injected) {
-    if (injected.error().kind == kInjectKeysHeld) {
-      // Held back, not failed: the user kept modifier keys down; the text
-      // is in the history.
+    const int kind = injected.error().kind;
+    if (kind == kInjectKeysHeld || kind == kInjectLeftOnClipboard) {
+      // Held back, not failed: the user kept modifier keys down. The error
+      // says where the text is now (the clipboard; the history when on).
       log::warn(kTarget, "text not inserted",
                 {log::display("error", injected.error().outermost()),
                  log::num("char_count", char_count)});
@@ -189,7 +192,7 @@ void DictationPipeline::finish_dictation(std::string_view recognised, Transcript
                  {log::display("error", injected.error().outermost()),
                   log::num("char_count", char_count)});
     }
-    flash_overlay_error();
+    parts_.overlay->flash_error(kind == kInjectLeftOnClipboard ? kLeftOnClipboardLabel : "");
     return;
   }
   std::uint64_t inject_ms = ms_since(inject_start);

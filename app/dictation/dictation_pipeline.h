@@ -8,7 +8,8 @@
 // are removed from the result), the history entry and the insertion into the focused application,
 // with the overlay showing each stage. Every failure that ends a dictation
 // shows "error" on the overlay for 2 s; so does a text held back because
-// the user kept modifier keys down (logged "text not inserted", a warning).
+// the user kept modifier keys down (logged "text not inserted", a warning),
+// which is left on the clipboard, and then the error's pill says "В буфере".
 // A failed history save does not end
 // it; the first one is also handed to history_failed, so the user learns
 // that the history is not being kept (a read-only or damaged store, a full

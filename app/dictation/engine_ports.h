@@ -65,9 +65,10 @@ class TextInserter {
  public:
   virtual ~TextInserter() = default;
   // Puts the text into the focused application. Fails when neither the
-  // paste nor the typing worked, or, with kind kInjectKeysHeld
-  // (app/inject/inject_text.h), when the user held modifier keys down for
-  // too long and nothing was inserted.
+  // paste nor the typing worked, or, with kind kInjectLeftOnClipboard or
+  // kInjectKeysHeld (app/inject/inject_text.h), when the user held modifier
+  // keys down for too long and nothing was inserted (the first kind: the
+  // text is on the clipboard instead).
   virtual Status inject_text(std::string_view text) = 0;
   // The executable file name of the foreground application; none on failure.
   virtual std::optional<std::string> foreground_app_exe() = 0;

@@ -32,34 +32,44 @@ void restore(std::optional<ClipboardContents>& kept) {
   }
 }
 
-// Waits until the user has let go of every modifier; fails when one is
-// still down at the limit or when the program quits meanwhile.
-Status wait_for_user_modifiers(KeySender& sender) {
+// Waits until the user has let go of every modifier; the keys still held
+// when it stopped (at the limit, or at once when the program quits).
+ModifierWait wait_for_user_modifiers(KeySender& sender) {
   std::optional<InjectionScope> scope = InjectionScope::enter();
-  const ModifierWait w = wait_for_modifiers_up(
+  ModifierWait w = wait_for_modifiers_up(
       [&sender] { return sender.held_modifiers(); }, kModifierWaitLimit, kModifierWaitStep,
       [&scope](std::chrono::milliseconds d) { return scope && scope->pause(d); });
   if (w.unknown) {
     log::debug(kTarget, "cannot tell which modifier keys are held",
                {log::display("error", w.unknown->outermost())});
   }
-  if (!w.held.empty()) {
-    return fail(kInjectKeysHeld, "modifier keys still held after " +
-                                     std::to_string(w.waited.count()) +
-                                     " ms: " + modifier_names(w.held));
-  }
-  if (w.waited.count() > 0) {
+  if (w.held.empty() && w.waited.count() > 0) {
     log::info(kTarget, "waited for the user's modifier keys to come up",
               {log::num("waited_ms", w.waited.count())});
   }
-  return {};
+  return w;
+}
+
+// A text held back by the user's modifiers must still reach the user: it is
+// left on the clipboard for a paste by hand, and the earlier contents are
+// not put back over it. Not when the wait ended for a quit: the program is
+// about to give the clipboard up, and the UI thread no longer answers.
+Status hold_back(std::string_view text, const ModifierWait& w) {
+  std::string why = "modifier keys still held after " + std::to_string(w.waited.count()) +
+                    " ms: " + modifier_names(w.held);
+  if (w.waited < kModifierWaitLimit) return fail(kInjectKeysHeld, std::move(why));
+  if (auto s = write_clipboard_text(text); !s) {
+    return fail(kInjectKeysHeld,
+                why + "; the text could not be left on the clipboard: " + s.error().outermost());
+  }
+  return fail(kInjectLeftOnClipboard, why + "; the text is left on the clipboard");
 }
 
 }  // namespace
 
 Status inject_text(KeySender& sender, std::string_view text) {
   if (unicode::is_blank(text)) return {};
-  if (Status up = wait_for_user_modifiers(sender); !up) return up;
+  if (ModifierWait w = wait_for_user_modifiers(sender); !w.held.empty()) return hold_back(text, w);
 
   // Every target the clipboard offers (text, HTML, an image, files), so
   // whatever the user had copied comes back after the paste. What could not

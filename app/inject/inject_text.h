@@ -11,8 +11,9 @@
 // Nothing is pressed while the user holds a modifier key on a real keyboard
 // (the stopping press of a latched recording, a combination held on through
 // a settings save): the injection first waits until every one is up, at
-// most kModifierWaitLimit (modifier_wait.h); past it, nothing is inserted
-// and the clipboard is left as it was.
+// most kModifierWaitLimit (modifier_wait.h); past it, nothing is pressed
+// and the text is left on the clipboard for the user to paste by hand (the
+// earlier contents are not put back over it).
 //
 //   X11KeySender sender;
 //   if (auto s = inject_text(sender, "Привет"); !s) show s.error();
@@ -30,15 +31,23 @@ namespace orlisk {
 class KeySender;
 
 enum InjectErrorKind : int {
-  kInjectKeysHeld = 3101,  // the user held modifier keys past the wait; nothing was inserted
+  // The user held modifier keys (or the program quit) and the text is
+  // nowhere but in the caller's hands.
+  kInjectKeysHeld = 3101,
+  // The user held modifier keys past the wait; the text is on the clipboard.
+  kInjectLeftOnClipboard = 3102,
 };
 
-// Blank text (white space only) does nothing. Fails with "modifier keys
-// still held after <n> ms: <names>" (kind kInjectKeysHeld; nothing was
-// touched), "failed to set clipboard for injection" (over the clipboard's
-// error; nothing was sent) or "unicode typing fallback failed" (over the
-// typing error, after the paste failed; the earlier clipboard contents are
-// back).
+// Blank text (white space only) does nothing. Held back by the user's
+// modifier keys, it fails with "modifier keys still held after <n> ms:
+// <names>; the text is left on the clipboard" (kind
+// kInjectLeftOnClipboard), or with "; the text could not be left on the
+// clipboard: <why>" instead (kind kInjectKeysHeld), or without either when
+// the program quit during the wait (kind kInjectKeysHeld; nothing was
+// touched). Else it fails with "failed to set clipboard for injection"
+// (over the clipboard's error; nothing was sent) or "unicode typing
+// fallback failed" (over the typing error, after the paste failed; the
+// earlier clipboard contents are back).
 Status inject_text(KeySender& sender, std::string_view text);
 
 }  // namespace orlisk

@@ -27,7 +27,7 @@ namespace orlisk {
 
 // About as long as a user lingers on the hotkey after the recording ended
 // (the stopping press of a latched recording, a combination held through a
-// settings save); longer, and the text is left in the history instead.
+// settings save); longer, and the text is left on the clipboard instead.
 inline constexpr std::chrono::milliseconds kModifierWaitLimit{2000};
 inline constexpr std::chrono::milliseconds kModifierWaitStep{10};
 

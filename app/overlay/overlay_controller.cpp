@@ -36,13 +36,14 @@ void OverlayController::set_overlay_state(OverlayState state, float level) {
   set_state_counted(state, level);
 }
 
-std::uint64_t OverlayController::set_state_counted(OverlayState state, float level) {
+std::uint64_t OverlayController::set_state_counted(OverlayState state, float level,
+                                                   std::string_view label) {
   std::uint64_t gen = generation_.fetch_add(1) + 1;
-  apply_state(state, level);
+  apply_state(state, level, label);
   return gen;
 }
 
-void OverlayController::apply_state(OverlayState state, float level) {
+void OverlayController::apply_state(OverlayState state, float level, std::string_view label) {
   if (Status s = ensure_overlay_window(); !s) {
     log::warn(kTarget, "failed to create overlay window", {log::display("error", s.error().outermost())});
     return;
@@ -60,7 +61,7 @@ void OverlayController::apply_state(OverlayState state, float level) {
     }
   }
   (void)host_->show_on_top();
-  (void)host_->emit("overlay-update", overlay_update_payload(state, level));
+  (void)host_->emit("overlay-update", overlay_update_payload(state, level, label));
   // The pill moved or changed size under a cursor that may rest.
   if (hover_wait_) hover_wait_->wake();
 }
@@ -79,8 +80,8 @@ void OverlayController::refresh_overlay(std::string_view hotkey_label) {
   (void)host_->emit("overlay-hotkey", nlohmann::ordered_json(std::string(hotkey_label)));
 }
 
-void OverlayController::flash_error() {
-  std::uint64_t gen = set_state_counted(OverlayState::Error, 0.0f);
+void OverlayController::flash_error(std::string_view label) {
+  std::uint64_t gen = set_state_counted(OverlayState::Error, 0.0f, label);
   // The waiting reset holds no share: a controller that goes takes its
   // timer, and with it the reset, along.
   error_reset_.start(error_delay_.load(), [weak = weak_from_this(), gen] {

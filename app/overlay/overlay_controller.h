@@ -10,9 +10,11 @@
 //   overlay->set_overlay_state(OverlayState::Recording, 0.0f);
 //   overlay->emit_overlay_level(0.4f);
 //   overlay->flash_error();  // "error" now, "active" 2 s later
+//   overlay->flash_error("В буфере");  // the same, with these words on the pill
 //
 // Events (to every open page; the overlay page listens): "overlay-update"
-// {"state","level"} on every state change, "overlay-level" (number),
+// {"state","level"} on every state change ({"state","level","label"} for an
+// error that names what happened), "overlay-level" (number),
 // "overlay-hotkey" (label string), "overlay-hover" (boolean, on change).
 //
 // The 2 s reset after an error applies only when no newer state was set in
@@ -119,12 +121,13 @@ class OverlayController : public std::enable_shared_from_this<OverlayController>
   // framework's error when the window cannot be built.
   Status ensure_overlay_window();
   // Shows "error" and, 2 s later on the UI thread, "active" again unless
-  // another state was set in between.
-  void flash_error();
+  // another state was set in between. A non-empty `label` is what the pill
+  // says instead of its word for an error.
+  void flash_error(std::string_view label = {});
 
   // Implementation details follow.
   // Sets the state and returns its generation (one more per call).
-  std::uint64_t set_state_counted(OverlayState state, float level);
+  std::uint64_t set_state_counted(OverlayState state, float level, std::string_view label = {});
   // Sets "active" only when the last state set is still `generation`.
   void reset_after_error(std::uint64_t generation);
   void test_set_error_delay(std::chrono::milliseconds d) { error_delay_ = d; }
@@ -133,7 +136,7 @@ class OverlayController : public std::enable_shared_from_this<OverlayController>
 
  private:
   explicit OverlayController(std::unique_ptr<OverlayWindowHost> host);
-  void apply_state(OverlayState state, float level);
+  void apply_state(OverlayState state, float level, std::string_view label = {});
   void start_hover_tracker();
   static void hover_loop(std::weak_ptr<OverlayController> weak, std::shared_ptr<HoverWait> wait);
   void hover_step();

@@ -98,12 +98,14 @@ nlohmann::ordered_json level_payload(float level) {
   return shortest;
 }
 
-nlohmann::ordered_json overlay_update_payload(OverlayState s, float level) {
-  return nlohmann::ordered_json{{"state", overlay_state_wire_name(s)}, {"level", level_payload(level)}};
+nlohmann::ordered_json overlay_update_payload(OverlayState s, float level, std::string_view label) {
+  nlohmann::ordered_json payload{{"state", overlay_state_wire_name(s)}, {"level", level_payload(level)}};
+  if (!label.empty()) payload["label"] = std::string(label);
+  return payload;
 }
 
-std::string test_serialize_overlay_update(OverlayState s, float level) {
-  return overlay_update_payload(s, level).dump();
+std::string test_serialize_overlay_update(OverlayState s, float level, std::string_view label) {
+  return overlay_update_payload(s, level, label).dump();
 }
 
 }  // namespace orlisk

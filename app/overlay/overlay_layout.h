@@ -54,10 +54,14 @@ bool overlay_hover_contains(PhysicalPoint window_pos, PhysicalSize window_size, 
 // around the pill is left out.
 std::vector<LogicalRect> overlay_visible_area(OverlayState s, bool hinted);
 
-// {"state":"<wire name>","level":<float>}, the payload of overlay-update.
-nlohmann::ordered_json overlay_update_payload(OverlayState s, float level);
+// {"state":"<wire name>","level":<float>}, the payload of overlay-update;
+// a non-empty `label` follows as "label": the words the pill shows instead
+// of the state's own.
+nlohmann::ordered_json overlay_update_payload(OverlayState s, float level,
+                                              std::string_view label = {});
 // The same as compact JSON text.
-std::string test_serialize_overlay_update(OverlayState s, float level);
+std::string test_serialize_overlay_update(OverlayState s, float level,
+                                          std::string_view label = {});
 // A level as a JSON number that prints as the float's shortest form (0.1f
 // gives 0.1, not 0.10000000149011612); null when not finite.
 nlohmann::ordered_json level_payload(float level);

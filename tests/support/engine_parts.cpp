@@ -112,7 +112,10 @@ class OverlayRecorder::Host : public OverlayWindowHost {
   Status emit(std::string_view event, const nlohmann::ordered_json& payload) override {
     {
       std::lock_guard l(s_->mu);
-      if (event == "overlay-update") s_->states.push_back(payload.at("state").get<std::string>());
+      if (event == "overlay-update") {
+        s_->states.push_back(payload.at("state").get<std::string>());
+        s_->labels.push_back(payload.value("label", ""));
+      }
       if (event == "overlay-level") s_->levels++;
     }
     s_->cv.notify_all();
@@ -132,6 +135,11 @@ OverlayRecorder::OverlayRecorder()
 std::vector<std::string> OverlayRecorder::states() {
   std::lock_guard l(shared_->mu);
   return shared_->states;
+}
+
+std::vector<std::string> OverlayRecorder::labels() {
+  std::lock_guard l(shared_->mu);
+  return shared_->labels;
 }
 
 int OverlayRecorder::level_events() {

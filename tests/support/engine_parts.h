@@ -131,6 +131,8 @@ class OverlayRecorder {
   std::shared_ptr<OverlayController> controller() { return controller_; }
   // The states of every overlay-update so far, in order.
   std::vector<std::string> states();
+  // The label of each of them ("" for none), in the same order.
+  std::vector<std::string> labels();
   // How many overlay-level events were sent.
   int level_events();
   // Waits (up to 30 s) until the last state is `state`; false on timeout.
@@ -147,6 +149,7 @@ class OverlayRecorder {
     std::condition_variable cv;
     bool exists = false;
     std::vector<std::string> states;
+    std::vector<std::string> labels;
     int levels = 0;
   };
   std::shared_ptr<Shared> shared_;

@@ -64,14 +64,16 @@ function wakeFrameLoop() {
   requestAnimationFrame(overlayFrame);
 }
 
-function applyOverlayState(state, level) {
+// `words`, when a non-empty text, is what the pill says instead of the
+// state's own word (an error that names what happened).
+function applyOverlayState(state, level, words) {
   catchUpFrames(performance.now());
   view.state = String(state);
   view.target = levelOf(level);
   view.shown = view.state === "recording" ? view.target : 0;
   // A name the page does not know keeps the base look.
   indicator.className = `indicator indicator--${view.state.replace(/\s+/g, "-")}`;
-  label.textContent = overlayStateLabel(view.state);
+  label.textContent = typeof words === "string" && words !== "" ? words : overlayStateLabel(view.state);
   refreshHint();
   drawBars();
   wakeFrameLoop();
@@ -102,7 +104,7 @@ for (let i = 0; i < OVERLAY_BAR_COUNT; i++) {
 }
 
 const subscriptions = [
-  listen("overlay-update", (e) => applyOverlayState(e.payload?.state, e.payload?.level)),
+  listen("overlay-update", (e) => applyOverlayState(e.payload?.state, e.payload?.level, e.payload?.label)),
   listen("overlay-hotkey", (e) => {
     view.hotkey = typeof e.payload === "string" ? e.payload : "";
     refreshTooltip();

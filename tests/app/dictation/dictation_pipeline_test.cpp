@@ -237,19 +237,28 @@ TEST(DictationPipelineTest, RecognitionFailureShowsTheErrorAndStoresNothing) {
 }
 
 // A failed insertion is an error; a text held back because the user kept
-// modifier keys down is a warning that says so. Neither is "text injected".
+// modifier keys down is a warning that says so, and when the text was left
+// on the clipboard the overlay's error says that. Neither is "text injected".
 TEST(DictationPipelineTest, InsertionFailureKeepsTheHistoryEntry) {
   struct Case {
     Error failure;
     std::string logged;
+    std::string error_label;  // what the overlay's error says instead of its word
   };
   const Case cases[] = {
       {Error("unicode typing fallback failed"),
        "ERROR orlisk_lib::dictation: text injection failed error=unicode typing fallback failed "
-       "char_count=7"},
+       "char_count=7",
+       ""},
       {Error(kInjectKeysHeld, "modifier keys still held after 2000 ms: Control_L+Super_L"),
        "WARN orlisk_lib::dictation: text not inserted error=modifier keys still held after 2000 "
-       "ms: Control_L+Super_L char_count=7"},
+       "ms: Control_L+Super_L char_count=7",
+       ""},
+      {Error(kInjectLeftOnClipboard, "modifier keys still held after 2000 ms: Control_L+Super_L; "
+                                     "the text is left on the clipboard"),
+       "WARN orlisk_lib::dictation: text not inserted error=modifier keys still held after 2000 "
+       "ms: Control_L+Super_L; the text is left on the clipboard char_count=7",
+       "В буфере"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.logged);
@@ -261,6 +270,7 @@ TEST(DictationPipelineTest, InsertionFailureKeepsTheHistoryEntry) {
     EXPECT_EQ(rig.history().size(), 1u);
     EXPECT_TRUE(rig.overlay.wait_for_state("active"));
     EXPECT_EQ(rig.overlay.states(), (std::vector<std::string>{"inserting", "error", "active"}));
+    EXPECT_EQ(rig.overlay.labels(), (std::vector<std::string>{"", c.error_label, ""}));
     EXPECT_EQ(logs.matching(c.logged).size(), 1u) << testing::PrintToString(logs.lines());
     EXPECT_TRUE(logs.matching("text injected").empty());
   }

@@ -132,5 +132,54 @@ TEST_F(ProgramDictationE2E, QuitDuringLocalRecognitionStopsItAndExitsCleanly) {
   }
 }
 
+// A text held back because the user kept the hotkey down past the paste's
+// wait (here the stopping press of a latched recording) reaches the user on
+// the clipboard, in place of what was there, and the log says so; with the
+// history off it is kept nowhere else.
+TEST_F(ProgramDictationE2E, TextHeldBackWithHistoryOffIsLeftOnTheClipboard) {
+  test::TestHttpServer cloud([](const test::HttpRequest& r, test::HttpConnection& c) {
+    if (r.target.find("/audio/transcriptions") == std::string::npos) {
+      c.respond(404, R"({"error":"not here"})", {"Content-Type: application/json"});
+      return;
+    }
+    c.respond(200, R"({"text":")" + kSpoken + R"("})", {"Content-Type: application/json"});
+  });
+  AppConfig config = test::cloud_first_settings(cloud.url(""));
+  config.rewrite_enabled = false;
+  config.history_enabled = false;
+  ASSERT_TRUE(test::save_settings_in(appdata_.path(), config));
+  // xclip stays behind as the clipboard's owner, with its output let go.
+  ASSERT_TRUE(test::run_command(
+      "printf %s 'старый буфер' | xclip -selection clipboard -i >/dev/null 2>&1"));
+  auto program = test::start_listening(kProgram, appdata_.path(), {{"STT_PROXY_TOKEN", "e2e-token"}});
+
+  test::TargetWindow window;
+  ASSERT_TRUE(window.focused()) << "the target window did not get the focus";
+  window.run_worker([&] {
+    keyboard_.press_hotkey(60ms);
+    std::this_thread::sleep_for(100ms);
+    keyboard_.press_hotkey(60ms);
+    ASSERT_TRUE(wait_until([&] { return logged("recording started mode=Toggle") == 1; }))
+        << log_text();
+    EXPECT_TRUE(test::run_command("paplay " + test::shell_quote(speech_.string())));
+    // The press that ends the recording is held until the paste gives up.
+    keyboard_.hold_hotkey([&] {
+      EXPECT_TRUE(wait_until([&] { return logged("text not inserted") == 1; })) << log_text();
+    });
+  });
+
+  EXPECT_EQ(window.settled_text(), "");
+  EXPECT_EQ(test::run_command("timeout 5 xclip -selection clipboard -o"), "Проверка связи.");
+  EXPECT_EQ(logged("text not inserted error=modifier keys still held after 2000 ms: "
+                   "Control_L+Super_L; the text is left on the clipboard char_count=15"),
+            1u)
+      << log_text();
+  EXPECT_EQ(logged("text injected"), 0u);
+  auto db = Db::open_path(appdata_.path() / "Orlisk" / "orlisk.db");
+  ASSERT_TRUE(db) << db.error().chain();
+  EXPECT_TRUE((*db)->list_history(-1)->empty());
+  EXPECT_EQ(test::held_keycodes(), std::vector<unsigned>{});
+}
+
 }  // namespace
 }  // namespace orlisk

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <thread>
 
+#include "app/inject/injection_gate.h"
 #include "app/inject/key_sender.h"
 #include "app/platform/clipboard.h"
 #include "app/platform/x11/foreground_app.h"
@@ -33,6 +34,7 @@ class ScriptedSender : public KeySender {
  public:
   bool paste_fails = false;
   bool typing_fails = false;
+  std::vector<std::string> held;  // the user's modifiers, held throughout when set
   int pastes = 0;
   int typings = 0;
 
@@ -46,7 +48,10 @@ class ScriptedSender : public KeySender {
     if (typing_fails) return fail("typing refused");
     return x11_.type_unicode(text);
   }
-  Result<std::vector<std::string>> held_modifiers() override { return x11_.held_modifiers(); }
+  Result<std::vector<std::string>> held_modifiers() override {
+    if (!held.empty()) return held;
+    return x11_.held_modifiers();
+  }
 
  private:
   X11KeySender x11_;
@@ -143,6 +148,47 @@ TEST_F(InjectTest, FailedTypingRestoresTheClipboardAndFails) {
   EXPECT_EQ(injected.error().chain(), "unicode typing fallback failed: typing refused");
   EXPECT_EQ(after, "earlier text");
   EXPECT_EQ(window_->text(), "");
+}
+
+// A modifier the user keeps down holds the paste back: past the wait the
+// text is left on the clipboard in place of the earlier contents, for a
+// paste by hand; a quit during the wait leaves the clipboard alone.
+TEST_F(InjectTest, AHeldBackTextIsLeftOnTheClipboardUnlessTheProgramQuits) {
+  if (!test::have_program("xclip")) GTEST_SKIP() << "xclip is needed";
+  struct Case {
+    const char* name;
+    bool quitting;
+    int kind;
+    std::string message;
+    std::string clipboard;
+  };
+  const Case cases[] = {
+      {"held past the wait", false, kInjectLeftOnClipboard,
+       "modifier keys still held after 2000 ms: Control_L; the text is left on the clipboard",
+       kDictated},
+      {"the program quits", true, kInjectKeysHeld, "modifier keys still held after 0 ms: Control_L",
+       "earlier text"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedSender sender;
+    sender.held = {"Control_L"};
+    Status injected;
+    std::optional<std::string> after;
+    window_->run_worker([&] {
+      ASSERT_TRUE(clipboard_from_other_program("earlier text"));
+      if (c.quitting) (void)close_injection_gate(0ms);
+      injected = inject_text(sender, kDictated);
+      test_reopen_injection_gate();
+      after = clipboard_seen_by_other_program();
+    });
+    ASSERT_FALSE(injected.has_value());
+    EXPECT_EQ(injected.error().kind, c.kind);
+    EXPECT_EQ(injected.error().chain(), c.message);
+    EXPECT_EQ(after, c.clipboard);
+    EXPECT_EQ(sender.pastes + sender.typings, 0);
+    EXPECT_EQ(window_->text(), "");
+  }
 }
 
 TEST_F(InjectTest, BlankTextTouchesNothing) {

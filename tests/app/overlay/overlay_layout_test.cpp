@@ -93,17 +93,18 @@ TEST(OverlayLayoutTest, VisibleAreaIsThePillOfTheState) {
 }
 
 TEST(OverlayLayoutTest, UpdatePayload) {
-  const std::vector<std::tuple<OverlayState, float, std::string>> cases = {
-      {OverlayState::Active, 0.0f, R"({"state":"active","level":0.0})"},
-      {OverlayState::Recording, 0.1f, R"({"state":"recording","level":0.1})"},
-      {OverlayState::Processing, 1.0f, R"({"state":"processing","level":1.0})"},
-      {OverlayState::Inserting, 0.5f, R"({"state":"inserting","level":0.5})"},
-      {OverlayState::Busy, 0.0f, R"({"state":"busy","level":0.0})"},
-      {OverlayState::Error, 0.0f, R"({"state":"error","level":0.0})"},
+  const std::vector<std::tuple<OverlayState, float, std::string, std::string>> cases = {
+      {OverlayState::Active, 0.0f, "", R"({"state":"active","level":0.0})"},
+      {OverlayState::Recording, 0.1f, "", R"({"state":"recording","level":0.1})"},
+      {OverlayState::Processing, 1.0f, "", R"({"state":"processing","level":1.0})"},
+      {OverlayState::Inserting, 0.5f, "", R"({"state":"inserting","level":0.5})"},
+      {OverlayState::Busy, 0.0f, "", R"({"state":"busy","level":0.0})"},
+      {OverlayState::Error, 0.0f, "", R"({"state":"error","level":0.0})"},
+      {OverlayState::Error, 0.0f, "В буфере", R"({"state":"error","level":0.0,"label":"В буфере"})"},
   };
-  for (const auto& [state, level, want] : cases) {
+  for (const auto& [state, level, label, want] : cases) {
     SCOPED_TRACE(want);
-    EXPECT_EQ(test_serialize_overlay_update(state, level), want);
+    EXPECT_EQ(test_serialize_overlay_update(state, level, label), want);
   }
 }
 

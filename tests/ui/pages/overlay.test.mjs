@@ -106,6 +106,32 @@ test("each state: its class, label and pill", async () => {
   assert.deepEqual([l.min, l.max], [4, 4]);
 });
 
+test("an error that names what happened: its words on the pill, whole; the next state its own", async () => {
+  const page = await openOverlay();
+  const words = () => page.eval(() => document.getElementById("label").textContent);
+  await page.emit("overlay-update", { state: "error", level: 0, label: "В буфере" });
+  const l = await look(page);
+  assert.equal(l.cls, "indicator indicator--error");
+  assert.equal(l.label, "В буфере");
+  // The pill and the word's room open with transitions; the words fit,
+  // uncut, once they have.
+  await page.waitFor(() => {
+    const body = document.querySelector(".indicator__body").getBoundingClientRect();
+    const el = document.getElementById("label");
+    return Math.round(body.width) === 130 && el.scrollWidth <= el.clientWidth;
+  });
+  await page.shot("overlay-error-label");
+  for (const [payload, want] of [
+    [{ state: "active", level: 0 }, ""],
+    [{ state: "error", level: 0 }, "Ошибка"],
+    [{ state: "error", level: 0, label: "" }, "Ошибка"],
+    [{ state: "error", level: 0, label: 7 }, "Ошибка"],
+  ]) {
+    await page.emit("overlay-update", payload);
+    assert.equal(await words(), want, JSON.stringify(payload));
+  }
+});
+
 test("the level: drawn at once on entering recording, only in recording, never above 20 px", async () => {
   const page = await openOverlay();
   await page.emit("overlay-level", 1);
