@@ -123,13 +123,7 @@ void BM_DictationMemory(benchmark::State& state) {
     return;
   }
   // Transcriptions are answered with the spoken text; nothing is kept.
-  test::TestHttpServer cloud([](const test::HttpRequest& r, test::HttpConnection& c) {
-    if (r.target.find("/audio/transcriptions") == std::string::npos) {
-      c.respond(404, R"({"error":"not here"})", {"Content-Type: application/json"});
-      return;
-    }
-    c.respond(200, R"({"text":")" + kSpoken + R"("})", {"Content-Type: application/json"});
-  });
+  test::TestHttpServer cloud(test::transcription_answer(kSpoken));
   AppConfig config = test::cloud_first_settings(cloud.url(""));
   config.rewrite_enabled = false;
   if (!test::save_settings_in(appdata.path(), config)) {

@@ -15,6 +15,8 @@
 #include <mutex>
 #include <thread>
 
+#include <nlohmann/json.hpp>
+
 namespace orlisk::test {
 
 namespace {
@@ -292,6 +294,17 @@ std::string TestHttpServer::url(std::string_view path) const {
 std::vector<HttpRequest> TestHttpServer::requests() const {
   std::lock_guard lock(impl_->mu);
   return impl_->requests;
+}
+
+HttpHandler transcription_answer(std::string text) {
+  return [body = nlohmann::json{{"text", std::move(text)}}.dump()](const HttpRequest& r,
+                                                                  HttpConnection& c) {
+    if (r.target.find("/audio/transcriptions") == std::string::npos) {
+      c.respond(404, R"({"error":"not here"})", {"Content-Type: application/json"});
+      return;
+    }
+    c.respond(200, body, {"Content-Type: application/json"});
+  };
 }
 
 }  // namespace orlisk::test

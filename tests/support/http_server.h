@@ -88,4 +88,9 @@ class TestHttpServer {
 // The standard reason phrase of a status code ("Not Found"), or "".
 std::string_view http_reason_phrase(int status);
 
+// A stand-in for the cloud's transcription service: every request to a
+// path with "/audio/transcriptions" is answered {"text": text} as JSON, any
+// other with 404.
+HttpHandler transcription_answer(std::string text);
+
 }  // namespace orlisk::test

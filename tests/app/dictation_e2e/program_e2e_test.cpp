@@ -13,6 +13,8 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "app/db/db.h"
 #include "app/platform/cpu.h"
@@ -137,13 +139,7 @@ TEST_F(ProgramDictationE2E, QuitDuringLocalRecognitionStopsItAndExitsCleanly) {
 // the clipboard, in place of what was there, and the log says so; with the
 // history off it is kept nowhere else.
 TEST_F(ProgramDictationE2E, TextHeldBackWithHistoryOffIsLeftOnTheClipboard) {
-  test::TestHttpServer cloud([](const test::HttpRequest& r, test::HttpConnection& c) {
-    if (r.target.find("/audio/transcriptions") == std::string::npos) {
-      c.respond(404, R"({"error":"not here"})", {"Content-Type: application/json"});
-      return;
-    }
-    c.respond(200, R"({"text":")" + kSpoken + R"("})", {"Content-Type: application/json"});
-  });
+  test::TestHttpServer cloud(test::transcription_answer(kSpoken));
   AppConfig config = test::cloud_first_settings(cloud.url(""));
   config.rewrite_enabled = false;
   config.history_enabled = false;

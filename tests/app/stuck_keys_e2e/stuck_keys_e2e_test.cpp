@@ -91,13 +91,7 @@ class StuckKeysE2E : public ::testing::Test {
 
   test::TempDir appdata_;
   // Transcriptions are answered with the spoken text; other paths fail.
-  test::TestHttpServer cloud_{[](const test::HttpRequest& r, test::HttpConnection& c) {
-    if (r.target.find("/audio/transcriptions") == std::string::npos) {
-      c.respond(404, R"({"error":"not here"})", {"Content-Type: application/json"});
-      return;
-    }
-    c.respond(200, R"({"text":")" + kSpoken + R"("})", {"Content-Type: application/json"});
-  }};
+  test::TestHttpServer cloud_{test::transcription_answer(kSpoken)};
   test::FakeKeyboard keyboard_;
   unsigned ctrl_ = 0;
   fs::path speech_;
