@@ -18,6 +18,15 @@ namespace {
 
 constexpr int kBusyTimeoutMs = 5000;
 
+// Deleted content is overwritten with zeros, in the cells it leaves and in
+// the pages it frees, so a removed dictation cannot be read back from the
+// file's free space. Set on every connection rather than trusting the
+// library's build default. The store is small and deletes rarely (a
+// clearing, one pruned row per insertion), so the extra writes cost little;
+// unlike VACUUM it needs no second copy of the file and stays inside the
+// deleting statement's own transaction.
+constexpr const char* kSecureDeleteSql = "PRAGMA secure_delete = ON";
+
 }  // namespace
 
 void Db::Closer::operator()(sqlite3* conn) const { sqlite3_close_v2(conn); }
@@ -89,6 +98,7 @@ Result<std::shared_ptr<Db>> Db::open_connection(const std::string& name, const c
 Status Db::migrate() {
   {
     std::lock_guard lock(mu_);
+    if (Status s = db_detail::exec(conn_.get(), kSecureDeleteSql); !s) return s;
     if (Status s = db_detail::exec(conn_.get(), db_detail::kSchemaSql); !s) return s;
   }
   if (Status s = raise_clock_to_stored(); !s) return s;

@@ -6,9 +6,12 @@
 // Every opening creates the missing tables, raises the store clock above the
 // newest timestamp already stored and seeds a new database (built-in
 // profiles, demo dictionary) in one transaction, before the handle is handed
-// out. Deletion is soft (deleted = 1); listings see live rows only; the only
-// hard delete is the history prune. Every statement is fixed SQL text with
-// numbered parameters, prepared afresh on each call.
+// out. Snippets, dictionary entries and profiles are deleted softly
+// (deleted = 1); listings see live rows only. History rows are deleted for
+// good, by the prune and by clearing, and the connection overwrites deleted
+// content with zeros (secure_delete), so a cleared dictation is not left in
+// the file's free space. Every statement is fixed SQL text with numbered
+// parameters, prepared afresh on each call.
 //
 //   Result<StoreOpening> opened = Db::open_or_in_memory();
 //   if (!opened) return opened.error();   // not even memory: give up
@@ -93,7 +96,8 @@ class Db {
   // The newest live entries first, at most limit (negative: all). Fails with
   // SQLite's error, or "failed to list history" over a row's error.
   Result<std::vector<HistoryEntry>> list_history(std::int64_t limit);
-  // Soft-deletes every entry. Fails with SQLite's error.
+  // Deletes every entry from the file, its text overwritten. Fails with
+  // SQLite's error.
   Status clear_history();
 
   // ---- replacement dictionary ----
@@ -173,7 +177,8 @@ class Db {
   static Result<std::shared_ptr<Db>> open_connection(const std::string& name,
                                                      const char* failure,
                                                      const DbOptions& options);
-  // Schema, clock floor, then seeding; before the handle is shared.
+  // Secure delete, schema, clock floor, then seeding; before the handle is
+  // shared.
   Status migrate();
   Status raise_clock_to_stored();
   Status seed();

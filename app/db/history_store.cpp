@@ -1,4 +1,8 @@
-// Dictation history: table history, at most 200 live entries.
+// Dictation history: table history, at most 200 live entries. Its rows are
+// deleted for good (by the prune and by clearing), not marked: a dictated
+// text the user cleared must not stay readable in orlisk.db, and nothing
+// reads a deleted history row (the backup lists live rows, an import skips
+// history).
 #include "app/db/db.h"
 #include "app/db/store_sql.h"
 
@@ -17,14 +21,16 @@ constexpr const char* kInsertSql =
     "INSERT INTO history (id, text, char_count, source, app_name, created_at, updated_at, "
     "deleted) VALUES (?1,?2,?3,?4,?5,?6,?7,0)";
 // Hard-deletes everything outside the newest live entries, soft-deleted rows
-// included.
+// (left by older builds, whose clearing only marked them) included.
 constexpr const char* kPruneSql =
     "DELETE FROM history WHERE id NOT IN ( SELECT id FROM history WHERE deleted = 0 "
     "ORDER BY created_at DESC LIMIT ?1 )";
 constexpr const char* kListSql =
     "SELECT id, text, char_count, source, app_name, created_at FROM history "
     "WHERE deleted = 0 ORDER BY created_at DESC LIMIT ?1";
-constexpr const char* kClearSql = "UPDATE history SET deleted = 1, updated_at = ?1";
+// The connection overwrites deleted content with zeros (Db::migrate), so the
+// texts do not linger in the freed cells or pages either.
+constexpr const char* kClearSql = "DELETE FROM history";
 
 Result<HistoryEntry> read_entry(const Statement& row) {
   RowReader r(row);
@@ -71,7 +77,6 @@ Status Db::clear_history() {
   std::lock_guard lock(mu_);
   Result<Statement> stmt = Statement::prepare(conn_.get(), kClearSql);
   if (!stmt) return fail(std::move(stmt).error());
-  if (Status s = stmt->bind_int(1, clock_->now_ms()); !s) return s;
   return stmt->run();
 }
 

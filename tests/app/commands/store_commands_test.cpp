@@ -7,10 +7,13 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 
 #include "command_rig.h"
+#include "support/text_files.h"
 
 namespace orlisk {
 namespace {
@@ -97,6 +100,59 @@ TEST(StoreCommands, HistoryListsAtMostTwoHundredNewestFirst) {
   EXPECT_EQ(list[0]["text"], "entry 204");
   EXPECT_EQ(rig.call_text("clear_history"), "null");
   EXPECT_EQ(reply(rig, "list_history"), json::array());
+}
+
+// «Очистить» only marked the rows deleted, and only the next stored
+// dictation's prune took them out of orlisk.db: with the history turned off
+// that never came, and every cleared text stayed readable in the file.
+// Clearing takes them out at once and leaves none of their text in the
+// freed space: no file of the store's folder holds it any more.
+TEST(StoreCommands, ClearedHistoryLeavesNoTextInTheStoreFile) {
+  // A short text inside its table page, and one long enough for pages of
+  // its own. Their words are markers, searched for one by one: a long text
+  // is not stored in one piece.
+  std::vector<std::string> markers;
+  for (int i = 0; i <= 400; ++i) markers.push_back("тайна" + std::to_string(i) + "я");
+  std::string long_text = "начало";
+  for (int i = 0; i < 400; ++i) long_text += " " + markers[i];
+  const std::vector<std::string> spoken = {"проверка " + markers[400], long_text};
+  std::atomic<std::size_t> next{0};
+  test::TempDir store_dir;
+  auto file_db = Db::open_path(store_dir.path() / "orlisk.db");
+  ASSERT_TRUE(file_db);
+  CommandRig rig;
+  rig.use_store(*file_db);
+  rig.start_engine();
+  rig.recognizer->answer = [&](auto, auto) {
+    return Result<Transcript>(
+        Transcript{spoken[next++ % spoken.size()], std::nullopt, TranscriptSource::Cloud});
+  };
+  // The markers that some file of the store's folder holds.
+  auto markers_in_store = [&] {
+    std::string bytes;
+    for (const auto& file : std::filesystem::directory_iterator(store_dir.path())) {
+      bytes += test::read_file(file.path());
+    }
+    std::vector<std::string> found;
+    for (const std::string& m : markers) {
+      if (bytes.find(m) != std::string::npos) found.push_back(m);
+    }
+    return found;
+  };
+
+  for (std::size_t i = 0; i < spoken.size(); ++i) rig.dictate();
+  ASSERT_EQ(reply(rig, "list_history").size(), spoken.size());
+  const std::vector<std::string> stored = markers_in_store();
+  ASSERT_GT(stored.size(), markers.size() / 2) << "the search does not find the texts";
+  ASSERT_EQ(stored.back(), markers[400]);
+
+  ASSERT_TRUE(rig.call("save_settings", {{"patch", {{"history_enabled", false}}}}));
+  EXPECT_EQ(rig.call_text("clear_history"), "null");
+  // With the history off the next dictation stores nothing and prunes nothing.
+  EXPECT_EQ(rig.dictate(), "Проверка " + markers[400] + ".");
+  EXPECT_EQ(reply(rig, "list_history"), json::array());
+  EXPECT_EQ(markers_in_store(), std::vector<std::string>{})
+      << "cleared texts are still in the store's file";
 }
 
 TEST(StoreCommands, ADictionaryChangeReachesTheNextDictation) {

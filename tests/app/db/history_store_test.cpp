@@ -97,16 +97,30 @@ TEST_F(HistoryStore, KeepsTheNewest200) {
   EXPECT_EQ(db_->list_history(0)->size(), 0u);
 }
 
-TEST_F(HistoryStore, ClearingHidesAndTheNextInsertRemoves) {
+// Clearing deletes the rows themselves, not only their listing.
+TEST_F(HistoryStore, ClearingRemovesEveryRow) {
   ASSERT_TRUE(db_->insert_history("один", "local", std::nullopt, true));
   ASSERT_TRUE(db_->insert_history("два", "local", std::nullopt, true));
   ASSERT_TRUE(db_->clear_history());
   EXPECT_TRUE(texts().empty());
-  EXPECT_EQ(stored(), (std::vector<std::string>{"один|1", "два|1"}));
+  EXPECT_TRUE(stored().empty());
 
   ASSERT_TRUE(db_->insert_history("три", "local", std::nullopt, true));
   EXPECT_EQ(texts(), std::vector<std::string>{"три"});
   EXPECT_EQ(stored(), std::vector<std::string>{"три|0"});
+}
+
+// Rows that an older build's clearing only marked deleted go at the next
+// insertion's prune.
+TEST_F(HistoryStore, MarkedRowsGoAtTheNextInsert) {
+  ASSERT_TRUE(db_->insert_history("один", "local", std::nullopt, true));
+  RawDb(file_.path()).exec("UPDATE history SET deleted = 1");
+  EXPECT_TRUE(texts().empty());
+  EXPECT_EQ(stored(), std::vector<std::string>{"один|1"});
+
+  ASSERT_TRUE(db_->insert_history("два", "local", std::nullopt, true));
+  EXPECT_EQ(texts(), std::vector<std::string>{"два"});
+  EXPECT_EQ(stored(), std::vector<std::string>{"два|0"});
 }
 
 TEST(HistoryStoreRows, UnreadableRowFailsTheWholeListing) {
