@@ -121,12 +121,16 @@ class ModelFiles::PartFile {
     return {};
   }
 
+  const fs::path& path() const { return file_.path(); }
+
   // Syncs the file and renames it over `target` (replace_file's way,
   // core/posix_file.h): no reader ever sees the model path missing or half
-  // written. The lock stays until this object goes.
-  Status commit(const fs::path& target) {
+  // written. Returns the stamp of the file now at `target`, read from the
+  // descriptor, so it is the file this process wrote and checked. The lock
+  // stays until this object goes.
+  Result<std::optional<FileStamp>> commit(const fs::path& target) {
     if (Status s = file_.replace(target); !s) return fail(model_io_error(s.error().kind));
-    return {};
+    return stamp_of(target, file_.fd());
   }
 
  private:
@@ -143,9 +147,9 @@ fs::path ModelFiles::model_path(SttModelSize size) const {
   return dir_() / catalog_[index_of(size)].file_name;
 }
 
-std::optional<ModelFiles::FileStamp> ModelFiles::stamp_of(const fs::path& path) {
+std::optional<ModelFiles::FileStamp> ModelFiles::stamp_of(const fs::path& path, int fd) {
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  if ((fd >= 0 ? ::fstat(fd, &st) : ::stat(path.c_str(), &st)) != 0) return std::nullopt;
   return FileStamp{path, static_cast<std::uintmax_t>(st.st_size),
                    static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 +
                        st.st_mtim.tv_nsec,
@@ -159,21 +163,33 @@ Status ModelFiles::verify(SttModelSize size, const fs::path& path) {
   auto stamp = stamp_of(path);
   {
     std::lock_guard lock(mu_);
-    if (stamp && verified_[i] == stamp) return {};
+    if (stamp && known_[i] && known_[i]->stamp == *stamp) {
+      if (known_[i]->mismatch) return fail(*known_[i]->mismatch);
+      return {};
+    }
   }
   auto result = verify_model_sha256(path, catalog_[i].sha256);
-  std::lock_guard lock(mu_);
-  if (result && stamp) {
-    verified_[i] = stamp;
-  } else {
-    verified_[i].reset();
-  }
+  remember(size, stamp, result);
   return result;
+}
+
+void ModelFiles::remember(SttModelSize size, const std::optional<FileStamp>& stamp,
+                          const Status& result) {
+  std::lock_guard lock(mu_);
+  std::optional<Verdict>& known = known_[index_of(size)];
+  if (stamp && result) {
+    known = Verdict{*stamp, std::nullopt};
+  } else if (stamp && result.error().kind == static_cast<int>(ModelErrorKind::ChecksumMismatch)) {
+    known = Verdict{*stamp, result.error()};
+  } else {
+    // A file that could not be read may read next time.
+    known.reset();
+  }
 }
 
 void ModelFiles::forget(SttModelSize size) {
   std::lock_guard lock(mu_);
-  verified_[index_of(size)].reset();
+  known_[index_of(size)].reset();
 }
 
 bool ModelFiles::is_model_ready(SttModelSize size) {
@@ -224,19 +240,18 @@ Result<fs::path> ModelFiles::fetch(SttModelSize size, const DownloadReport* repo
 
   // An intact file is answered without writing anything, so a read-only
   // data folder with its models in place still works.
-  std::optional<FileStamp> damaged;
   if (fs::exists(fs::status(path, ec))) {
     say(verifying_progress());
-    damaged = stamp_of(path);
     if (verify(size, path)) return path;
   }
 
   auto part = PartFile::lock(part_path(path));
   if (!part) return fail(std::move(part).error());
   // While this process waited for the lock another one may have finished
-  // the same download; the damaged file seen above is not hashed twice.
-  if (auto now = stamp_of(path)) {
-    if (now != damaged && verify(size, path)) {
+  // the same download; the damaged file seen above is answered from the
+  // memo, not hashed twice.
+  if (fs::exists(fs::status(path, ec))) {
+    if (verify(size, path)) {
       say(verifying_progress());
       return path;
     }
@@ -244,14 +259,23 @@ Result<fs::path> ModelFiles::fetch(SttModelSize size, const DownloadReport* repo
   }
   forget(size);
 
-  if (auto s = download(catalog_[i], path, *part, report); !s) return fail(std::move(s).error());
+  const ModelCatalogEntry& entry = catalog_[i];
+  if (auto s = download(entry, *part, report); !s) return fail(std::move(s).error());
 
+  // The digest is checked on the part file, before it takes the model's
+  // place: a failure leaves the model path empty and the part file goes
+  // with `part`.
   say(verifying_progress());
-  if (auto s = verify(size, path); !s) return fail(std::move(s).error());
+  if (auto s = verify_model_sha256(part->path(), entry.sha256); !s) {
+    return fail(std::move(s).error());
+  }
+  auto placed = part->commit(path);
+  if (!placed) return fail(std::move(placed).error());
+  remember(size, *placed, {});
   return path;
 }
 
-Status ModelFiles::download(const ModelCatalogEntry& entry, const fs::path& path, PartFile& part,
+Status ModelFiles::download(const ModelCatalogEntry& entry, PartFile& part,
                             const DownloadReport* report) {
   std::uint64_t total = 0;
   std::uint64_t downloaded = 0;
@@ -285,7 +309,11 @@ Status ModelFiles::download(const ModelCatalogEntry& entry, const fs::path& path
     }
     return s;
   }
-  return part.commit(path);
+  // A host that announces no length ends the body by closing the
+  // connection, which looks the same as a complete answer: the length is
+  // the catalogue's or the body is refused.
+  if (downloaded != entry.bytes) return fail(model_short_body_error(entry.bytes, downloaded));
+  return {};
 }
 
 namespace {

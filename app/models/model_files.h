@@ -3,9 +3,11 @@
 //
 // A fetch first verifies a file already in place (one Verifying report, no
 // network access when it is intact); otherwise it deletes it, streams the
-// catalogue address into `<file>.part`, syncs it, renames it into place and
-// verifies it. A body whose digest fails stays in place (so is_model_ready
-// answers false) and the next fetch deletes it and downloads again.
+// catalogue address into `<file>.part`, checks the part file's size and
+// digest against the catalogue, and only then syncs it and renames it into
+// place. Whatever the host announced (a length, or none), a body of another
+// size or digest never reaches the model path: the fetch fails and leaves no
+// model file behind.
 //
 // Bounds: no body may pass the catalogue's published size (an announced
 // length that differs is refused before any byte is written), and the
@@ -18,9 +20,11 @@
 //
 // Two fetches of one size never run at once, in one process or in two on
 // the same data folder (the part file is held under flock): the second
-// waits for the first and then finds its file in place. A file that verified once is not hashed
-// again while its path, size, modification time and inode stay the same
-// (the readiness memo); a download or a failed verification forgets it.
+// waits for the first and then finds its file in place. A file's digest
+// verdict, intact or damaged, is kept while its path, size, modification
+// time and inode stay the same (the readiness memo): a status call on an
+// unchanged file hashes nothing. A file that could not be read is not
+// remembered, and a fetch that removes the file forgets its verdict.
 //
 // Process-wide cell: default_model_files() (the program's catalogue and
 // data directory; created on first use, never destroyed). Tests build their
@@ -88,15 +92,26 @@ class ModelFiles {
     std::uint64_t device = 0;
     bool operator==(const FileStamp&) const = default;
   };
-  static std::optional<FileStamp> stamp_of(const std::filesystem::path& path);
+  // The stamp of the file at `path`, read from the open descriptor `fd` of
+  // that file when one is given; nullopt when it cannot be read.
+  static std::optional<FileStamp> stamp_of(const std::filesystem::path& path, int fd = -1);
+  // The verdict of one hashing of a file: success, or the digest mismatch.
+  struct Verdict {
+    FileStamp stamp;
+    std::optional<Error> mismatch;
+  };
 
   class PartFile;
   Result<std::filesystem::path> fetch(SttModelSize size, const DownloadReport* report);
-  Status download(const ModelCatalogEntry& entry, const std::filesystem::path& path,
-                  PartFile& part, const DownloadReport* report);
+  // Streams the body into the part file and checks its length against the
+  // catalogue; the part file stays where it is.
+  Status download(const ModelCatalogEntry& entry, PartFile& part, const DownloadReport* report);
   // verify_model_sha256 against the catalogue, answered from the memo when
-  // the file is unchanged since its last success.
+  // the file is unchanged since it was last hashed.
   Status verify(SttModelSize size, const std::filesystem::path& path);
+  // Keeps a hashing's verdict on the file of `stamp`; a read failure (or no
+  // stamp) forgets instead.
+  void remember(SttModelSize size, const std::optional<FileStamp>& stamp, const Status& result);
   void forget(SttModelSize size);
 
   // Constant after construction.
@@ -108,7 +123,7 @@ class ModelFiles {
   std::mutex mu_;
   std::condition_variable idle_;     // a size stopped being fetched
   std::array<bool, 4> fetching_{};   // a fetch of that size runs
-  std::array<std::optional<FileStamp>, 4> verified_{};
+  std::array<std::optional<Verdict>, 4> known_{};
 };
 
 // The program's instance: model_catalog() in models_dir().

@@ -73,11 +73,23 @@ Error model_checksum_error(std::string_view expected, std::string_view got) {
                "sha256 mismatch: expected " + std::string(expected) + ", got " + std::string(got));
 }
 
+namespace {
+
+Error size_mismatch(std::uint64_t expected, std::string_view what_the_server_did) {
+  return Error(static_cast<int>(ModelErrorKind::SizeMismatch),
+               "size mismatch: expected " + std::to_string(expected) + " bytes, " +
+                   std::string(what_the_server_did));
+}
+
+}  // namespace
+
 Error model_size_error(std::uint64_t expected, std::optional<std::uint64_t> announced) {
-  std::string text = "size mismatch: expected " + std::to_string(expected) + " bytes, ";
-  text += announced ? "the server announced " + std::to_string(*announced)
-                    : std::string("the server sent more");
-  return Error(static_cast<int>(ModelErrorKind::SizeMismatch), std::move(text));
+  return size_mismatch(expected, announced ? "the server announced " + std::to_string(*announced)
+                                           : std::string("the server sent more"));
+}
+
+Error model_short_body_error(std::uint64_t expected, std::uint64_t received) {
+  return size_mismatch(expected, "the server sent " + std::to_string(received));
 }
 
 Result<std::string> file_sha256_hex(const std::filesystem::path& path) {

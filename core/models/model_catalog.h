@@ -4,7 +4,8 @@
 //
 // Files live in models_dir(): `<data dir>/models/<file name>`. A download
 // goes to the same path with the extension ".part" and is renamed into place
-// only when the whole body has arrived (app/models/model_files.h).
+// only when its size and digest are the catalogue's
+// (app/models/model_files.h).
 //
 // ModelError texts (Error::message; Error::kind is a ModelErrorKind):
 //   Io                "failed to read model file: <system error text>"
@@ -12,6 +13,7 @@
 //   ChecksumMismatch  "sha256 mismatch: expected <expected>, got <got>"
 //   SizeMismatch      "size mismatch: expected <n> bytes, the server announced <m>"
 //                     "size mismatch: expected <n> bytes, the server sent more"
+//                     "size mismatch: expected <n> bytes, the server sent <m>"
 // Io covers every file-system failure, writes and renames included; its
 // system text is the C library's untranslated description, so a full disk
 // always reads "No space left on device" (or "Disk quota exceeded", "File
@@ -66,6 +68,9 @@ Error model_checksum_error(std::string_view expected, std::string_view got);
 // `announced` is the length the server declared; nullopt when the body ran
 // past `expected`.
 Error model_size_error(std::uint64_t expected, std::optional<std::uint64_t> announced);
+// The body ended after `received` bytes, short of `expected` (a host that
+// announced no length and closed early).
+Error model_short_body_error(std::uint64_t expected, std::uint64_t received);
 
 // The file's SHA-256 as 64 lower-case hex digits; Io when it cannot be read.
 Result<std::string> file_sha256_hex(const std::filesystem::path& path);

@@ -4,17 +4,19 @@
 // its digest injected), the microphone test with speech played into the
 // virtual microphone, the features, the end; then a second start that opens
 // no onboarding window. A first start with no route to the model host and
-// the cloud chosen, which goes on without the offline model to the end. And
-// the wizard on small screens of its own (1024x600, 1280x720), finished with
-// the mouse alone: the window fits the screen and every main button is
-// reached by a click, the wheel scrolling where the page is longer than the
-// window.
+// the cloud chosen, which goes on without the offline model to the end. A
+// model host that sends half the file without announcing its length, which
+// leaves no model file behind. And the wizard on small screens of its own
+// (1024x600, 1280x720), finished with the mouse alone: the window fits the
+// screen and every main button is reached by a click, the wheel scrolling
+// where the page is longer than the window.
 //
 // The wizard's step is read off the screen: the stepper lights one more dot
 // per step. With ORLISK_UI_SHOTS set (the screenshot folder of every test),
 // a PNG of the window is saved there at every step.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -63,23 +65,27 @@ bool wait_long(const std::function<bool()>& cond, std::chrono::seconds limit) {
 }
 
 // Serves the model file slowly enough to be seen downloading: 32 KiB every
-// 40 ms, with its length announced.
+// 40 ms, with its length announced; or, as a broken host does, only its
+// first half with no length announced, then closes the connection.
 class ModelHost {
  public:
-  explicit ModelHost(std::string body)
+  enum class Answer { Whole, HalfWithoutLength };
+  explicit ModelHost(std::string body, Answer answer = Answer::Whole)
       : body_(std::move(body)),
-        server_([this](const test::HttpRequest& req, test::HttpConnection& c) {
+        server_([this, answer](const test::HttpRequest& req, test::HttpConnection& c) {
           if (req.target != "/ggml-tiny-q5_1.bin") {
             c.respond(404, "not here");
             return;
           }
-          std::string head = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n"
-                             "Content-Length: " + std::to_string(body_.size()) +
-                             "\r\nConnection: close\r\n\r\n";
+          const bool whole = answer == Answer::Whole;
+          std::string head = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n";
+          if (whole) head += "Content-Length: " + std::to_string(body_.size()) + "\r\n";
+          head += "Connection: close\r\n\r\n";
           if (!c.write(head)) return;
-          for (std::size_t at = 0; at < body_.size(); at += kChunk) {
-            if (!c.write(std::string_view(body_).substr(at, kChunk))) return;
-            sent_ = at + kChunk;
+          const std::size_t end = whole ? body_.size() : body_.size() / 2;
+          for (std::size_t at = 0; at < end; at += kChunk) {
+            if (!c.write(std::string_view(body_).substr(at, std::min(kChunk, end - at)))) return;
+            sent_ = std::min(at + kChunk, end);
             if (c.wait_for_stop(40ms)) return;
           }
         }) {}
@@ -155,6 +161,16 @@ class Wizard {
   int main_button_top() const {
     auto b = main_button();
     return b ? b->top : -1;
+  }
+  // A failed download brings the card back with "Повторить" as its main
+  // button, then "Продолжить без офлайн-модели" and "Назад": it is on the
+  // screen, well above where "Далее" sat under the three choices
+  // (`next_top`, -1 when that was below the fold).
+  bool wait_for_failed_download(int next_top) const {
+    return wait_long([&] {
+      int top = main_button_top();
+      return top > 0 && (next_top < 0 || top < next_top - 60);
+    }, 30s);
   }
   // A step taller than the window scrolls its main button into view, which
   // moves the stepper up: then Home scrolls back to the top (the focus stays
@@ -398,13 +414,8 @@ TEST_F(FirstStart, WithoutTheModelHostTheCloudChoiceGoesOnToTheEnd) {
   // The cloud is the first choice: "Далее" at once.
   ASSERT_TRUE(wizard.keys("Return"));
 
-  // The download fails; its card comes back with "Повторить" focused,
-  // then "Продолжить без офлайн-модели" and "Назад". Its main button is on
-  // the screen, well above where "Далее" sat under the three choices.
-  ASSERT_TRUE(wait_long([&] {
-    int top = wizard.main_button_top();
-    return top > 0 && (next_top < 0 || top < next_top - 60);
-  }, 30s)) << log_text();
+  // The download fails; its card comes back with "Повторить" focused.
+  ASSERT_TRUE(wizard.wait_for_failed_download(next_top)) << log_text();
   EXPECT_EQ(wizard.lit_steps(), 3) << "still the mode step";
   wizard.shot("unreachable-4-download-failed");
   EXPECT_FALSE(fs::exists(dir / "models" / "ggml-tiny-q5_1.bin"));
@@ -418,6 +429,28 @@ TEST_F(FirstStart, WithoutTheModelHostTheCloudChoiceGoesOnToTheEnd) {
   EXPECT_TRUE(logged("onboarding mic test without a local model; accepting mic check")) << log_text();
   wizard.shot("unreachable-7-features");
   finish(wizard, std::move(program), unreachable, /*offline=*/false, "unreachable-8-done");
+}
+
+// A model host that announces no length and closes half way once left a
+// damaged ggml-tiny-q5_1.bin where the model belongs. The download fails
+// as a file of the wrong size and leaves nothing in the models folder.
+TEST_F(FirstStart, AShortDownloadLeavesNoModelFile) {
+  ModelHost host(read_file(kTestModel), ModelHost::Answer::HalfWithoutLength);
+  Wizard wizard;
+
+  auto program = start_to_mode(wizard, host.url(), "short-");
+  ASSERT_FALSE(HasFailure()) << log_text();
+  const int next_top = wizard.main_button_top();
+  // From "Далее" back to the choices, one down to offline, forward again.
+  ASSERT_TRUE(wizard.keys("shift+Tab Down Tab"));
+  ASSERT_TRUE(wizard.keys("Return"));
+
+  ASSERT_TRUE(wizard.wait_for_failed_download(next_top)) << log_text();
+  wizard.shot("short-4-download-failed");
+  EXPECT_EQ(wizard.lit_steps(), 3) << "still the mode step";
+  EXPECT_EQ(host.requests(), 1u);
+  EXPECT_EQ(host.sent(), host.size() / 2);
+  EXPECT_TRUE(fs::is_empty(dir / "models")) << "a model or part file was left";
 }
 
 // Every window fits the work area of its monitor, and its page scrolls: on

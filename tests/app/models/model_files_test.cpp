@@ -50,6 +50,7 @@ enum class Mode {
   Normal,             // Content-Length and the body
   NoLength,           // chunked, no Content-Length
   MoreThanAnnounced,  // announces half the body, then sends it all (chunked)
+  ShortNoLength,      // no length, half the body, then the connection closes
   NotFound,           // 404
   StallHead,          // accepts, never answers
   StallBody,          // sends the head and part of the body, then nothing
@@ -123,6 +124,9 @@ struct ModelHost {
         c.write("0\r\n\r\n");
         break;
       }
+      case Mode::ShortNoLength:
+        c.write("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + body.substr(0, body.size() / 2));
+        break;
       case Mode::NotFound:
         c.respond(404, "no such file");
         break;
@@ -270,7 +274,9 @@ TEST(ModelFiles, BodyLengthCases) {
 
 // The catalogue's published size bounds every body: an endless body does
 // not fill the data folder, a host announcing four times the real length
-// does not get its bytes moved into place, and no part file stays.
+// does not get its bytes moved into place, a host that announces no length
+// and closes half way leaves no damaged model where the model belongs, and
+// no part file stays.
 TEST(ModelFiles, BodyOtherThanThePublishedSizeIsRefusedAndLeavesNothing) {
   struct Case {
     const char* name;
@@ -286,6 +292,9 @@ TEST(ModelFiles, BodyOtherThanThePublishedSizeIsRefusedAndLeavesNothing) {
            std::to_string(host.body.size() * 4)},
       {"half the length announced", Mode::MoreThanAnnounced,
        "size mismatch: expected " + n + " bytes, the server announced " +
+           std::to_string(host.body.size() / 2)},
+      {"half the body without a length", Mode::ShortNoLength,
+       "size mismatch: expected " + n + " bytes, the server sent " +
            std::to_string(host.body.size() / 2)},
   };
   for (const auto& c : cases) {
@@ -418,23 +427,60 @@ TEST(ModelFiles, NotFoundLeavesNoFiles) {
   EXPECT_TRUE(fs::is_empty(host.dir));
 }
 
-TEST(ModelFiles, DigestMismatchKeepsFileUntilNextFetch) {
+// A body whose digest is not the catalogue's is checked before it takes
+// the model's place: nothing is left at the model path, and the next fetch
+// downloads again.
+TEST(ModelFiles, DigestMismatchLeavesNoModelFile) {
   ModelHost host;
   const std::string wrong(64, 'a');
   auto files = host.files(wrong);
-  auto result = files->ensure_model_file(SttModelSize::Tiny);
+  Result<fs::path> result;
+  auto reports = collect(*files, SttModelSize::Tiny, &result);
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().message,
             "sha256 mismatch: expected " + wrong + ", got " + test::sha256_hex(host.body));
   EXPECT_EQ(result.error().kind, static_cast<int>(ModelErrorKind::ChecksumMismatch));
-  const fs::path path = files->model_path(SttModelSize::Tiny);
-  EXPECT_EQ(read_file(path), host.body);
+  expect_download_reports(reports, false, host.body.size(), host.body.size());
+  EXPECT_TRUE(fs::is_empty(host.dir)) << "a part or model file was left";
   EXPECT_FALSE(files->is_model_ready(SttModelSize::Tiny));
 
-  // The next fetch deletes it and downloads again.
   auto again = files->ensure_model_file(SttModelSize::Tiny);
   EXPECT_FALSE(again);
   EXPECT_EQ(host.model_requests(), 2u);
+}
+
+// A damaged file at the model path is hashed once: status calls answer
+// from the memo until its size, modification time or inode changes. (The
+// file is mended in place with its old stamp to show that no call hashed
+// it; a new modification time gets it hashed again.)
+TEST(ModelFiles, ADamagedFileIsNotHashedAgainUntilItChanges) {
+  ModelHost host;
+  auto files = host.files();
+  fs::create_directories(host.dir);
+  const fs::path path = files->model_path(SttModelSize::Tiny);
+  std::string damaged = host.body;
+  damaged[10] = static_cast<char>(damaged[10] ^ 0x5a);
+  write_file(path, damaged);
+  EXPECT_FALSE(files->is_model_ready(SttModelSize::Tiny));
+
+  struct stat before {};
+  ASSERT_EQ(::stat(path.c_str(), &before), 0);
+  {
+    std::fstream f(path, std::ios::binary | std::ios::in | std::ios::out);
+    f.seekp(10);
+    f.put(host.body[10]);
+  }
+  timespec times[2] = {before.st_atim, before.st_mtim};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+  for (int call = 0; call < 3; ++call) {
+    SCOPED_TRACE(call);
+    EXPECT_FALSE(files->is_model_ready(SttModelSize::Tiny));
+  }
+
+  timespec later[2] = {before.st_atim, before.st_mtim};
+  later[1].tv_sec += 5;
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), later, 0), 0);
+  EXPECT_TRUE(files->is_model_ready(SttModelSize::Tiny));
 }
 
 TEST(ModelFiles, UpperCaseCatalogueDigestMatches) {
@@ -515,8 +561,8 @@ TEST(ModelFiles, ReadinessMemoFollowsTheFileStamp) {
   later[1].tv_sec += 5;
   ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), later, 0), 0);
   EXPECT_FALSE(files->is_model_ready(SttModelSize::Tiny));
-  // The failed verification forgot the memo: restoring the old time does not
-  // bring the answer back.
+  // The memo now holds the damage under the new time: restoring the old
+  // time does not bring the success back.
   ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
   EXPECT_FALSE(files->is_model_ready(SttModelSize::Tiny));
 }
