@@ -44,8 +44,8 @@ struct Credentials {
 std::optional<std::string> load_personal_token(const TokenSource& source = {});
 // Stores the trimmed token. Fails with "failed to store STT token in
 // keyring" (cause: the store's reason, of kind secret::kTimedOut when it did
-// not answer in time), or when the token is empty or holds a control
-// character.
+// not answer in time: the store may still save it), or when the token is
+// empty or holds a control character.
 Status store_personal_token(std::string_view token, const TokenSource& source = {});
 // Deletes the stored token; a missing one and a failed deletion are no
 // error. Fails when the entry cannot be named, and with the store's

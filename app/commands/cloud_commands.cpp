@@ -14,13 +14,15 @@ namespace orlisk {
 namespace {
 
 // User-visible texts of this module: what a credential store that did not
-// answer in time left undone, after its own text.
-constexpr std::string_view kTokenNotStored = "ключ не сохранён";
-constexpr std::string_view kTokenNotDeleted = "ключ не удалён";
+// answer in time may have left undone, after its own text. Only "may": a
+// store that was only slow (a stopped daemon that resumes) carries out the
+// change after the call gave up, and the next status shows what it holds.
+constexpr std::string_view kTokenMaybeNotStored = "ключ, возможно, не сохранён";
+constexpr std::string_view kTokenMaybeNotDeleted = "ключ, возможно, не удалён";
 
 // The page's text for a failure of the credential store: one that did not
-// answer in time says so ("хранилище паролей не ответило за 5 с: ключ не
-// сохранён"); any other failure shows its outermost text.
+// answer in time says so ("хранилище паролей не ответило за 5 с: ключ,
+// возможно, не сохранён"); any other failure shows its outermost text.
 std::string keyring_failure_text(const Error& e, std::string_view not_done) {
   if (e.kind == secret::kTimedOut) return e.message + ": " + std::string(not_done);
   return e.outermost();
@@ -51,7 +53,7 @@ shell::CommandResult set_cloud_credentials(Program& program, const std::string& 
   if (Status ok = check_api_base(url); !ok) return std::unexpected(ok.error().outermost());
   if (token && !unicode::trim(*token).empty()) {
     Status stored = store_personal_token(unicode::trim(*token), program.tokens);
-    if (!stored) return std::unexpected(keyring_failure_text(stored.error(), kTokenNotStored));
+    if (!stored) return std::unexpected(keyring_failure_text(stored.error(), kTokenMaybeNotStored));
   }
   std::optional<std::string> base = stored_base_address(url);
   std::string_view trimmed_model = unicode::trim(model);
@@ -81,7 +83,7 @@ shell::CommandResult set_cloud_credentials(Program& program, const std::string& 
 
 shell::CommandResult clear_cloud_token(Program& program) {
   if (Status deleted = delete_personal_token(program.tokens); !deleted) {
-    return std::unexpected(keyring_failure_text(deleted.error(), kTokenNotDeleted));
+    return std::unexpected(keyring_failure_text(deleted.error(), kTokenMaybeNotDeleted));
   }
   return status_reply(program);
 }

@@ -10,7 +10,8 @@
 //     inside, no "https://" or "http://" written, another scheme, no host;
 //     nothing is stored, the token neither), the keyring's error
 //     ("failed to store STT token in keyring"; "хранилище паролей не
-//     ответило за 5 с: ключ не сохранён" when it did not answer in time)
+//     ответило за 5 с: ключ, возможно, не сохранён" when it did not answer
+//     in time: it may still store the token, and the next status says)
 //     or the save error. A given, non-blank token is stored
 //     (trimmed) first; a missing, null or blank one leaves the stored token
 //     alone. The address is stored as api_base_of() gives it: trimmed,
@@ -22,8 +23,9 @@
 //     next rewrite both go to the new address.
 //   clear_cloud_token -> CloudStatus; removes the stored token (a missing
 //     one is fine); fails when the credential entry cannot be named, and
-//     with "хранилище паролей не ответило за 5 с: ключ не удалён" when the
-//     store did not answer in time (the token may still be there).
+//     with "хранилище паролей не ответило за 5 с: ключ, возможно, не
+//     удалён" when the store did not answer in time (the token may still be
+//     there, or be removed later).
 //
 // Every look into the credential store ends at its time limit
 // (app/platform/secret.h), and none holds AppState's lock. A lookup that

@@ -6,9 +6,13 @@
 // Every call has a time limit (kTimeLimit unless a test passes another): a
 // store that never answers (a daemon that hangs, an unlock prompt that
 // cannot be shown) is given up then, and the call fails with kTimedOut and
-// the text of kTimedOutText. The store is libsecret's: the desktop's Secret
-// Service, or the D-Bus name in SECRET_SERVICE_BUS_NAME (libsecret's own
-// variable, read when the process first reaches the store).
+// the text of kTimedOutText; the store may still carry out what it was
+// asked (a stopped daemon that resumes), so a caller says the change may not
+// have been made. The store is libsecret's: the desktop's Secret Service, or
+// the D-Bus name in SECRET_SERVICE_BUS_NAME (libsecret's own variable). Each
+// call reaches whichever store owns that name when it starts, with a session
+// of its own that it ends: a store that went away and was replaced (a
+// restarted daemon, a new session) serves the next call.
 //
 //   auto s = secret::lookup({"com.orlisk.app", "stt_proxy_token"});
 //   if (s && *s) use(**s);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -11,6 +12,8 @@
 #include "command_rig.h"
 #include "core/settings_file.h"
 #include "support/app_runner.h"
+#include "support/env_var.h"
+#include "support/local_secret_service.h"
 #include "support/silent_secret_service.h"
 
 namespace orlisk {
@@ -177,8 +180,8 @@ TEST(CloudCommands, AKeyringThatNeverAnswersIsGivenUpWhileTheOtherCommandsAnswer
     std::lock_guard lock(mu);
     EXPECT_EQ(replies, (std::vector<std::string>{
                            "get_settings ok", "list_history ok",
-                           "set_cloud_credentials ERR:хранилище паролей не ответило за 2 с: ключ "
-                           "не сохранён"}));
+                           "set_cloud_credentials ERR:хранилище паролей не ответило за 2 с: ключ, "
+                           "возможно, не сохранён"}));
   }
   EXPECT_EQ(rig.live_config().api_base_url, std::nullopt);
   EXPECT_EQ(rig.live_config().cloud_model, "whisper-1");
@@ -186,7 +189,52 @@ TEST(CloudCommands, AKeyringThatNeverAnswersIsGivenUpWhileTheOtherCommandsAnswer
   rig.program->tokens.keyring_limit = 300ms;
   EXPECT_EQ(json::parse(rig.call_text("get_cloud_status"))["token_set"], false);
   EXPECT_EQ(rig.call_text("clear_cloud_token"),
-            "ERR:хранилище паролей не ответило за 300 мс: ключ не удалён");
+            "ERR:хранилище паролей не ответило за 300 мс: ключ, возможно, не удалён");
+}
+
+// A store that was only slow (a daemon stopped while it wrote the item, then
+// resumed) carries out the change after the command gave up on it: the
+// reply says the key may not have been saved or removed, never that it was
+// not, and the next status shows what the store holds.
+TEST(CloudCommands, AChangeGivenUpAtTheLimitMayStillBeMadeAndTheNextStatusShowsIt) {
+  using namespace std::chrono_literals;
+  CommandRig rig;
+  test::EnvVar env("STT_PROXY_TOKEN", "   ");  // blank: the keyring decides
+  test::Keyring keyring;
+  test::LocalSecretService store(test::private_bus_name("SlowSecrets"), keyring);
+  test::EnvVar to_store("SECRET_SERVICE_BUS_NAME", store.name());
+  rig.program->tokens.keyring_limit = 1000ms;
+  auto token_set = [&] { return json::parse(rig.call_text("get_cloud_status"))["token_set"]; };
+  const test::Keyring::Attributes entry = {{"service", rig.program->tokens.service},
+                                           {"user", rig.program->tokens.user}};
+  struct Case {
+    const char* method;  // the call the store is slow to answer
+    std::function<std::string()> change;
+    std::string reply;
+    bool token_set_after;
+  };
+  const Case cases[] = {
+      {"CreateItem",
+       [&] {
+         return rig.call_text(
+             "set_cloud_credentials",
+             {{"url", "https://stt.example"}, {"model", "m"}, {"token", "sk-late"}});
+       },
+       "ERR:хранилище паролей не ответило за 1 с: ключ, возможно, не сохранён", true},
+      {"Delete", [&] { return rig.call_text("clear_cloud_token"); },
+       "ERR:хранилище паролей не ответило за 1 с: ключ, возможно, не удалён", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.method);
+    store.hold(c.method);  // the store stops once the change reaches it
+    EXPECT_EQ(c.change(), c.reply);
+    ASSERT_GT(store.held(), 0);
+    store.resume();  // and resumes: the change is made
+    EXPECT_EQ(keyring.secret_of(entry).has_value(), c.token_set_after);
+    EXPECT_EQ(token_set(), c.token_set_after);
+  }
+  // Every session is ended, those of the calls given up too.
+  EXPECT_TRUE(test::wait_until([&] { return store.open_sessions() == 0; }));
 }
 
 }  // namespace

@@ -4,11 +4,15 @@
 // dictation. The cloud is a stand-in on 127.0.0.1 that answers every
 // recording with "Ну, это тест", as a recogniser writes it; the filler "Ну,"
 // is removed while the clean-up switch is on and kept once it has been
-// switched off.
+// switched off. The personal token comes from the environment, or from a
+// credential store of the test's own that the test replaces while the
+// program runs.
 #include <gtest/gtest.h>
 
 #include <deque>
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -17,6 +21,7 @@
 #include "support/command.h"
 #include "support/fake_keyboard.h"
 #include "support/http_server.h"
+#include "support/local_secret_service.h"
 #include "support/process.h"
 #include "support/program_home.h"
 #include "support/speech_file.h"
@@ -47,6 +52,7 @@ class CloudStandIn {
           {
             std::lock_guard l(mu_);
             ++requests_;
+            authorization_ = r.header("Authorization");
           }
           if (r.target.find("/audio/transcriptions") == std::string::npos) {
             c.respond(404, R"({"error":"not here"})", {"Content-Type: application/json"});
@@ -59,10 +65,16 @@ class CloudStandIn {
     std::lock_guard l(mu_);
     return requests_;
   }
+  // The Authorization header of the last request.
+  std::string authorization() {
+    std::lock_guard l(mu_);
+    return authorization_;
+  }
 
  private:
   std::mutex mu_;
   int requests_ = 0;
+  std::string authorization_;
   test::TestHttpServer server_;
 };
 
@@ -88,7 +100,7 @@ class SettingsE2E : public ::testing::Test {
   std::unique_ptr<test::Process> launch() {
     return std::make_unique<test::Process>(
         std::vector<std::string>{ORLISK_BINARY_DIR "/orlisk"},
-        test::program_env(appdata_.path(), {{"STT_PROXY_TOKEN", "e2e-token"}}));
+        test::program_env(appdata_.path(), token_env_));
   }
 
   std::string log_text() { return test::read_logs(test::logs_in(appdata_.path())); }
@@ -108,6 +120,8 @@ class SettingsE2E : public ::testing::Test {
     return window.text();
   }
 
+  // Where the program finds the personal token.
+  std::map<std::string, std::string> token_env_ = {{"STT_PROXY_TOKEN", "e2e-token"}};
   test::TempDir appdata_;
   CloudStandIn cloud_;
   test::FakeKeyboard keyboard_;
@@ -135,6 +149,35 @@ TEST_F(SettingsE2E, FillerSwitchTurnedOffInTheWindowReachesTheFileAndTheNextDict
   })) << config_text();
 
   EXPECT_EQ(dictate(), "Ну, это тест.") << log_text();
+}
+
+// The token in a credential store of the test's own on the session bus,
+// which the program reaches by its name, as it reaches the desktop's.
+class KeyringSettingsE2E : public SettingsE2E {
+ protected:
+  KeyringSettingsE2E() {
+    keyring_.put({{"service", "com.orlisk.app"}, {"user", "stt_proxy_token"}}, "token",
+                 "sk-keyring");
+    token_env_ = {{"STT_PROXY_TOKEN", ""}, {"SECRET_SERVICE_BUS_NAME", store_name_}};
+  }
+
+  const std::string store_name_ = test::private_bus_name("E2ESecrets");
+  test::Keyring keyring_;
+  std::unique_ptr<test::LocalSecretService> store_ =
+      std::make_unique<test::LocalSecretService>(store_name_, keyring_);
+};
+
+// The keyring daemon dies while the program runs and a new one takes its
+// place (D-Bus activation, a session restart): the next dictation still
+// carries the token to the cloud.
+TEST_F(KeyringSettingsE2E, ADictationAfterTheKeyringWasReplacedCarriesTheToken) {
+  EXPECT_EQ(dictate(), "Это тест.") << log_text();
+  EXPECT_EQ(cloud_.authorization(), "Bearer sk-keyring");
+
+  store_.reset();                                                           // the daemon dies
+  store_ = std::make_unique<test::LocalSecretService>(store_name_, keyring_);  // a new one
+  EXPECT_EQ(dictate(), "Это тест.") << log_text();
+  EXPECT_EQ(cloud_.authorization(), "Bearer sk-keyring");
 }
 
 }  // namespace
