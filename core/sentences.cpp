@@ -23,7 +23,7 @@ constexpr std::array<Abbreviation, 141> kAbbreviations = {{
     // Russian.
     {"т.д.", true},   {"т.п.", true},   {"т.е.", false},  {"т.к.", false},
     {"т.н.", false},  {"т.ч.", false},  {"др.", true},    {"пр.", true},
-    {"см.", true},    {"ср.", true},   {"напр.", false}, {"г.", true},
+    {"см.", true},    {"ср.", true},    {"напр.", false}, {"г.", true},
     {"гг.", true},    {"в.", true},     {"вв.", true},    {"тыс.", true},
     {"млн.", true},   {"млрд.", true},  {"руб.", true},   {"коп.", true},
     {"стр.", true},   {"рис.", true},   {"мин.", true},   {"сек.", true},
