@@ -57,21 +57,16 @@ std::string RewriteClient::maybe_rewrite(std::string_view text, RewriteStyle sty
   // One reading of the address serves the check and the request.
   const std::optional<std::string> base = base_address_();
   if (!has_personal_credentials(base, options_.token)) return std::string(text);
-  auto r = rewrite_at(base, text, style, model);
+  auto r = request_rewrite(base, text, style, model);
   if (r) return std::move(*r);
   log::warn(kTarget, "LLM rewrite failed; using original text",
             {log::display("error", r.error().outermost())});
   return std::string(text);
 }
 
-Result<std::string> RewriteClient::request_rewrite(std::string_view text, RewriteStyle style,
+Result<std::string> RewriteClient::request_rewrite(const std::optional<std::string>& base,
+                                                   std::string_view text, RewriteStyle style,
                                                    std::string_view model) const {
-  return rewrite_at(base_address_(), text, style, model);
-}
-
-Result<std::string> RewriteClient::rewrite_at(const std::optional<std::string>& base,
-                                              std::string_view text, RewriteStyle style,
-                                              std::string_view model) const {
   if (style == RewriteStyle::Verbatim) return std::string(text);
   const std::string_view prompt =
       style == RewriteStyle::Business ? kBusinessRewritePrompt : kCasualRewritePrompt;

@@ -65,17 +65,15 @@ class RewriteClient {
                             bool strict_offline, std::uint16_t min_words,
                             std::string_view model) const;
 
-  // One rewrite request (with its retries) to the base address given now.
-  // Verbatim returns `text` without a request. Fails with the credential errors, "LLM HTTP request failed"
-  // (cause: the transport's reason, or "answer larger than N bytes"), a
-  // CloudError or "cloud HTTP ...", "failed to parse LLM response", or a
-  // validate_rewrite error.
-  Result<std::string> request_rewrite(std::string_view text, RewriteStyle style,
-                                      std::string_view model) const;
-
  private:
-  Result<std::string> rewrite_at(const std::optional<std::string>& base, std::string_view text,
-                                 RewriteStyle style, std::string_view model) const;
+  // One rewrite request (with its retries) to `base`. Verbatim returns
+  // `text` without a request. Fails with the credential errors, "LLM HTTP
+  // request failed" (cause: the transport's reason, or "answer larger than
+  // N bytes"), a CloudError or "cloud HTTP ...", "failed to parse LLM
+  // response", or a validate_rewrite error.
+  Result<std::string> request_rewrite(const std::optional<std::string>& base,
+                                      std::string_view text, RewriteStyle style,
+                                      std::string_view model) const;
   Result<std::string> attempt(const std::string& url, const std::string& body,
                               const std::string& token) const;
 

@@ -40,11 +40,7 @@ std::filesystem::path logs_in(const std::filesystem::path& appdata) {
 namespace {
 
 std::size_t hooks_installed(const std::filesystem::path& appdata) {
-  const std::string log = read_logs(logs_in(appdata));
-  const std::string needle = "keyboard hook installed";
-  std::size_t n = 0;
-  for (auto at = log.find(needle); at != std::string::npos; at = log.find(needle, at + 1)) ++n;
-  return n;
+  return count_of(read_logs(logs_in(appdata)), "keyboard hook installed");
 }
 
 }  // namespace

@@ -18,4 +18,12 @@ std::string read_logs(const std::filesystem::path& logs) {
   return all;
 }
 
+std::size_t count_of(std::string_view text, std::string_view needle, std::size_t from) {
+  std::size_t n = 0;
+  for (auto at = text.find(needle, from); at != std::string_view::npos; at = text.find(needle, at + 1)) {
+    ++n;
+  }
+  return n;
+}
+
 }  // namespace orlisk::test

@@ -6,8 +6,10 @@
 // Thread rule: plain functions; any thread.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 namespace orlisk::test {
 
@@ -17,5 +19,9 @@ std::string read_file(const std::filesystem::path& path);
 // Every file of the log folder `logs` (the program's daily files) one after
 // the other; "" when the folder is not there.
 std::string read_logs(const std::filesystem::path& logs);
+
+// How many times `needle` stands in `text` from byte `from` on, overlaps
+// counted ("keyboard hook installed" in a log).
+std::size_t count_of(std::string_view text, std::string_view needle, std::size_t from = 0);
 
 }  // namespace orlisk::test

@@ -60,10 +60,7 @@ class ProgramDictationE2E : public ::testing::Test {
 
   std::string log_text() { return test::read_logs(test::logs_in(appdata_.path())); }
   std::size_t logged(const std::string& needle, std::size_t from = 0) {
-    const std::string log = log_text();
-    std::size_t n = 0;
-    for (auto at = log.find(needle, from); at != std::string::npos; at = log.find(needle, at + 1)) ++n;
-    return n;
+    return test::count_of(log_text(), needle, from);
   }
 
   test::TempDir appdata_;

@@ -9,12 +9,12 @@
 // program runs.
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <filesystem>
 #include <map>
 #include <memory>
-#include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "core/config.h"
 #include "support/app_runner.h"
@@ -47,35 +47,16 @@ std::string window_id(const std::string& title) {
 // Transcriptions answered with one text; other paths fail.
 class CloudStandIn {
  public:
-  CloudStandIn()
-      : server_([this](const test::HttpRequest& r, test::HttpConnection& c) {
-          {
-            std::lock_guard l(mu_);
-            ++requests_;
-            authorization_ = r.header("Authorization");
-          }
-          if (r.target.find("/audio/transcriptions") == std::string::npos) {
-            c.respond(404, R"({"error":"not here"})", {"Content-Type: application/json"});
-            return;
-          }
-          c.respond(200, R"({"text":"Ну, это тест"})", {"Content-Type: application/json"});
-        }) {}
   std::string base_url() const { return server_.url(""); }
-  int requests() {
-    std::lock_guard l(mu_);
-    return requests_;
-  }
+  int requests() const { return static_cast<int>(server_.requests().size()); }
   // The Authorization header of the last request.
-  std::string authorization() {
-    std::lock_guard l(mu_);
-    return authorization_;
+  std::string authorization() const {
+    const std::vector<test::HttpRequest> all = server_.requests();
+    return all.empty() ? "" : all.back().header("Authorization");
   }
 
  private:
-  std::mutex mu_;
-  int requests_ = 0;
-  std::string authorization_;
-  test::TestHttpServer server_;
+  test::TestHttpServer server_{test::transcription_answer("Ну, это тест")};
 };
 
 class SettingsE2E : public ::testing::Test {
